@@ -1,0 +1,7 @@
+#include "appwindows.h"
+#include "formmain.h"
+
+void registerAppWindows(TFormmain& mainForm)
+{
+    (void)mainForm;
+}

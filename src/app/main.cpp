@@ -1,0 +1,32 @@
+#include "appwindows.h"
+#include "dbware.h"
+#include "formmain.h"
+#include "global.h"
+#include "uiservices.h"
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    int rc = 0;
+    {
+        // Saved when it goes out of scope, whichever way the run ended.
+        TGlobal settings(QCoreApplication::applicationFilePath());
+        setGlobal(&settings);
+        setAppTitle(TFormmain::title());
+        QApplication::setApplicationDisplayName(TFormmain::title());
+        if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
+            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+
+        // The data module connects nothing until the main window asks it to.
+        Tdbhouse data(settings);
+        setDbhouse(&data);
+        TFormmain mainForm(settings, data);
+        registerAppWindows(mainForm);
+        mainForm.showMaximized();
+        rc = app.exec();
+    }
+    return rc;
+}

@@ -1,0 +1,95 @@
+#include "uiservices.h"
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+QtUiServices g_defaultUi;
+UiServices* g_ui = &g_defaultUi;
+QString g_title;
+}
+
+UiServices& ui() { return *g_ui; }
+void setUi(UiServices* services) { g_ui = services ? services : &g_defaultUi; }
+QString appTitle() { return g_title; }
+void setAppTitle(const QString& title) { g_title = title; }
+
+QString UiServices::captionFor(Box kind)
+{
+    switch (kind) {
+    case Box::Hint: return QStringLiteral("提示");
+    case Box::Ask: return QStringLiteral("询问");
+    case Box::System: return QStringLiteral("系统");
+    case Box::Error: return QStringLiteral("错误");
+    case Box::Plain:
+    case Box::Stop: break;
+    }
+    return appTitle();
+}
+
+QString UiServices::withFullStop(const QString& text)
+{
+    if (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x3002)))
+        return text;
+    return text + QLatin1Char('.');
+}
+
+static QMessageBox::Icon iconFor(UiServices::Box kind)
+{
+    switch (kind) {
+    case UiServices::Box::Plain: return QMessageBox::NoIcon;
+    case UiServices::Box::Hint: return QMessageBox::Information;
+    case UiServices::Box::Ask: return QMessageBox::Question;
+    case UiServices::Box::System: return QMessageBox::Warning;
+    case UiServices::Box::Error:
+    case UiServices::Box::Stop: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+void QtUiServices::show(Box kind, const QString& text, const QString& caption)
+{
+    QMessageBox box(iconFor(kind), caption.isEmpty() ? captionFor(kind) : caption, text,
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+bool QtUiServices::ask(const QString& text, const QString& caption, Box icon)
+{
+    QMessageBox box(iconFor(icon), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+QString QtUiServices::saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter, QString* selectedFilter)
+{
+    // The callers ask about overwriting themselves.
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+QString QtUiServices::openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+bool QtUiServices::openPath(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+int QtUiServices::runModal(QDialog* dialog)
+{
+    return dialog->exec();
+}

@@ -1,0 +1,69 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+// Every message box, file dialog, shell open and modal run goes through here,
+// so windows can be driven by tests without anything blocking.
+class UiServices {
+public:
+    // Box kinds of the program. Plain carries the application title and no
+    // icon; the others carry their own caption and icon.
+    enum class Box {
+        Plain,     // application title, OK, no icon
+        Hint,      // "提示", information icon
+        Ask,       // "询问", question icon, Yes/No
+        System,    // "系统", warning icon
+        Error,     // "错误", critical icon
+        Stop,      // application title, stop icon: an error no handler caught
+    };
+
+    virtual ~UiServices() = default;
+
+    // Shows a box with an OK button.
+    virtual void show(Box kind, const QString& text, const QString& caption = {}) = 0;
+    // Shows a Yes/No box; true for Yes.
+    virtual bool ask(const QString& text, const QString& caption, Box icon = Box::Ask) = 0;
+
+    // Returns an empty string when the user cancels. selectedFilter is in and out.
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter, QString* selectedFilter = nullptr) = 0;
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+    // Opens a folder or document with the desktop's default action; result unchecked by callers.
+    virtual bool openPath(const QString& path) = 0;
+    // Runs a dialog modally and returns its result code.
+    virtual int runModal(QDialog* dialog) = 0;
+
+    void message(const QString& text) { show(Box::Plain, text); }
+    void hint(const QString& text) { show(Box::Hint, text); }
+    bool question(const QString& text) { return ask(text, captionFor(Box::Ask)); }
+    void error(const QString& text) { show(Box::Error, text); }
+    // The box for an error that ended a handler: title, stop icon, a full stop added.
+    void errorBox(const QString& text) { show(Box::Stop, withFullStop(text)); }
+
+    static QString captionFor(Box kind);
+    static QString withFullStop(const QString& text);
+};
+
+// The process-wide instance. Tests install a fake; the program installs QtUiServices.
+UiServices& ui();
+void setUi(UiServices* services);
+
+// The application title shown on plain and stop boxes.
+QString appTitle();
+void setAppTitle(const QString& title);
+
+class QtUiServices : public UiServices {
+public:
+    void show(Box kind, const QString& text, const QString& caption = {}) override;
+    bool ask(const QString& text, const QString& caption, Box icon = Box::Ask) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter, QString* selectedFilter = nullptr) override;
+    QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    bool openPath(const QString& path) override;
+    int runModal(QDialog* dialog) override;
+};

@@ -1,0 +1,90 @@
+#pragma once
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
+
+// A failure of the database interface: no connection, a rejected statement, a
+// refused row. The slot that started the action shows its text.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString& text() const { return m_text; }
+private:
+    QString m_text;
+};
+
+namespace Db {
+
+bool isPostgres(const QSqlDatabase& db);
+
+// Opens a SQLite file under the given connection name with the pinyin
+// collation registered; throws DbError.
+QSqlDatabase openSqlite(const QString& connectionName, const QString& path);
+// Opens a PostgreSQL database; the password comes from libpq (~/.pgpass,
+// PGPASSWORD), never from us. Throws DbError.
+QSqlDatabase openPostgres(const QString& connectionName, const QString& host, int port,
+                          const QString& dbName, const QString& user);
+void close(const QString& connectionName);
+
+// Dates travel as "yyyy-MM-dd HH:mm:ss" text on both backends, so range
+// filters compare like with like.
+QVariant dateParam(const QDate& d);
+QVariant dateParam(const QDateTime& dt);
+QDateTime toDateTime(const QVariant& v);
+QDate toDate(const QVariant& v);
+// Exact text of a stored number as the database gave it, converted to double.
+double toNumber(const QVariant& v);
+
+// The SQL text as the backend needs it: LIKE is case-insensitive on both.
+QString adapt(const QSqlDatabase& db, const QString& sql);
+
+} // namespace Db
+
+// A prepared statement with named parameters; every failure throws DbError.
+class SqlQuery {
+public:
+    SqlQuery(const QSqlDatabase& db, const QString& sql);
+
+    // QDate and QDateTime are converted with Db::dateParam.
+    SqlQuery& bind(const QString& name, const QVariant& value);
+    SqlQuery& exec();
+
+    bool next() { return m_q.next(); }
+    bool first() { return m_q.first(); }
+    QVariant value(const QString& column) const;
+    QString text(const QString& column) const { return value(column).toString(); }
+    double number(const QString& column) const { return Db::toNumber(value(column)); }
+    QDateTime dateTime(const QString& column) const { return Db::toDateTime(value(column)); }
+    int rowsAffected() const { return m_q.numRowsAffected(); }
+    QSqlQuery& raw() { return m_q; }
+
+private:
+    QSqlDatabase m_db;
+    QSqlQuery m_q;
+    QString m_sql;
+};
+
+// Runs one statement with its parameters; returns the rows affected.
+int execSql(const QSqlDatabase& db, const QString& sql,
+            std::initializer_list<std::pair<QString, QVariant>> params = {});
+// First column of the first row, or an invalid QVariant when there is none.
+QVariant scalar(const QSqlDatabase& db, const QString& sql,
+                std::initializer_list<std::pair<QString, QVariant>> params = {});
+
+// Rolls back unless committed: a sequence that must not stay half done.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+private:
+    QSqlDatabase m_db;
+    bool m_done = false;
+};

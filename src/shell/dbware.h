@@ -1,0 +1,53 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+
+class TGlobal;
+
+// Values the windows share for the whole run; never stored.
+struct ProgramValues {
+    QString OperatorCode = QStringLiteral("admin");
+    QString OperatorName;
+    QString OperatorId = QStringLiteral("001");
+    bool LoginOk = false;
+    QString OrderStateFilter = QStringLiteral("完结");
+    bool ReminderFlag = false;
+    qint64 CurrentIid = 0;
+    QString CurrentOrderNo;
+};
+
+ProgramValues& programValues();
+void resetProgramValues();
+
+// The data module: the business connection and the local statement connection.
+class Tdbhouse {
+public:
+    static constexpr const char* kBusiness = "adoacccon";
+    static constexpr const char* kLocal = "bdado";
+
+    explicit Tdbhouse(TGlobal& settings);
+    ~Tdbhouse();
+    Tdbhouse(const Tdbhouse&) = delete;
+    Tdbhouse& operator=(const Tdbhouse&) = delete;
+
+    // The local statement database in dat/ beside the program; creates its
+    // tables when missing. False with the reason on failure.
+    bool openLocal(QString* error = nullptr);
+    // (Re)connects the business database: SQLite in dat/ or PostgreSQL at the
+    // typed host, then creates or upgrades its tables. False on failure.
+    bool connectBusiness(const QString& host, QString* error = nullptr);
+
+    QSqlDatabase business() const;
+    QSqlDatabase local() const;
+    bool isPostgres() const;
+
+    QString datDir() const;
+    static QString localFileName() { return QStringLiteral("qejdemo.db"); }
+
+private:
+    TGlobal& m_settings;
+};
+
+// The run's one data module (set by the program block, or by a test).
+Tdbhouse& dbhouse();
+void setDbhouse(Tdbhouse* module);

@@ -1,0 +1,77 @@
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QTimer;
+class QToolButton;
+class TGlobal;
+class Tdbhouse;
+
+// The main window: menu, navigation panel, status bar, the login and the
+// frame every business window opens in, one at a time.
+class TFormmain : public QMainWindow {
+    Q_OBJECT
+public:
+    using Factory = std::function<QWidget*()>;
+
+    TFormmain(TGlobal& settings, Tdbhouse& data, QWidget* parent = nullptr);
+
+    static QString title() { return QStringLiteral("Taviro婚庆费用管理软件"); }
+    static QString helpFileName() { return QStringLiteral("velnaro-help.html"); }
+
+    // A window a menu item opens. Items without one stay disabled whatever
+    // the grants say. normalSize: shown in its own size, not maximised.
+    void registerWindow(const QString& itemName, Factory factory, bool normalSize = false);
+    // Runs two seconds after a successful login.
+    void setReminder(std::function<void()> reminder) { m_reminder = std::move(reminder); }
+
+    QAction* item(const QString& name) const;
+    QToolButton* navButton(const QString& name) const;
+    QString statusText(int panel) const;
+    QMdiArea* mdi() const { return m_mdi; }
+    QWidget* currentChild() const;
+
+    // Opens the window of a menu item; fromNavigation adds the rights check.
+    void openItem(const QString& itemName, bool fromNavigation = false);
+    void CloseChildForms();
+    void ApplyMenuRights(const QString& operatorCode);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void buildMenu();
+    void buildNavigation();
+    void buildStatusBar();
+    void Timer1Timer();
+    void afterLoginAttempt();
+    void disableUnbuilt();
+    void openHelp();
+
+    TGlobal& m_settings;
+    Tdbhouse& m_data;
+    QMdiArea* m_mdi = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* tgb = nullptr;
+    QLabel* m_panels[5] = {};
+    std::map<QString, QAction*> m_items;
+    std::map<QString, QToolButton*> m_nav;
+    struct Registered {
+        Factory factory;
+        bool normalSize = false;
+        QPointer<QMdiSubWindow> instance;
+    };
+    std::map<QString, Registered> m_windows;
+    std::function<void()> m_reminder;
+    bool m_shown = false;
+};
+
+// Closes a business window from its own button, whether it sits in the
+// main window's frame or stands alone.
+void closeChildWindow(QWidget* w);

@@ -1,0 +1,63 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QLabel;
+class TGlobal;
+class Tdbhouse;
+
+// One run's login: the attempts against userk with their counting rules.
+// Messages go through the UI services; the dialog only reads the result.
+class LoginFlow {
+public:
+    enum class Result { Incomplete, NotNumeric, ConnectFailed, UnknownCode, WrongPassword, Success };
+    struct Hooks {
+        std::function<void(const QString& operatorCode)> applyMenuRights;
+        std::function<void()> afterAttempt; // help, support and exit items, status bar
+    };
+
+    LoginFlow(TGlobal& settings, Tdbhouse& data, Hooks hooks);
+    Result attempt(const QString& host, const QString& code, const QString& password);
+
+    int failures() const { return m_failures; }
+    bool numericTried() const { return m_numericTried; }
+    // The run cannot go on: the connection failed or the third attempt failed.
+    bool finished() const { return m_connectFailed || m_failures > 2; }
+
+private:
+    void recordLogin();
+
+    TGlobal& m_settings;
+    Tdbhouse& m_data;
+    Hooks m_hooks;
+    int m_failures = 0;
+    bool m_numericTried = false;
+    bool m_connectFailed = false;
+};
+
+class Tloginfm : public QDialog {
+    Q_OBJECT
+public:
+    Tloginfm(TGlobal& settings, Tdbhouse& data, LoginFlow::Hooks hooks, QWidget* parent = nullptr);
+
+    QLineEdit* Edit1 = nullptr; // operator code
+    QLineEdit* Edit2 = nullptr; // password
+    QLineEdit* Edit3 = nullptr; // server
+    QPushButton* BitBtn1 = nullptr; // hidden: the attempt
+    QPushButton* BitBtn2 = nullptr; // hidden: exit
+    LoginFlow& flow() { return m_flow; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BitBtn1Click();
+    void BitBtn2Click();
+
+    TGlobal& m_settings;
+    LoginFlow m_flow;
+};

@@ -1,0 +1,39 @@
+#include "passwords.h"
+#include <sodium.h>
+#include <stdexcept>
+
+namespace {
+void ensureInit()
+{
+    static const bool ok = sodium_init() >= 0;
+    if (!ok)
+        throw std::runtime_error("libsodium could not start");
+}
+}
+
+namespace Passwords {
+
+QString hash(const QString& password)
+{
+    ensureInit();
+    const QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, pw.constData(), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("password hashing ran out of memory");
+    return QString::fromLatin1(out);
+}
+
+bool verify(const QString& storedHash, const QString& typed)
+{
+    ensureInit();
+    const QByteArray h = storedHash.toLatin1();
+    if (h.isEmpty() || h.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    QByteArray z = h;
+    z.append('\0');
+    const QByteArray pw = typed.toUtf8();
+    return crypto_pwhash_str_verify(z.constData(), pw.constData(), pw.size()) == 0;
+}
+
+} // namespace Passwords

@@ -1,0 +1,138 @@
+#include "db.h"
+#include "dbware.h"
+#include "fakeui.h"
+#include "formmain.h"
+#include "global.h"
+#include "login.h"
+#include "menurights.h"
+#include "passwords.h"
+#include "testdb.h"
+#include <QAction>
+#include <QFile>
+#include <QMenuBar>
+#include <QTest>
+
+namespace {
+void addOperator(const QSqlDatabase& db, const QString& code, const QString& password, const QString& id)
+{
+    execSql(db, QStringLiteral("insert into userk(dm,loginuser,pd,userid,yfjejx) values(:dm,:n,:pd,:id,1)"),
+            {{":dm", code}, {":n", QStringLiteral("操作员") + code}, {":pd", Passwords::hash(password)}, {":id", id}});
+}
+}
+
+class TestLogin : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void attemptsAreCounted_data() { addBackendRows(); }
+    void attemptsAreCounted()
+    {
+        OPEN_TEST_APP(app);
+        FakeUi fake;
+        int tails = 0;
+        QStringList rights;
+        LoginFlow flow(app.settings(), app.data(), {[&](const QString& c) { rights << c; }, [&] { ++tails; }});
+        const QString host = app.settings().value(QStringLiteral("server_name"));
+        using R = LoginFlow::Result;
+
+        QCOMPARE(flow.attempt(host, QStringLiteral("admin"), QString()), R::Incomplete);
+        QCOMPARE(fake.lastText(), QStringLiteral("请输和用户名和密码"));
+        QCOMPARE(flow.attempt(host, QStringLiteral("admin"), QStringLiteral("12a")), R::NotNumeric);
+        QCOMPARE(fake.shown.back().caption, QStringLiteral("提示"));
+        QCOMPARE(fake.lastText(), QStringLiteral("密码必须为数字值！"));
+        QCOMPARE(flow.failures(), 0);
+        QCOMPARE(tails, 0);
+
+        QCOMPARE(flow.attempt(host, QStringLiteral("admin "), QStringLiteral("1")), R::UnknownCode);
+        QCOMPARE(fake.lastText(), QStringLiteral("用户或密码输入不对！"));
+        QCOMPARE(flow.attempt(host, QStringLiteral("admin"), QStringLiteral("2")), R::WrongPassword);
+        QCOMPARE(fake.lastText(), QStringLiteral("口令错误!,请核对后重新输入！"));
+        QCOMPARE(flow.failures(), 2);
+        QVERIFY(!flow.finished());
+        QCOMPARE(tails, 2);
+        // A failed attempt leaves the operator values alone.
+        QCOMPARE(programValues().OperatorId, QStringLiteral("001"));
+        QVERIFY(rights.isEmpty());
+
+        QCOMPARE(flow.attempt(host, QStringLiteral("nobody"), QStringLiteral("1")), R::UnknownCode);
+        QVERIFY(flow.finished());
+        QVERIFY(!programValues().LoginOk);
+        // The last typed code is saved.
+        QFile ini(app.settings().iniPath());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(ini.readAll()).contains(QStringLiteral("ss_czy=nobody\n")));
+    }
+
+    void successSetsProgramValues_data() { addBackendRows(); }
+    void successSetsProgramValues()
+    {
+        OPEN_TEST_APP(app);
+        FakeUi fake;
+        app.connect();
+        addOperator(app.data().business(), QStringLiteral("li"), QStringLiteral("0815"), QStringLiteral("07"));
+        QStringList rights;
+        LoginFlow flow(app.settings(), app.data(), {[&](const QString& c) { rights << c; }, {}});
+        const QString host = app.settings().value(QStringLiteral("server_name"));
+        QCOMPARE(flow.attempt(host, QStringLiteral("li"), QStringLiteral("815")), LoginFlow::Result::WrongPassword);
+        QCOMPARE(flow.attempt(host, QStringLiteral("li"), QStringLiteral("0815")), LoginFlow::Result::Success);
+        const ProgramValues& pv = programValues();
+        QVERIFY(pv.LoginOk);
+        QCOMPARE(pv.OperatorCode, QStringLiteral("li"));
+        QCOMPARE(pv.OperatorId, QStringLiteral("07"));
+        QCOMPARE(pv.OperatorName, QStringLiteral("操作员li"));
+        QCOMPARE(app.settings().value(QStringLiteral("strall")), QStringLiteral("1"));
+        QCOMPARE(rights, QStringList{QStringLiteral("li")});
+        QCOMPARE(scalar(app.data().business(), QStringLiteral("select count(*) from yhczrz where yhmc='li'")).toInt(), 1);
+        // Nothing shows the password anywhere.
+        for (const auto& s : fake.shown)
+            QVERIFY(!s.text.contains(QStringLiteral("0815")));
+    }
+
+    void unreachableServerEndsTheRun()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        app.settings().setValue(QStringLiteral("db_driver"), QStringLiteral("postgres"));
+        app.settings().setValue(QStringLiteral("db_port"), QStringLiteral("1"));
+        LoginFlow flow(app.settings(), app.data(), {});
+        QCOMPARE(flow.attempt(QStringLiteral("127.0.0.2"), QStringLiteral("admin"), QStringLiteral("1")),
+                 LoginFlow::Result::ConnectFailed);
+        QCOMPARE(fake.lastText(), QStringLiteral("SQL数据库连接不对！"));
+        QVERIFY(flow.finished());
+        // The typed host does not become the setting.
+        QCOMPARE(app.settings().value(QStringLiteral("server_name")), QStringLiteral("127.0.0.1"));
+    }
+
+    void menuRights_data() { addBackendRows(); }
+    void menuRights()
+    {
+        OPEN_TEST_APP(app);
+        FakeUi fake;
+        app.connect();
+        const QSqlDatabase db = app.data().business();
+        TFormmain w(app.settings(), app.data());
+        QMenuBar* bar = w.menuBar();
+        auto enabled = [&](const char* n) { return w.item(QString::fromLatin1(n))->isEnabled(); };
+
+        // No grant rows: the menu stays as it is.
+        w.item(QStringLiteral("N2"))->setEnabled(true);
+        ApplyMenuRights(db, bar, QStringLiteral("nogrants"));
+        QVERIFY(enabled("N2"));
+
+        execSql(db, QStringLiteral("insert into yhqxb(loginuser,funcename,funccname) values('li','N24','订单管理')"));
+        execSql(db, QStringLiteral("insert into yhqxb(loginuser,funcename,funccname) values('li','m_rccl','日常业务管理')"));
+        ApplyMenuRights(db, bar, QStringLiteral("li"));
+        QVERIFY(enabled("N24"));
+        QVERIFY(!enabled("N2"));
+        QVERIFY(!enabled("N25"));
+        QVERIFY(!enabled("n22")); // the login's tail enables help and exit again
+        for (QAction* top : bar->actions())
+            QVERIFY(top->isEnabled());
+        // Names are compared exactly.
+        execSql(db, QStringLiteral("insert into yhqxb(loginuser,funcename,funccname) values('wu','n24','x')"));
+        ApplyMenuRights(db, bar, QStringLiteral("wu"));
+        QVERIFY(!enabled("N24"));
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"

@@ -1,0 +1,132 @@
+#include "clock.h"
+#include "dbware.h"
+#include "fakeui.h"
+#include "formmain.h"
+#include "global.h"
+#include "login.h"
+#include "testdb.h"
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+// Answers the login dialog with the given passwords, one attempt each.
+std::function<int(QDialog*)> typeLogin(QStringList passwords, const QString& code = QStringLiteral("admin"))
+{
+    return [passwords, code](QDialog* d) {
+        auto* login = static_cast<Tloginfm*>(d);
+        for (const QString& pw : passwords) {
+            login->Edit1->setText(code);
+            login->Edit2->setText(pw);
+            login->BitBtn1->click();
+            if (!login->isVisible() || login->result() != 0)
+                break;
+        }
+        return login->result();
+    };
+}
+
+QWidget* plainWindow(const QString& name, int* created)
+{
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    ++*created;
+    return w;
+}
+}
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void loginThenOpeningProtocol()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        FixedClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 0)));
+        setAppClock(&clock);
+        fake.onModal = typeLogin({QStringLiteral("1")});
+        TFormmain w(app.settings(), app.data());
+        int orders = 0, meals = 0;
+        w.registerWindow(QStringLiteral("N24"), [&] { return plainWindow(QStringLiteral("orders"), &orders); });
+        w.registerWindow(QStringLiteral("N36"), [&] { return plainWindow(QStringLiteral("meals"), &meals); });
+        int reminders = 0;
+        w.setReminder([&] { ++reminders; });
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
+
+        QCOMPARE(w.statusText(0), QStringLiteral("当前操作员："));
+        QCOMPARE(w.statusText(1), QStringLiteral("admin"));
+        QCOMPARE(w.statusText(3), QStringLiteral("2024-05-07"));
+        QVERIFY(w.item(QStringLiteral("N24"))->isEnabled());
+        QVERIFY(w.item(QStringLiteral("N36"))->isEnabled());
+        QVERIFY(!w.item(QStringLiteral("N2"))->isEnabled()); // granted, but not built
+        QVERIFY(w.item(QStringLiteral("N9"))->isEnabled());
+        QVERIFY(w.item(QStringLiteral("n22"))->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(reminders, 1, 5000);
+
+        // A second choice closes the first window; the same choice again makes a fresh one.
+        w.item(QStringLiteral("N24"))->trigger();
+        QCOMPARE(orders, 1);
+        QPointer<QWidget> first = w.currentChild();
+        QCOMPARE(first->objectName(), QStringLiteral("orders"));
+        w.item(QStringLiteral("N36"))->trigger();
+        QTRY_VERIFY(!first);
+        QCOMPARE(w.currentChild()->objectName(), QStringLiteral("meals"));
+        w.navButton(QStringLiteral("spSkinButton2"))->click();
+        QCOMPARE(orders, 2);
+        QCOMPARE(w.currentChild()->objectName(), QStringLiteral("orders"));
+        QTRY_COMPARE(w.mdi()->subWindowList().size(), 1);
+
+        // A navigation button whose item is not enabled.
+        fake.clear();
+        w.navButton(QStringLiteral("spSkinButton13"))->click();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("您没有此操作权限")});
+        QCOMPARE(w.currentChild()->objectName(), QStringLiteral("orders"));
+
+        // Help opens the document beside the program.
+        w.item(QStringLiteral("N9"))->trigger();
+        QCOMPARE(fake.opened, QStringList{app.dir() + QStringLiteral("/velnaro-help.html")});
+        setAppClock(nullptr);
+    }
+
+    void threeFailuresEndTheRun()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        fake.onModal = typeLogin({QStringLiteral("7"), QStringLiteral("x"), QStringLiteral("8"), QStringLiteral("9")});
+        TFormmain w(app.settings(), app.data());
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+        QVERIFY(!programValues().LoginOk);
+        QCOMPARE(fake.texts().count(QStringLiteral("口令错误!,请核对后重新输入！")), 3);
+        QCOMPARE(fake.texts().count(QStringLiteral("密码必须为数字值！")), 1);
+        QCOMPARE(w.statusText(1), QStringLiteral("admin"));
+    }
+
+    void missingLocalDatabaseEndsTheRun()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        QFile blocker(app.dir() + QStringLiteral("/dat"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        bool loginShown = false;
+        fake.onModal = [&](QDialog*) { loginShown = true; return 0; };
+        TFormmain w(app.settings(), app.data());
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("bddata error")});
+        QTest::qWait(1200);
+        QVERIFY(!loginShown);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

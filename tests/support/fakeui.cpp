@@ -1,0 +1,63 @@
+#include "fakeui.h"
+
+void FakeUi::show(Box kind, const QString& text, const QString& caption)
+{
+    shown.push_back({kind, caption.isEmpty() ? captionFor(kind) : caption, text});
+}
+
+bool FakeUi::ask(const QString& text, const QString& caption, Box)
+{
+    asked << caption + QLatin1Char('|') + text;
+    if (answers.empty())
+        return false;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+QString FakeUi::saveFileName(QWidget*, const QString&, const QString&, const QString&, QString* selectedFilter)
+{
+    if (!filters.empty()) {
+        if (selectedFilter)
+            *selectedFilter = filters.front();
+        filters.pop_front();
+    }
+    if (files.empty())
+        return {};
+    const QString f = files.front();
+    files.pop_front();
+    return f;
+}
+
+QString FakeUi::openFileName(QWidget*, const QString&, const QString&, const QString&)
+{
+    if (files.empty())
+        return {};
+    const QString f = files.front();
+    files.pop_front();
+    return f;
+}
+
+bool FakeUi::openPath(const QString& path)
+{
+    opened << path;
+    return true;
+}
+
+int FakeUi::runModal(QDialog* dialog)
+{
+    if (!onModal)
+        return QDialog::Rejected;
+    dialog->show();
+    const int r = onModal(dialog);
+    dialog->hide();
+    return r;
+}
+
+QStringList FakeUi::texts() const
+{
+    QStringList out;
+    for (const Shown& s : shown)
+        out << s.text;
+    return out;
+}

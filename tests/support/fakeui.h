@@ -1,0 +1,40 @@
+#pragma once
+#include "uiservices.h"
+#include <QDialog>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <vector>
+
+// Records every box and answers questions from a queue; never blocks.
+class FakeUi : public UiServices {
+public:
+    struct Shown {
+        Box kind;
+        QString caption;
+        QString text;
+    };
+
+    FakeUi() { setUi(this); }
+    ~FakeUi() override { setUi(nullptr); }
+
+    void show(Box kind, const QString& text, const QString& caption = {}) override;
+    bool ask(const QString& text, const QString& caption, Box icon = Box::Ask) override;
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&, QString* selectedFilter) override;
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override;
+    bool openPath(const QString& path) override;
+    int runModal(QDialog* dialog) override;
+
+    std::vector<Shown> shown;
+    QStringList asked;
+    std::deque<bool> answers;       // empty: answer No
+    std::deque<QString> files;      // file dialog answers; empty: cancelled
+    std::deque<QString> filters;    // selected filter for each save answer
+    QStringList opened;
+    // Called for each modal dialog; returns its result. Default: rejected.
+    std::function<int(QDialog*)> onModal;
+
+    QStringList texts() const;
+    QString lastText() const { return shown.empty() ? QString() : shown.back().text; }
+    void clear() { shown.clear(); asked.clear(); opened.clear(); }
+};
