@@ -171,25 +171,34 @@ SqlQuery::SqlQuery(const QSqlDatabase& db, const QString& sql)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库没有连接"));
-    m_q.setForwardOnly(false);
-    if (!m_q.prepare(m_sql))
-        throw DbError(errorText(m_q.lastError()));
 }
 
 SqlQuery& SqlQuery::bind(const QString& name, const QVariant& value)
 {
     const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
     switch (value.metaType().id()) {
-    case QMetaType::QDate: m_q.bindValue(key, Db::dateParam(value.toDate())); break;
-    case QMetaType::QDateTime: m_q.bindValue(key, Db::dateParam(value.toDateTime())); break;
-    default: m_q.bindValue(key, value); break;
+    case QMetaType::QDate: m_binds.emplace_back(key, Db::dateParam(value.toDate())); break;
+    case QMetaType::QDateTime: m_binds.emplace_back(key, Db::dateParam(value.toDateTime())); break;
+    default: m_binds.emplace_back(key, value); break;
     }
     return *this;
 }
 
 SqlQuery& SqlQuery::exec()
 {
-    if (!m_q.exec())
+    // PostgreSQL cannot prepare DDL; a statement without parameters runs as it is.
+    bool ok;
+    if (m_binds.empty()) {
+        ok = m_q.exec(m_sql);
+    } else {
+        ok = m_q.prepare(m_sql);
+        if (ok) {
+            for (const auto& [key, v] : m_binds)
+                m_q.bindValue(key, v);
+            ok = m_q.exec();
+        }
+    }
+    if (!ok)
         throw DbError(errorText(m_q.lastError()));
     return *this;
 }

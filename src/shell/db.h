@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 // A failure of the database interface: no connection, a rejected statement, a
 // refused row. The slot that started the action shows its text.
@@ -67,6 +68,7 @@ private:
     QSqlDatabase m_db;
     QSqlQuery m_q;
     QString m_sql;
+    std::vector<std::pair<QString, QVariant>> m_binds;
 };
 
 // Runs one statement with its parameters; returns the rows affected.
