@@ -1,3 +1,4 @@
+#include "application.h"
 #include "appwindows.h"
 #include "dbware.h"
 #include "formmain.h"
@@ -9,7 +10,7 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     int rc = 0;
     {
         // Saved when it goes out of scope, whichever way the run ended.

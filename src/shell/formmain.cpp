@@ -144,6 +144,7 @@ void TFormmain::buildNavigation()
     auto* dock = new QDockWidget(QStringLiteral("导航向导"), this);
     dock->setObjectName(QStringLiteral("ExPanel1"));
     dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setTitleBarWidget(new QWidget(dock)); // the roll button is the panel's header
     auto* panel = new QWidget(dock);
     auto* box = new QVBoxLayout(panel);
     box->setContentsMargins(4, 4, 4, 4);
