@@ -1,0 +1,21 @@
+#pragma once
+#include <QObject>
+
+class QKeyEvent;
+class QWidget;
+
+// The key filter of amount and password fields: digits, '.', '-', Backspace
+// and Escape pass; every other character key and input-method text is
+// swallowed. A filter, not a validator: "1.2.3" can be typed.
+class NumericKeyFilter : public QObject {
+    Q_OBJECT
+public:
+    explicit NumericKeyFilter(QObject* parent = nullptr);
+    // Installs a filter owned by the edit and returns it.
+    static NumericKeyFilter* install(QWidget* edit);
+    // Whether a key press may reach the edit.
+    static bool accepts(const QKeyEvent* e);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
