@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+class QSaveFile;
+
+// A file that could not be created or written.
+class ExportError : public std::runtime_error {
+public:
+    explicit ExportError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString& text() const { return m_text; }
+private:
+    QString m_text;
+};
+
+// A minimal BIFF2 worksheet writer: records go one after the other to the
+// file. Texts are GBK. The file appears under its name only when XlsEndFile
+// succeeds, so a failed export never leaves half a file or destroys the one
+// it was to replace.
+struct XlsFile;
+using XlsHandle = std::unique_ptr<XlsFile, void (*)(XlsFile*)>;
+
+// Creates the file: BOF, CODEPAGE 936, FORMATCOUNT 21 and the built-in FORMAT records.
+XlsHandle XlsBeginFile(const QString& path);
+void XlsWriteFormat(XlsFile& f, const QString& text);
+void XlsWriteLabel(XlsFile& f, int row, int col, const QString& text);
+// A value outside 0..65535 does not fit an INTEGER record and goes as NUMBER.
+void XlsWriteInteger(XlsFile& f, int row, int col, qint64 value);
+void XlsWriteNumber(XlsFile& f, int row, int col, double value);
+// The three cell-attribute bytes every later cell record carries.
+void XlsSetAttributes(XlsFile& f, quint8 protection, quint8 fontFormat, quint8 alignment);
+// Writes EOF and puts the file in place; throws ExportError on failure.
+void XlsEndFile(XlsFile& f);
+
+// The GBK bytes of a text, cut at a character boundary to at most maxBytes.
+QByteArray XlsGbkText(const QString& text, int maxBytes = 255);

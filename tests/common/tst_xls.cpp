@@ -1,0 +1,122 @@
+#include "xls.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QByteArray hex(const char* s) { return QByteArray::fromHex(QByteArray(s).replace(' ', "")); }
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// The records after the built-in formats of a file holding only what write() wrote.
+QByteArray cellsOf(const std::function<void(XlsFile&)>& write)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xls"));
+    XlsHandle h = XlsBeginFile(path);
+    XlsEndFile(*h);
+    const QByteArray empty = readFile(path);
+    XlsHandle h2 = XlsBeginFile(path);
+    write(*h2);
+    XlsEndFile(*h2);
+    const QByteArray full = readFile(path);
+    return full.mid(empty.size() - 4, full.size() - empty.size());
+}
+}
+
+class TestXls : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("e.xls"));
+        XlsHandle h = XlsBeginFile(path);
+        XlsEndFile(*h);
+        const QByteArray b = readFile(path);
+        QVERIFY(b.startsWith(hex("09 00 04 00 05 00 10 00  42 00 02 00 A8 03  1F 00 02 00 15 00  1E 00 08 00 07") + "General"));
+        QVERIFY(b.endsWith(hex("0A 00 00 00")));
+        // BOF 8 + CODEPAGE 6 + FORMATCOUNT 6 + 21 formats (4 + 1 + n each) + EOF 4.
+        int formats = 0;
+        for (int n : {7, 1, 4, 5, 8, 29, 34, 35, 40, 2, 5, 8, 6, 12, 7, 8, 12, 15, 4, 7, 13})
+            formats += 5 + n;
+        QCOMPARE(b.size(), 8 + 6 + 6 + formats + 4);
+        QVERIFY(b.contains("/\"$/\"#,##0.00_);[Red]//(/\"$/\"#,##0.00//)"));
+    }
+
+    void cellRecords_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("integer 300 at 1,2") << 0 << hex("02 00 09 00 01 00 02 00 00 00 00 2C 01");
+        QTest::newRow("label ab at 0,0") << 1 << hex("04 00 0A 00 00 00 00 00 00 00 00 02 61 62");
+        QTest::newRow("number 1.5 at 3,0") << 2 << hex("03 00 0F 00 03 00 00 00 00 00 00 00 00 00 00 00 00 F8 3F");
+        QTest::newRow("empty label") << 3 << hex("04 00 08 00 00 00 00 00 00 00 00 00");
+        QTest::newRow("integer 70000 as number") << 4 << hex("03 00 0F 00 00 00 00 00 00 00 00 00 00 00 00 00 17 F1 40");
+        QTest::newRow("negative integer as number") << 5 << hex("03 00 0F 00 00 00 00 00 00 00 00 00 00 00 00 00 00 F0 BF");
+    }
+    void cellRecords()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, bytes);
+        const QByteArray got = cellsOf([kind](XlsFile& f) {
+            switch (kind) {
+            case 0: XlsWriteInteger(f, 1, 2, 300); break;
+            case 1: XlsWriteLabel(f, 0, 0, QStringLiteral("ab")); break;
+            case 2: XlsWriteNumber(f, 3, 0, 1.5); break;
+            case 3: XlsWriteLabel(f, 0, 0, QString()); break;
+            case 4: XlsWriteInteger(f, 0, 0, 70000); break;
+            case 5: XlsWriteInteger(f, 0, 0, -1); break;
+            }
+        });
+        QCOMPARE(got.toHex(' '), bytes.toHex(' '));
+    }
+
+    void chineseLabelIsGbk()
+    {
+        const QByteArray got = cellsOf([](XlsFile& f) { XlsWriteLabel(f, 0, 0, QStringLiteral("婚庆服务")); });
+        QCOMPARE(got.left(4), hex("04 00 10 00"));
+        QCOMPARE(quint8(got.at(11)), quint8(8));
+        QCOMPARE(got.mid(12), hex("BB E9 C7 EC B7 FE CE F1"));
+    }
+
+    void longTextCutAtCharacterBoundary()
+    {
+        // 1 ASCII byte then Chinese characters of 2 bytes: 255 bytes would split one.
+        const QString text = QStringLiteral("a") + QString(200, QChar(0x5A5A)); // 婚 x 200
+        const QByteArray b = XlsGbkText(text);
+        QCOMPARE(b.size(), 255);
+        const QByteArray even = XlsGbkText(QString(200, QChar(0x5A5A)));
+        QCOMPARE(even.size(), 254);
+        const QByteArray got = cellsOf([&](XlsFile& f) {
+            XlsWriteLabel(f, 0, 0, QString(300, QLatin1Char('x')));
+            XlsWriteInteger(f, 1, 0, 7);
+        });
+        QCOMPARE(quint8(got.at(11)), quint8(255));
+        QCOMPARE(got.mid(8 + 255 + 4), hex("02 00 09 00 01 00 00 00 00 00 00 07 00"));
+    }
+
+    void failedFileLeavesOldOneAlone()
+    {
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(ExportError, XlsBeginFile(dir.filePath(QStringLiteral("no/such/dir/a.xls"))));
+        const QString path = dir.filePath(QStringLiteral("keep.xls"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old bytes");
+        old.close();
+        {
+            XlsHandle h = XlsBeginFile(path);
+            XlsWriteLabel(*h, 0, 0, QStringLiteral("new"));
+        } // dropped without XlsEndFile
+        QCOMPARE(readFile(path), QByteArray("old bytes"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXls)
+#include "tst_xls.moc"
