@@ -179,6 +179,10 @@ SqlQuery& SqlQuery::bind(const QString& name, const QVariant& value)
     switch (value.metaType().id()) {
     case QMetaType::QDate: m_binds.emplace_back(key, Db::dateParam(value.toDate())); break;
     case QMetaType::QDateTime: m_binds.emplace_back(key, Db::dateParam(value.toDateTime())); break;
+    case QMetaType::QString:
+        // Typed text is stored as text, empty included; NULL is bound only as an empty QVariant.
+        m_binds.emplace_back(key, value.toString().isNull() ? QVariant(QStringLiteral("")) : value);
+        break;
     default: m_binds.emplace_back(key, value); break;
     }
     return *this;

@@ -51,7 +51,8 @@ class SqlQuery {
 public:
     SqlQuery(const QSqlDatabase& db, const QString& sql);
 
-    // QDate and QDateTime are converted with Db::dateParam.
+    // QDate and QDateTime are converted with Db::dateParam; a null QString binds
+    // as empty text (bind an empty QVariant for NULL).
     SqlQuery& bind(const QString& name, const QVariant& value);
     SqlQuery& exec();
 

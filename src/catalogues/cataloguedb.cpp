@@ -1,0 +1,230 @@
+#include "cataloguedb.h"
+#include "db.h"
+#include "pinyin.h"
+#include <cmath>
+
+namespace {
+
+const std::vector<CatalogueMember>& members()
+{
+    static const std::vector<CatalogueMember> m = {
+        {"TFormsrxmgl", "收入项目名称管理", "h_srmcb", "项目名称",
+         "select * from h_srmcb where xmmc like :xmmc  or pyzjh like :pyzjh order by xmmc  ", {"xmmc", "pyzjh"},
+         {{"xmmc", "项目名称", 220, false}, {"dj", "单价", 100, true}, {"bzsm", "备注", 300, false}},
+         "delete from h_srmcb where iid= :iid ", "N2", true, "导入收入项目"},
+        {"TFormzcmcgl", "支出项目名称管理", "h_zcmcb", "项目名称",
+         "select * from h_zcmcb where zcmc like :zcmc  or pyzjh like :pyzjh order by zcmc  ", {"zcmc", "pyzjh"},
+         {{"zcmc", "项目名称", 220, false}, {"dj", "单价", 100, true}, {"bzsm", "备注", 300, false}},
+         "delete from h_zcmcb where iid= :iid ", "N6", true, "导入支出项目"},
+        {"TFormyggl", "员工信息管理", "h_ygb", "姓名或电话",
+         "select * from h_ygb where xm like :xm or pyzjh like :pyzjh order by xm ", {"xm", "pyzjh"},
+         {{"xm", "姓名", 100, false}, {"xb", "性别", 60, false}, {"bmmc", "部门", 120, false},
+          {"lxdh", "联系电话", 130, false}, {"jbgz", "基本工资", 100, true}, {"bzsm", "备注", 240, false}},
+         "delete from h_ygb where iid= :iid ", "N12", true, nullptr},
+        {"TFormhzgsgl", "合作公司资料管理", "h_hzgsmcb", "合作公司名称",
+         "select * from h_hzgsmcb where gsbh like :gsbh or hzgsmc like :hzgsmc order by gsbh ", {"gsbh", "hzgsmc"},
+         {{"gsbh", "合作公司编号", 140, false}, {"hzgsmc", "合作公司名称", 220, false}, {"lxr", "联系人", 100, false},
+          {"lxdh", "联系电话", 130, false}, {"bzsm", "备注说明", 240, false}},
+         "delete from h_hzgsmcb where iid= :iid ", "N17", true, nullptr},
+        {"TFormddlbgl", "订单类别管理", "h_ddlbb", "订单类别名称",
+         "select * from h_ddlbb where ddlb like :ddlb order by ddlb ", {"ddlb"},
+         {{"ddlb", "订单类别名称", 260, false}}, "delete from h_ddlbb where iid= :iid ", "N18", false, nullptr},
+        {"TFormjsfsgl", "结算方式管理", "h_jsfsb", "结算方式名称",
+         "select * from h_jsfsb where jsfs like :jsfs order by jsfs ", {"jsfs"},
+         {{"jsfs", "结算方式名称", 260, false}}, "delete from h_jsfsb where iid= :iid ", "N21", false, nullptr},
+        {"TFormskxmgl", "收款项目管理", "h_skxmmcb", "收款项目名称",
+         "select * from h_skxmmcb where skxmmc like :skxmmc order by skxmmc ", {"skxmmc"},
+         {{"skxmmc", "收款项目名称", 260, false}}, "delete from h_skxmmcb where iid= :iid ", "N23", false, nullptr},
+    };
+    return m;
+}
+
+QString table(ItemKind k) { return k == ItemKind::Income ? QStringLiteral("h_srmcb") : QStringLiteral("h_zcmcb"); }
+
+} // namespace
+
+const CatalogueMember& catalogueMember(Catalogue c) { return members()[size_t(c)]; }
+
+const std::vector<Catalogue>& allCatalogues()
+{
+    static const std::vector<Catalogue> all = {Catalogue::IncomeItems, Catalogue::ExpenseItems, Catalogue::Employees,
+                                                Catalogue::Partners, Catalogue::OrderCategories,
+                                                Catalogue::SettlementMethods, Catalogue::ReceiptItems};
+    return all;
+}
+
+BoundSql catalogueSearch(Catalogue c, const QString& text)
+{
+    const CatalogueMember& m = catalogueMember(c);
+    BoundSql b{QString::fromUtf8(m.searchSql), {}};
+    for (const char* p : m.searchParams)
+        b.params.emplace_back(QString::fromLatin1(p), QStringLiteral("%") + text + QStringLiteral("%"));
+    return b;
+}
+
+void deleteCatalogueRow(const QSqlDatabase& db, Catalogue c, qint64 iid)
+{
+    execSql(db, QString::fromLatin1(catalogueMember(c).deleteSql), {{":iid", iid}});
+}
+
+bool amountFromText(const QString& text, double* value)
+{
+    if (text.isEmpty()) {
+        *value = 0;
+        return true;
+    }
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return false;
+    *value = d;
+    return true;
+}
+
+QString conversionError(const QString& text)
+{
+    return QStringLiteral("'%1' 不是有效的数值").arg(text);
+}
+
+QString amountText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+QString itemNameColumn(ItemKind kind)
+{
+    return kind == ItemKind::Income ? QStringLiteral("xmmc") : QStringLiteral("zcmc");
+}
+
+SaveResult addItem(const QSqlDatabase& db, ItemKind kind, const ItemInput& in)
+{
+    if (in.name.isEmpty())
+        return SaveResult::EmptyName;
+    double price = 0;
+    if (!amountFromText(in.price, &price))
+        return SaveResult::BadNumber;
+    const QString col = itemNameColumn(kind);
+    const int count = scalar(db, QStringLiteral("select count(*) as expr1001 from %1 where  %2= :%2  ").arg(table(kind), col),
+                             {{QLatin1Char(':') + col, in.name}}).toInt();
+    if (count != 0)
+        return SaveResult::Duplicate;
+    execSql(db, QStringLiteral("insert into %1(%2,pyzjh,dj,bzsm ) values(:%2,:pyzjh,:dj,:bzsm)").arg(table(kind), col),
+            {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)}, {":dj", price}, {":bzsm", in.remark}});
+    return SaveResult::Saved;
+}
+
+SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, qint64 iid, const ItemInput& in)
+{
+    if (in.name.isEmpty())
+        return SaveResult::EmptyName;
+    double price = 0;
+    if (!amountFromText(in.price, &price))
+        return SaveResult::BadNumber;
+    const QString col = itemNameColumn(kind);
+    execSql(db, QStringLiteral("update %1 set %2= :%2,pyzjh= :pyzjh,dj= :dj,bzsm= :bzsm where iid= :iid ").arg(table(kind), col),
+            {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)}, {":dj", price},
+             {":bzsm", in.remark}, {":iid", iid}});
+    return SaveResult::Saved;
+}
+
+void replaceItem(const QSqlDatabase& db, ItemKind kind, const QString& name, double price, const QString& remark)
+{
+    const QString col = itemNameColumn(kind);
+    Transaction tx(db);
+    execSql(db, QStringLiteral("delete from %1 where %2= :%2 ").arg(table(kind), col), {{QLatin1Char(':') + col, name}});
+    execSql(db, QStringLiteral("insert into %1(%2,pyzjh,dj,bzsm ) values(:%2,:pyzjh,:dj,:bzsm)").arg(table(kind), col),
+            {{QLatin1Char(':') + col, name}, {":pyzjh", PinyinInitials(name)}, {":dj", price}, {":bzsm", remark}});
+    tx.commit();
+}
+
+SaveResult addEmployee(const QSqlDatabase& db, const EmployeeInput& in)
+{
+    if (in.name.isEmpty())
+        return SaveResult::EmptyName;
+    double salary = 0;
+    if (!amountFromText(in.salary, &salary))
+        return SaveResult::BadNumber;
+    execSql(db, QStringLiteral("insert into h_ygb(xm,pyzjh,xb,bmmc,lxdh,jbgz,bzsm) values(:xm,:pyzjh,:xb,:bmmc,:lxdh,:jbgz,:bzsm) "),
+            {{":xm", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":xb", in.sex}, {":bmmc", in.department},
+             {":lxdh", in.phone}, {":jbgz", salary}, {":bzsm", in.remark}});
+    return SaveResult::Saved;
+}
+
+SaveResult updateEmployee(const QSqlDatabase& db, qint64 iid, const EmployeeInput& in)
+{
+    if (in.name.isEmpty())
+        return SaveResult::EmptyName;
+    double salary = 0;
+    if (!amountFromText(in.salary, &salary))
+        return SaveResult::BadNumber;
+    // The search code follows the name, or a renamed employee could not be found by it.
+    execSql(db, QStringLiteral("update h_ygb set xm= :xm,pyzjh= :pyzjh,xb= :xb,bmmc= :bmmc,lxdh= :lxdh,jbgz= :jbgz,bzsm= :bzsm where iid= :iid "),
+            {{":xm", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":xb", in.sex}, {":bmmc", in.department},
+             {":lxdh", in.phone}, {":jbgz", salary}, {":bzsm", in.remark}, {":iid", iid}});
+    return SaveResult::Saved;
+}
+
+QStringList departments(const QSqlDatabase& db)
+{
+    SqlQuery q(db, QStringLiteral("select distinct bmmc from h_ygb order by bmmc "));
+    q.exec();
+    QStringList out;
+    while (q.next())
+        if (!q.value(QStringLiteral("bmmc")).isNull())
+            out << q.text(QStringLiteral("bmmc"));
+    return out;
+}
+
+namespace {
+bool numberTaken(const QSqlDatabase& db, const QString& number, qint64 exceptIid)
+{
+    return scalar(db, QStringLiteral("select count(*) from h_hzgsmcb where gsbh= :gsbh and iid<> :iid"),
+                  {{":gsbh", number}, {":iid", exceptIid}}).toInt() > 0;
+}
+}
+
+SaveResult addPartner(const QSqlDatabase& db, const PartnerInput& in)
+{
+    if (in.number.isEmpty())
+        return SaveResult::EmptyNumber;
+    if (in.name.isEmpty())
+        return SaveResult::EmptyName;
+    if (numberTaken(db, in.number, -1))
+        return SaveResult::Duplicate;
+    try {
+        execSql(db, QStringLiteral("insert into h_hzgsmcb(gsbh,hzgsmc,pyzjh,lxr,lxdh,bzsm,zdbh) values(:gsbh,:hzgsmc,:pyzjh,:lxr,:lxdh,:bzsm,:zdbh) "),
+                {{":gsbh", in.number}, {":hzgsmc", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":lxr", in.contact},
+                 {":lxdh", in.phone}, {":bzsm", in.remark}, {":zdbh", in.autoNumber}});
+    } catch (const DbError&) {
+        // Another workstation stored the same number a moment ago.
+        if (numberTaken(db, in.number, -1))
+            return SaveResult::Duplicate;
+        throw;
+    }
+    return SaveResult::Saved;
+}
+
+SaveResult updatePartner(const QSqlDatabase& db, qint64 iid, const PartnerInput& in)
+{
+    if (in.number.isEmpty())
+        return SaveResult::EmptyNumber;
+    if (in.name.isEmpty())
+        return SaveResult::EmptyName;
+    if (numberTaken(db, in.number, iid))
+        return SaveResult::Duplicate;
+    execSql(db, QStringLiteral("update h_hzgsmcb set gsbh= :gsbh,zdbh= :zdbh,hzgsmc= :hzgsmc,pyzjh= :pyzjh,lxr= :lxr,lxdh= :lxdh,bzsm= :bzsm  where iid= :iid "),
+            {{":gsbh", in.number}, {":zdbh", in.autoNumber}, {":hzgsmc", in.name}, {":pyzjh", PinyinInitials(in.name)},
+             {":lxr", in.contact}, {":lxdh", in.phone}, {":bzsm", in.remark}, {":iid", iid}});
+    return SaveResult::Saved;
+}
+
+void addName(const QSqlDatabase& db, Catalogue c, const QString& name)
+{
+    static const char* const statements[] = {"insert into h_ddlbb(ddlb) values(:ddlb)", "insert into h_jsfsb(jsfs) values(:jsfs)",
+                                             "insert into h_skxmmcb(skxmmc) values(:skxmmc)"};
+    static const char* const params[] = {":ddlb", ":jsfs", ":skxmmc"};
+    int i = c == Catalogue::OrderCategories ? 0 : c == Catalogue::SettlementMethods ? 1 : c == Catalogue::ReceiptItems ? 2 : -1;
+    if (i < 0)
+        throw DbError(QStringLiteral("not a name list"));
+    execSql(db, QString::fromLatin1(statements[i]), {{QString::fromLatin1(params[i]), name}});
+}

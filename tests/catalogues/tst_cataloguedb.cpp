@@ -1,0 +1,184 @@
+#include "cataloguedb.h"
+#include "db.h"
+#include "schema.h"
+#include "testdb.h"
+#include <QTest>
+
+namespace {
+// Names in the order each list shows them; partners are ordered by number.
+struct Fixture {
+    Catalogue c;
+    QStringList insertSql;
+    QString shownColumn;
+    QStringList shownOrder;
+};
+
+std::vector<Fixture> fixtures()
+{
+    return {
+        {Catalogue::IncomeItems,
+         {"insert into h_srmcb(xmmc,pyzjh,dj) values('婚车','hc',800)", "insert into h_srmcb(xmmc,pyzjh,dj) values('鲜花','xh',300)",
+          "insert into h_srmcb(xmmc,pyzjh,dj) values('摄像','sx',1200)"},
+         "xmmc", {"婚车", "摄像", "鲜花"}},
+        {Catalogue::ExpenseItems,
+         {"insert into h_zcmcb(zcmc,pyzjh,dj) values('灯光','dg',500)", "insert into h_zcmcb(zcmc,pyzjh,dj) values('场地','cd',900)"},
+         "zcmc", {"场地", "灯光"}},
+        {Catalogue::Employees,
+         {"insert into h_ygb(xm,pyzjh) values('王芳','wf')", "insert into h_ygb(xm,pyzjh) values('李娜','ln')"},
+         "xm", {"李娜", "王芳"}},
+        {Catalogue::Partners,
+         {"insert into h_hzgsmcb(gsbh,hzgsmc,pyzjh) values('G2','阳光花艺','yghy')",
+          "insert into h_hzgsmcb(gsbh,hzgsmc,pyzjh) values('G1','星光摄影','xgsy')"},
+         "hzgsmc", {"星光摄影", "阳光花艺"}},
+        {Catalogue::OrderCategories,
+         {"insert into h_ddlbb(ddlb) values('中式婚礼')", "insert into h_ddlbb(ddlb) values('草坪婚礼')"},
+         "ddlb", {"草坪婚礼", "中式婚礼"}},
+        {Catalogue::SettlementMethods,
+         {"insert into h_jsfsb(jsfs) values('现金')", "insert into h_jsfsb(jsfs) values('转账')", "insert into h_jsfsb(jsfs) values('现金')"},
+         "jsfs", {"现金", "现金", "转账"}},
+        {Catalogue::ReceiptItems,
+         {"insert into h_skxmmcb(skxmmc) values('定金')", "insert into h_skxmmcb(skxmmc) values('尾款')"},
+         "skxmmc", {"定金", "尾款"}},
+    };
+}
+
+QStringList search(const QSqlDatabase& db, Catalogue c, const QString& text, const QString& column, QList<qint64>* iids = nullptr)
+{
+    const BoundSql b = catalogueSearch(c, text);
+    SqlQuery q(db, b.sql);
+    for (const auto& [k, v] : b.params)
+        q.bind(k, v);
+    q.exec();
+    QStringList out;
+    while (q.next()) {
+        out << q.text(column);
+        if (iids)
+            *iids << q.value(QStringLiteral("iid")).toLongLong();
+    }
+    return out;
+}
+}
+
+class TestCatalogueDb : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void searchAndDeleteEveryMember_data() { addBackendRows(); }
+    void searchAndDeleteEveryMember()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        for (const Fixture& f : fixtures()) {
+            for (const QString& sql : f.insertSql)
+                execSql(t.db(), sql);
+            QList<qint64> iids;
+            QCOMPARE(search(t.db(), f.c, QString(), f.shownColumn, &iids), f.shownOrder);
+
+            // Delete: only that iid goes.
+            const qint64 victim = iids.at(1);
+            deleteCatalogueRow(t.db(), f.c, victim);
+            QStringList rest = f.shownOrder;
+            rest.removeAt(1);
+            QList<qint64> after;
+            QCOMPARE(search(t.db(), f.c, QString(), f.shownColumn, &after), rest);
+            QVERIFY(!after.contains(victim));
+        }
+    }
+
+    void searchMatchesNameInitialsOrNumber_data() { addBackendRows(); }
+    void searchMatchesNameInitialsOrNumber()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase db = t.db();
+        QCOMPARE(addItem(db, ItemKind::Income, {QStringLiteral("婚庆主持A1"), QStringLiteral("1500"), {}}), SaveResult::Saved);
+        QCOMPARE(addItem(db, ItemKind::Income, {QStringLiteral("鲜花布置"), {}, {}}), SaveResult::Saved);
+        const QString col = QStringLiteral("xmmc");
+        QCOMPARE(search(db, Catalogue::IncomeItems, QStringLiteral("主持"), col), QStringList{QStringLiteral("婚庆主持A1")});
+        QCOMPARE(search(db, Catalogue::IncomeItems, QStringLiteral("hqzc"), col), QStringList{QStringLiteral("婚庆主持A1")});
+        QCOMPARE(search(db, Catalogue::IncomeItems, QStringLiteral("HQZCa"), col), QStringList{QStringLiteral("婚庆主持A1")});
+        QCOMPARE(search(db, Catalogue::IncomeItems, QStringLiteral("XHBZ"), col), QStringList{QStringLiteral("鲜花布置")});
+
+        QCOMPARE(addEmployee(db, {QStringLiteral("张晓明"), {}, {}, QStringLiteral("13800000000"), {}, {}}), SaveResult::Saved);
+        QCOMPARE(search(db, Catalogue::Employees, QStringLiteral("zxm"), QStringLiteral("xm")), QStringList{QStringLiteral("张晓明")});
+        // The employee search does not look at the telephone.
+        QVERIFY(search(db, Catalogue::Employees, QStringLiteral("138"), QStringLiteral("xm")).isEmpty());
+
+        QCOMPARE(addPartner(db, {QStringLiteral("G240507010001"), {}, QStringLiteral("阳光花艺"), {}, {}, {}}), SaveResult::Saved);
+        QCOMPARE(search(db, Catalogue::Partners, QStringLiteral("g2405"), QStringLiteral("hzgsmc")), QStringList{QStringLiteral("阳光花艺")});
+        QCOMPARE(search(db, Catalogue::Partners, QStringLiteral("阳光"), QStringLiteral("hzgsmc")), QStringList{QStringLiteral("阳光花艺")});
+    }
+
+    void itemRules_data() { addBackendRows(); }
+    void itemRules()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase db = t.db();
+        QCOMPARE(addItem(db, ItemKind::Expense, {QString(), QStringLiteral("1"), {}}), SaveResult::EmptyName);
+        QCOMPARE(addItem(db, ItemKind::Expense, {QStringLiteral("灯光"), QStringLiteral("abc"), {}}), SaveResult::BadNumber);
+        QCOMPARE(addItem(db, ItemKind::Expense, {QStringLiteral("灯光"), QString(), QStringLiteral("备注")}), SaveResult::Saved);
+        QCOMPARE(addItem(db, ItemKind::Expense, {QStringLiteral("灯光"), QStringLiteral("9"), {}}), SaveResult::Duplicate);
+        QCOMPARE(addItem(db, ItemKind::Expense, {QStringLiteral("灯光 "), QStringLiteral("9"), {}}), SaveResult::Saved);
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_zcmcb")).toInt(), 2);
+        QCOMPARE(Db::toNumber(scalar(db, QStringLiteral("select dj from h_zcmcb where zcmc='灯光'"))), 0.0);
+
+        const qint64 iid = scalar(db, QStringLiteral("select iid from h_zcmcb where zcmc='灯光'")).toLongLong();
+        QCOMPARE(updateItem(db, ItemKind::Expense, iid, {QString(), QStringLiteral("5"), {}}), SaveResult::EmptyName);
+        QCOMPARE(updateItem(db, ItemKind::Expense, iid, {QStringLiteral("音响"), QStringLiteral("x"), {}}), SaveResult::BadNumber);
+        QCOMPARE(updateItem(db, ItemKind::Expense, iid, {QStringLiteral("音响设备"), QStringLiteral("650.5"), QStringLiteral("r")}), SaveResult::Saved);
+        SqlQuery q(db, QStringLiteral("select * from h_zcmcb where iid=:i"));
+        q.bind(QStringLiteral("i"), iid).exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.text(QStringLiteral("zcmc")), QStringLiteral("音响设备"));
+        QCOMPARE(q.text(QStringLiteral("pyzjh")), QStringLiteral("yxsb"));
+        QCOMPARE(q.number(QStringLiteral("dj")), 650.5);
+        // Modify may give a name another row has.
+        QCOMPARE(updateItem(db, ItemKind::Expense, iid, {QStringLiteral("灯光 "), QStringLiteral("1"), {}}), SaveResult::Saved);
+    }
+
+    void employeesAndPartners_data() { addBackendRows(); }
+    void employeesAndPartners()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase db = t.db();
+        QCOMPARE(addEmployee(db, {QStringLiteral("王芳"), {}, QStringLiteral("策划部"), {}, {}, {}}), SaveResult::Saved);
+        QCOMPARE(addEmployee(db, {QStringLiteral("王芳"), QStringLiteral("女"), QStringLiteral("摄影部"), {}, QStringLiteral("3500"), {}}), SaveResult::Saved);
+        QCOMPARE(addEmployee(db, {QStringLiteral("李"), {}, {}, {}, QStringLiteral("3千"), {}}), SaveResult::BadNumber);
+        QCOMPARE(departments(db), (QStringList{QStringLiteral("策划部"), QStringLiteral("摄影部")}));
+        const qint64 iid = scalar(db, QStringLiteral("select min(iid) from h_ygb")).toLongLong();
+        QCOMPARE(updateEmployee(db, iid, {QStringLiteral("赵敏"), {}, QStringLiteral("策划部"), {}, {}, {}}), SaveResult::Saved);
+        QCOMPARE(scalar(db, QStringLiteral("select pyzjh from h_ygb where iid=:i"), {{":i", iid}}).toString(), QStringLiteral("zm"));
+        QCOMPARE(scalar(db, QStringLiteral("select xb from h_ygb where iid=:i"), {{":i", iid}}).toString(), QString(""));
+
+        const PartnerInput a{QStringLiteral("G240507010001"), QStringLiteral("G240507010001"), QStringLiteral("阳光花艺"), {}, {}, {}};
+        QCOMPARE(addPartner(db, {QString(), {}, QStringLiteral("x"), {}, {}, {}}), SaveResult::EmptyNumber);
+        QCOMPARE(addPartner(db, {QStringLiteral("G9"), {}, QString(), {}, {}, {}}), SaveResult::EmptyName);
+        QCOMPARE(addPartner(db, a), SaveResult::Saved);
+        QCOMPARE(addPartner(db, {QStringLiteral("G240507010001"), {}, QStringLiteral("另一家"), {}, {}, {}}), SaveResult::Duplicate);
+        QCOMPARE(addPartner(db, {QStringLiteral("P-7"), {}, QStringLiteral("星光摄影"), {}, {}, {}}), SaveResult::Saved);
+        const qint64 second = scalar(db, QStringLiteral("select iid from h_hzgsmcb where gsbh='P-7'")).toLongLong();
+        QCOMPARE(updatePartner(db, second, {QStringLiteral("G240507010001"), {}, QStringLiteral("星光摄影"), {}, {}, {}}), SaveResult::Duplicate);
+        QCOMPARE(updatePartner(db, second, {QStringLiteral("P-7"), {}, QString(), {}, {}, {}}), SaveResult::EmptyName);
+        QCOMPARE(updatePartner(db, second, {QStringLiteral("P-7"), {}, QStringLiteral("星光影像"), {}, {}, {}}), SaveResult::Saved);
+        QCOMPARE(scalar(db, QStringLiteral("select pyzjh from h_hzgsmcb where iid=:i"), {{":i", second}}).toString(), QStringLiteral("xgyx"));
+        QCOMPARE(scalar(db, QStringLiteral("select zdbh from h_hzgsmcb where gsbh='G240507010001'")).toString(), QStringLiteral("G240507010001"));
+    }
+
+    void replaceItemKeepsOneRow_data() { addBackendRows(); }
+    void replaceItemKeepsOneRow()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase db = t.db();
+        QCOMPARE(addItem(db, ItemKind::Income, {QStringLiteral("婚车"), QStringLiteral("800"), {}}), SaveResult::Saved);
+        const qint64 old = scalar(db, QStringLiteral("select iid from h_srmcb")).toLongLong();
+        replaceItem(db, ItemKind::Income, QStringLiteral("婚车"), 880, QStringLiteral("新价"));
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_srmcb")).toInt(), 1);
+        QVERIFY(scalar(db, QStringLiteral("select iid from h_srmcb")).toLongLong() != old);
+        QCOMPARE(Db::toNumber(scalar(db, QStringLiteral("select dj from h_srmcb"))), 880.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogueDb)
+#include "tst_cataloguedb.moc"
