@@ -159,6 +159,9 @@ void seedBusiness(const QSqlDatabase& db, const QString& initialPassword)
 
 void ensureBusinessSchema(QSqlDatabase db, const QString& initialPassword)
 {
+    // Every login reconnects: a current database needs no further look.
+    if (storedVersion(db) == kVersion)
+        return;
     const bool pg = Db::isPostgres(db);
     Transaction tx(db);
     if (pg) {
@@ -174,6 +177,8 @@ void ensureBusinessSchema(QSqlDatabase db, const QString& initialPassword)
 
 void ensureLocalSchema(QSqlDatabase db)
 {
+    if (storedVersion(db) == kVersion)
+        return;
     Transaction tx(db);
     build(db, localTables());
     tx.commit();

@@ -31,9 +31,15 @@ private Q_SLOTS:
         QVERIFY(scalar(t.db(), QStringLiteral("select count(*) from dd_fzb where bz=:b"), {{":b", QStringLiteral("付款方式")}}).toInt() > 0);
         QCOMPARE(scalar(t.db(), QStringLiteral("select max(version) from velnaro_schema")).toInt(), schema::kVersion);
 
-        schema::ensureLocalSchema(t.db());
+    }
+
+    void localDatabase()
+    {
+        TestDb local(TestDb::Backend::Sqlite, QStringLiteral("local"));
+        schema::ensureLocalSchema(local.db());
+        schema::ensureLocalSchema(local.db());
         for (const schema::Table& table : schema::localTables())
-            QVERIFY(scalar(t.db(), QStringLiteral("select count(*) from %1").arg(QLatin1String(table.name))).isValid());
+            QVERIFY(scalar(local.db(), QStringLiteral("select count(*) from %1").arg(QLatin1String(table.name))).isValid());
     }
 
     void rulesOfTheDatabase_data() { addBackendRows(); }
