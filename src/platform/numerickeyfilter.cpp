@@ -1,5 +1,7 @@
 #include "numerickeyfilter.h"
+#include <QCoreApplication>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -15,14 +17,59 @@ NumericKeyFilter* NumericKeyFilter::install(QWidget* edit)
 
 bool NumericKeyFilter::accepts(const QKeyEvent* e)
 {
-    // Placeholder until the filter's rules land: everything passes.
-    (void)e;
-    return true;
+    switch (e->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Escape:
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return false;
+    default:
+        break;
+    }
+    // Copy, cut, paste and undo arrive as control characters in the fields
+    // this filter guards and are dropped with them; the context menu still
+    // pastes.
+    if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Paste)
+        || e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo))
+        return false;
+    if ((e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        && e->key() >= Qt::Key_Space && e->key() <= Qt::Key_AsciiTilde)
+        return false;
+    const QString t = e->text();
+    if (t.isEmpty() || !t.at(0).isPrint())
+        return true; // a key that types nothing: navigation, Delete, Tab
+    return t.size() == 1 && QStringLiteral("-.0123456789").contains(t.at(0));
 }
 
 bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && !accepts(static_cast<QKeyEvent*>(event)))
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (!accepts(static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
+    case QEvent::InputMethodQuery: {
+        // A line edit answers "enabled" itself, also after its echo mode or
+        // read-only state turned input methods back on: let it answer the
+        // rest, then say no.
+        auto* query = static_cast<QInputMethodQueryEvent*>(event);
+        if (m_answering || !(query->queries() & Qt::ImEnabled))
+            break;
+        m_answering = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_answering = false;
+        query->setValue(Qt::ImEnabled, false);
         return true;
+    }
+    case QEvent::InputMethod: {
+        const auto* im = static_cast<QInputMethodEvent*>(event);
+        if (!im->commitString().isEmpty() || !im->preeditString().isEmpty())
+            return true;
+        break;
+    }
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -7,6 +7,10 @@ class QWidget;
 // The key filter of amount and password fields: digits, '.', '-', Backspace
 // and Escape pass; every other character key and input-method text is
 // swallowed. A filter, not a validator: "1.2.3" can be typed.
+//
+// Keys that type nothing (arrows, Home, End, Delete, Tab) keep working. Enter
+// is swallowed too; an edit that reacts to Enter installs its own filter
+// after this one (the last installed filter sees the key first).
 class NumericKeyFilter : public QObject {
     Q_OBJECT
 public:
@@ -18,4 +22,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_answering = false;
 };

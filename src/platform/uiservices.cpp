@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QUrl>
 
@@ -92,4 +94,16 @@ bool QtUiServices::openPath(const QString& path)
 int QtUiServices::runModal(QDialog* dialog)
 {
     return dialog->exec();
+}
+
+void QtUiServices::printPreview(QWidget* parent, const QString& caption, QPageLayout::Orientation orientation,
+                                const std::function<void(QPrinter*)>& render)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(orientation);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(caption);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&render](QPrinter* p) { render(p); });
+    preview.exec();
 }

@@ -1,8 +1,11 @@
 #pragma once
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 // Every message box, file dialog, shell open and modal run goes through here,
@@ -36,6 +39,10 @@ public:
     virtual bool openPath(const QString& path) = 0;
     // Runs a dialog modally and returns its result code.
     virtual int runModal(QDialog* dialog) = 0;
+    // Shows a print preview under the given caption; render draws every page
+    // on the printer it is given (again whenever the page set-up changes).
+    virtual void printPreview(QWidget* parent, const QString& caption, QPageLayout::Orientation orientation,
+                              const std::function<void(QPrinter*)>& render) = 0;
 
     void message(const QString& text) { show(Box::Plain, text); }
     void hint(const QString& text) { show(Box::Hint, text); }
@@ -66,4 +73,6 @@ public:
                          const QString& filter) override;
     bool openPath(const QString& path) override;
     int runModal(QDialog* dialog) override;
+    void printPreview(QWidget* parent, const QString& caption, QPageLayout::Orientation orientation,
+                      const std::function<void(QPrinter*)>& render) override;
 };

@@ -42,7 +42,22 @@ QString errorText(const QSqlError& e)
     return t;
 }
 
+DbError errorFrom(const QSqlError& e)
+{
+    return DbError(errorText(e), e.nativeErrorCode());
+}
+
 } // namespace
+
+bool DbError::isUniqueViolation() const
+{
+    // PostgreSQL: SQLSTATE unique_violation. SQLite: the extended codes for a
+    // UNIQUE index or key, or the plain constraint code with SQLite's text.
+    if (m_code == QLatin1String("23505") || m_code == QLatin1String("2067")
+        || m_code == QLatin1String("1555"))
+        return true;
+    return m_code == QLatin1String("19") && m_text.contains(QLatin1String("UNIQUE constraint failed"));
+}
 
 namespace Db {
 
@@ -203,7 +218,7 @@ SqlQuery& SqlQuery::exec()
         }
     }
     if (!ok)
-        throw DbError(errorText(m_q.lastError()));
+        throw errorFrom(m_q.lastError());
     return *this;
 }
 
@@ -250,6 +265,6 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     if (!m_db.commit())
-        throw DbError(errorText(m_db.lastError()));
+        throw errorFrom(m_db.lastError());
     m_done = true;
 }

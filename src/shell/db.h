@@ -14,9 +14,17 @@
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    // code: the backend's own error code (SQLSTATE on PostgreSQL, the result
+    // code on SQLite), empty when the failure did not come from the backend.
+    DbError(const QString& text, const QString& code)
+        : std::runtime_error(text.toStdString()), m_text(text), m_code(code) {}
     const QString& text() const { return m_text; }
+    const QString& code() const { return m_code; }
+    // The row was refused because a UNIQUE column already holds its value.
+    bool isUniqueViolation() const;
 private:
     QString m_text;
+    QString m_code;
 };
 
 namespace Db {

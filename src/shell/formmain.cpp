@@ -324,7 +324,7 @@ void TFormmain::openItem(const QString& itemName, bool fromNavigation)
     if (!w)
         return;
     w->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow* sub = m_mdi->addSubWindow(w, reg.normalSize ? Qt::SubWindow | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+    QMdiSubWindow* sub = m_mdi->addSubWindow(w, reg.normalSize ? Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
                                                               : Qt::SubWindow | Qt::FramelessWindowHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // Closing the inner window closes its frame too.

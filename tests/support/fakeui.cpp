@@ -1,4 +1,6 @@
 #include "fakeui.h"
+#include <QPageSize>
+#include <QPrinter>
 
 void FakeUi::show(Box kind, const QString& text, const QString& caption)
 {
@@ -60,4 +62,19 @@ QStringList FakeUi::texts() const
     for (const Shown& s : shown)
         out << s.text;
     return out;
+}
+
+void FakeUi::printPreview(QWidget*, const QString& caption, QPageLayout::Orientation orientation,
+                          const std::function<void(QPrinter*)>& render)
+{
+    previews.push_back({caption, orientation});
+    if (printPdf.isEmpty())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printPdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(orientation);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    render(&printer);
 }

@@ -24,6 +24,8 @@ public:
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override;
     bool openPath(const QString& path) override;
     int runModal(QDialog* dialog) override;
+    void printPreview(QWidget* parent, const QString& caption, QPageLayout::Orientation orientation,
+                      const std::function<void(QPrinter*)>& render) override;
 
     std::vector<Shown> shown;
     QStringList asked;
@@ -33,6 +35,14 @@ public:
     QStringList opened;
     // Called for each modal dialog; returns its result. Default: rejected.
     std::function<int(QDialog*)> onModal;
+    // Each print preview's caption and orientation; with printPdf set its
+    // pages are rendered to that PDF file (A4, 10 mm margins).
+    struct Preview {
+        QString caption;
+        QPageLayout::Orientation orientation;
+    };
+    std::vector<Preview> previews;
+    QString printPdf;
 
     QStringList texts() const;
     QString lastText() const { return shown.empty() ? QString() : shown.back().text; }

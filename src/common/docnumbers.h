@@ -1,0 +1,28 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+// Automatic document numbers: letters, today's date as yyMMdd, the operator's
+// id, then a serial that continues the largest number stored under that
+// prefix (at least 4 digits, 5 for payments). Nothing is stored or reserved:
+// store the row with StoreWithNewNumber so two workstations that draw the
+// same number at once both end up with a row. Throw DbError.
+QString NewOrderNo();                               // "H", h_ddhzb.djh
+QString NewOrderNo(const QSqlDatabase& db);
+QString NewPartnerNo();                             // "G", h_hzgsmcb.zdbh
+QString NewPartnerNo(const QSqlDatabase& db);
+QString NewExpenseNo();                             // "ZC", h_rczcb.djh
+QString NewExpenseNo(const QSqlDatabase& db);
+QString NewPaymentNo();                             // "CW", dd_hkb.zddh
+QString NewPaymentNo(const QSqlDatabase& db);
+
+// Stores a row under a freshly drawn number: draw() gives the number, store()
+// writes the row with it. Each attempt runs store() in one transaction of db
+// (so store() must not open its own); when the database refuses the number as
+// a duplicate, that attempt is rolled back and a new number is drawn. Returns
+// the number stored, which differs from one shown earlier when another
+// workstation took that one. Any other DbError, or the duplicate of the last
+// attempt, is thrown with nothing of that attempt stored.
+QString StoreWithNewNumber(QSqlDatabase db, const std::function<QString()>& draw,
+                           const std::function<void(const QString& number)>& store, int attempts = 5);

@@ -1,0 +1,91 @@
+#pragma once
+#include "gridfind.h"
+#include "listgridmodel.h"
+#include <QFrame>
+#include <QPointer>
+
+class QScrollBar;
+class QTableView;
+class ListGridFooter;
+class ListGridView;
+
+// What a window says about one of its list grids.
+struct ListGridSpec {
+    QString name;                       // objectName of the grid
+    QList<GridColumn> columns;
+    bool rowSelect = false;             // whole row highlighted instead of one cell
+    bool titleSort = true;              // a title click sorts the loaded rows (with markers)
+    // Where a mouse click on a row stores the row's iid (the program-wide
+    // CurrentIid for the grids that record it); keyboard moves never do.
+    qint64* clickedIid = nullptr;
+    QString iidField = QStringLiteral("iid");
+    // Font colour of a row (by display row); an invalid colour keeps the grid's.
+    std::function<QColor(const ListGridModel&, int)> rowColor;
+};
+
+// The read-only list grid of every business window: title row, row numbers
+// in the indicator column, in-memory title sort, one footer row when a column
+// has a footer, Enter moving like Tab, Ctrl+F find. Rows are loaded whole
+// (GridRows) before anything is computed from them; the grid itself never
+// changes or deletes a row.
+class ListGrid : public QFrame {
+    Q_OBJECT
+public:
+    explicit ListGrid(ListGridSpec spec, QWidget* parent = nullptr);
+    ~ListGrid() override;
+
+    const ListGridSpec& spec() const { return m_spec; }
+    ListGridModel& model() { return *m_model; }
+    const ListGridModel& model() const { return *m_model; }
+    QTableView* view() const;
+
+    // Replaces the rows (query order, no sort) and stands on the first row.
+    void load(GridRows rows);
+    void clear();
+    int rowCount() const { return m_model->rowCount(); }
+    bool isEmpty() const { return rowCount() == 0; }
+
+    // The highlighted row as shown, whether reached by mouse or keyboard;
+    // -1 / invalid / 0 when the grid has no rows.
+    int currentRow() const;
+    int currentColumn() const;
+    QVariant currentValue(const QString& field) const;
+    qint64 currentIid() const;
+    void setCurrent(int row, int column = -1);
+
+    // Moves to the first row whose field equals value; otherwise to the first
+    // row. True when found.
+    bool locate(const QString& field, const QVariant& value);
+    bool locateIid(qint64 iid) { return locate(m_spec.iidField, iid); }
+
+    // A click on a title: sorts by that column alone, reversing it when it is
+    // already the only sort; with add (Ctrl held) the column joins the sort or
+    // reverses there.
+    void titleClicked(int column, bool add);
+
+    // Column widths as shown (the user may have resized them).
+    int columnWidth(int column) const;
+    int indicatorWidth() const;
+    int rowHeight() const;
+
+    void openFind();
+    GridFindDialog* findDialog() const { return m_find; }
+
+Q_SIGNALS:
+    // A mouse click on a cell of a row (not a keyboard move).
+    void rowClicked(int row);
+    void currentRowChanged(int row);
+
+private:
+    void updateIndicator();
+    void fitColumns();
+    void onClicked(int row);
+
+    ListGridSpec m_spec;
+    ListGridModel* m_model;
+    ListGridView* m_view;
+    ListGridFooter* m_footer = nullptr;
+    QScrollBar* m_hbar;
+    QPointer<GridFindDialog> m_find;
+    friend class ListGridView;
+};

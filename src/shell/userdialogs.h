@@ -1,0 +1,56 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+
+// Runs action on Enter in the edit. Installed after the numeric key filter,
+// it sees Enter first, before that filter discards it.
+void onEnterKey(QWidget* edit, std::function<void()> action);
+
+// Password entry of a save. Accepted only with a password typed: an operator
+// stored without one could never log in.
+class TDialogfm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDialogfm(QWidget* parent = nullptr);
+    QString password() const;
+
+    QLineEdit* passwordEdit = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+
+private:
+    void okClick();
+};
+
+// Password change: the old password, the new one and its confirmation.
+class Tmmlr1_fm : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tmmlr1_fm(QWidget* parent = nullptr);
+    QString oldPassword() const;
+    QString newPassword() const;
+
+    QLineEdit* oldEdit = nullptr;
+    QLineEdit* newEdit = nullptr;
+    QLineEdit* confirmEdit = nullptr;
+    QPushButton* okButton = nullptr;
+
+private:
+    void okClick();
+};
+
+// Rename of an operator.
+class TFormxgyhm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormxgyhm(const QString& currentName, QWidget* parent = nullptr);
+    QString name() const;
+
+    QLineEdit* nameEdit = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+};

@@ -1,0 +1,81 @@
+#include "xtcsh.h"
+#include "db.h"
+#include "formmain.h"
+#include "initialise.h"
+#include "uiservices.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TFormxtcsh::TFormxtcsh(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db(std::move(db))
+{
+    setObjectName(QStringLiteral("Formxtcsh"));
+    setWindowTitle(QStringLiteral("系统初始化"));
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(64, 64));
+    auto* notes = new QVBoxLayout;
+    for (const char* text : {"注意：", "系统如果被初始化，则原有的", "数据将被清空，且不可恢复！"}) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        QFont f = l->font();
+        f.setPointSize(f.pointSize() + 4);
+        l->setFont(f);
+        notes->addWidget(l);
+    }
+    auto* warning = new QHBoxLayout;
+    warning->addWidget(picture);
+    warning->addLayout(notes);
+    warning->addStretch();
+
+    initialiseButton = new QPushButton(QStringLiteral("初始化"), this);
+    initialiseButton->setObjectName(QStringLiteral("initialiseButton"));
+    backButton = new QPushButton(QStringLiteral("返回"), this);
+    backButton->setObjectName(QStringLiteral("backButton"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(initialiseButton);
+    buttons->addWidget(backButton);
+    buttons->addStretch();
+
+    pg1 = new QProgressBar(this);
+    pg1->setObjectName(QStringLiteral("pg1"));
+    pg1->setRange(0, 100);
+    pg1->setValue(0);
+
+    auto* root = new QVBoxLayout(this);
+    root->addStretch();
+    root->addLayout(warning);
+    root->addSpacing(24);
+    root->addLayout(buttons);
+    root->addWidget(pg1);
+    root->addStretch();
+
+    connect(initialiseButton, &QPushButton::clicked, this, &TFormxtcsh::initialiseClick);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
+}
+
+void TFormxtcsh::initialiseClick()
+{
+    if (!ui().question(QStringLiteral("您确定要初始化吗？")))
+        return;
+    pg1->setRange(0, 100);
+    pg1->setValue(0);
+    try {
+        Initialise::run(m_db, [this](int value) {
+            pg1->setValue(value);
+            pg1->repaint();
+        });
+    } catch (const DbError& e) {
+        // Rolled back: the bar goes back with the tables.
+        pg1->setValue(0);
+        ui().errorBox(e.text());
+        return;
+    }
+    ui().message(QStringLiteral("数据清除成功！"));
+    pg1->setValue(0);
+    closeChildWindow(this);
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QWidget>
+
+class QProgressBar;
+class QPushButton;
+
+// System initialisation: empties the business tables after a question.
+class TFormxtcsh : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormxtcsh(QSqlDatabase db, QWidget* parent = nullptr);
+
+    QProgressBar* pg1 = nullptr;
+    QPushButton* initialiseButton = nullptr;
+    QPushButton* backButton = nullptr;
+
+private:
+    void initialiseClick();
+
+    QSqlDatabase m_db;
+};

@@ -1,0 +1,396 @@
+#include "dbware.h"
+#include "fakeui.h"
+#include "gridfind.h"
+#include "listgrid.h"
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+GridRows makeRows(const QStringList& fields, std::vector<QVariantList> data, QList<QMetaType> types = {})
+{
+    GridRows r;
+    r.fields = fields;
+    r.types = types;
+    while (r.types.size() < fields.size())
+        r.types << QMetaType(QMetaType::QString);
+    r.rows = std::move(data);
+    return r;
+}
+
+const QVariant null = QVariant(QMetaType(QMetaType::Double));
+
+// A payments-like list: name, category, amount (summed), date.
+ListGridSpec paymentSpec(qint64* clicks = nullptr)
+{
+    ListGridSpec s;
+    s.name = QStringLiteral("DBGridEh1");
+    s.rowSelect = true;
+    s.clickedIid = clicks;
+    s.columns = {GridColumn(QStringLiteral("khmc"), QStringLiteral("合作公司名称"), 150).footerLabel(QStringLiteral("合计：")),
+                 GridColumn(QStringLiteral("lb"), QStringLiteral("类别"), 80),
+                 GridColumn(QStringLiteral("hkje"), QStringLiteral("付款金额"), 100).sum(),
+                 GridColumn(QStringLiteral("djrq"), QStringLiteral("日期"), 100).date()};
+    return s;
+}
+
+GridRows paymentRows(const std::vector<std::tuple<qint64, QString, QString, QVariant>>& rows)
+{
+    std::vector<QVariantList> data;
+    for (const auto& [iid, name, lb, amount] : rows)
+        data.push_back({iid, name, lb, amount, QStringLiteral("2024-05-01 00:00:00")});
+    return makeRows({QStringLiteral("iid"), QStringLiteral("khmc"), QStringLiteral("lb"), QStringLiteral("hkje"), QStringLiteral("djrq")},
+                    std::move(data),
+                    {QMetaType(QMetaType::LongLong), QMetaType(QMetaType::QString), QMetaType(QMetaType::QString),
+                     QMetaType(QMetaType::Double), QMetaType(QMetaType::QString)});
+}
+
+QList<qint64> iidsShown(const ListGrid& g)
+{
+    QList<qint64> out;
+    for (int r = 0; r < g.rowCount(); ++r)
+        out << g.model().value(r, QStringLiteral("iid")).toLongLong();
+    return out;
+}
+
+void clickCell(ListGrid& g, int row, int column)
+{
+    QTableView* v = g.view();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(g.model().index(row, column)).center());
+}
+
+void clickTitle(ListGrid& g, int column, Qt::KeyboardModifiers mods = {})
+{
+    QHeaderView* h = g.view()->horizontalHeader();
+    const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, mods, at);
+}
+
+} // namespace
+
+class TestListGrid : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { resetProgramValues(); }
+
+    void cellTexts_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("fieldType");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("shown");
+        const int dbl = QMetaType::Double, str = QMetaType::QString, ll = QMetaType::LongLong;
+        const int autoF = int(GridFormat::Auto), num = int(GridFormat::Number), date = int(GridFormat::Date);
+        QTest::newRow("sum hides remainder") << QVariant(0.1 + 0.2) << dbl << autoF << "0.3";
+        QTest::newRow("pg decimal text, number") << QVariant("12.5000") << str << num << "12.5";
+        QTest::newRow("pg decimal text, declared double") << QVariant("12.5000") << dbl << autoF << "12.5";
+        QTest::newRow("pg decimal zero") << QVariant("0.0000") << dbl << autoF << "0";
+        QTest::newRow("15 digits") << QVariant(1234567.891) << dbl << autoF << "1234567.891";
+        QTest::newRow("negative") << QVariant(-3200.5) << dbl << num << "-3200.5";
+        QTest::newRow("null amount") << null << dbl << num << "";
+        QTest::newRow("integer") << QVariant(qint64(42)) << ll << autoF << "42";
+        QTest::newRow("fixed two") << QVariant(3.14159) << dbl << int(GridFormat::Fixed2) << "3.14";
+        QTest::newRow("sqlite midnight") << QVariant("2024-05-01 00:00:00") << str << date << "2024-05-01";
+        QTest::newRow("sqlite with time") << QVariant("2024-05-01 09:05:07") << str << date << "2024-05-01 9:05:07";
+        QTest::newRow("pg timestamp midnight") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(0, 0))) << int(QMetaType::QDateTime) << autoF << "2024-05-01";
+        QTest::newRow("pg timestamp with time") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(18, 30))) << int(QMetaType::QDateTime) << date << "2024-05-01 18:30:00";
+        QTest::newRow("date text as text") << QVariant("2024-05-01 00:00:00") << str << autoF << "2024-05-01 00:00:00";
+        QTest::newRow("not a date") << QVariant("明天") << str << date << "明天";
+        QTest::newRow("not a number") << QVariant("abc") << str << num << "abc";
+    }
+    void cellTexts()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, fieldType);
+        QFETCH(int, format);
+        QFETCH(QString, shown);
+        GridColumn col(QStringLiteral("v"), QStringLiteral("V"));
+        col.format = GridFormat(format);
+        ListGridModel m({col});
+        m.setRows(makeRows({QStringLiteral("v")}, {{value}}, {QMetaType(fieldType)}));
+        QCOMPARE(m.text(0, 0), shown);
+        QCOMPARE(m.data(m.index(0, 0)).toString(), shown);
+    }
+
+    // Sums cover every loaded row (more than a fetch chunk), skip NULLs and
+    // stay the same through a sort, which renumbers the rows from the top.
+    void sortKeepsSums()
+    {
+        std::vector<std::tuple<qint64, QString, QString, QVariant>> data;
+        long double expected = 0;
+        for (int i = 1; i <= 333; ++i) {
+            const QVariant amount = i % 10 == 0 ? null : QVariant(QString::number(i * 0.1, 'f', 4));
+            if (!amount.isNull())
+                expected += QString::number(i * 0.1, 'f', 4).toDouble();
+            data.emplace_back(i, QStringLiteral("公司%1").arg(i), QString(), amount);
+        }
+        ListGridModel m(paymentSpec().columns);
+        m.setRows(paymentRows(data));
+        QCOMPARE(m.rowCount(), 333);
+        QCOMPARE(m.footerText(0), QStringLiteral("合计："));
+        QCOMPARE(m.footerText(1), QString());
+        const QString sum = m.footerText(2);
+        QCOMPARE(sum, GridText::general(expected));
+        QCOMPARE(sum, QStringLiteral("5000.1"));   // 0.1 * (1 + ... + 333) less every tenth row
+
+        m.sort(2, Qt::DescendingOrder);
+        QCOMPARE(m.footerText(2), sum);
+        QCOMPARE(m.text(0, 2), QStringLiteral("33.3"));
+        QCOMPARE(m.value(0, QStringLiteral("iid")).toLongLong(), 333);
+        // NULLs sort last when descending, first when ascending.
+        QVERIFY(m.raw(332, 2).isNull());
+        m.sort(2, Qt::AscendingOrder);
+        QVERIFY(m.raw(0, 2).isNull());
+        QCOMPARE(m.text(332, 2), QStringLiteral("33.3"));
+        QCOMPARE(m.footerText(2), sum);
+
+        // An empty result keeps the fixed text; its sum is 0.
+        m.clear();
+        QCOMPARE(m.footerText(0), QStringLiteral("合计："));
+        QCOMPARE(m.footerText(2), QStringLiteral("0"));
+    }
+
+    void multiColumnSort()
+    {
+        ListGrid g(paymentSpec());
+        g.load(paymentRows({{1, QStringLiteral("张三"), QStringLiteral("B"), 10.0},
+                            {2, QStringLiteral("李四"), QStringLiteral("A"), 5.0},
+                            {3, QStringLiteral("阿五"), QStringLiteral("B"), 30.0},
+                            {4, QStringLiteral("王六"), QStringLiteral("A"), 20.0},
+                            {5, QStringLiteral("赵七"), QStringLiteral("B"), null}}));
+        using K = ListGridModel::SortKey;
+        g.titleClicked(0, false);   // names in pinyin order: a, li, wang, zhang, zhao
+        QCOMPARE(iidsShown(g), (QList<qint64>{3, 2, 4, 1, 5}));
+        g.titleClicked(0, false);   // again: reversed
+        QCOMPARE(iidsShown(g), (QList<qint64>{5, 1, 4, 2, 3}));
+        g.titleClicked(1, false);   // another title alone: category only, ties in query order
+        QCOMPARE(g.model().sortKeys(), (QList<K>{{1, Qt::AscendingOrder}}));
+        QCOMPARE(iidsShown(g), (QList<qint64>{2, 4, 1, 3, 5}));
+        g.titleClicked(2, true);    // Ctrl: amount joins the sort
+        QCOMPARE(iidsShown(g), (QList<qint64>{2, 4, 5, 1, 3}));
+        g.titleClicked(2, true);    // Ctrl again on it: that column reverses
+        QCOMPARE(g.model().sortKeys(), (QList<K>{{1, Qt::AscendingOrder}, {2, Qt::DescendingOrder}}));
+        QCOMPARE(iidsShown(g), (QList<qint64>{4, 2, 3, 1, 5}));
+        QCOMPARE(g.model().footerText(2), QStringLiteral("65"));
+
+        // A reload shows the query's order again.
+        g.load(paymentRows({{7, QStringLiteral("b"), QString(), 1.0}, {6, QStringLiteral("a"), QString(), 2.0}}));
+        QVERIFY(g.model().sortKeys().isEmpty());
+        QCOMPARE(iidsShown(g), (QList<qint64>{7, 6}));
+    }
+
+    // Modify and delete take the highlighted row as shown, also after a sort.
+    void currentRowAfterSort()
+    {
+        ListGrid g(paymentSpec());
+        g.load(paymentRows({{11, QStringLiteral("c"), QString(), 3.0},
+                            {12, QStringLiteral("a"), QString(), 1.0},
+                            {13, QStringLiteral("b"), QString(), 2.0}}));
+        QCOMPARE(g.currentRow(), 0);
+        QCOMPARE(g.currentIid(), 11);
+        g.setCurrent(2);
+        QCOMPARE(g.currentIid(), 13);
+        g.titleClicked(0, false);       // a, b, c: the highlighted record moves with the sort
+        QCOMPARE(g.currentRow(), 1);
+        QCOMPARE(g.currentIid(), 13);
+        g.setCurrent(0);                // the top row on screen is loaded row 1
+        QCOMPARE(g.currentIid(), 12);
+        QCOMPARE(g.currentValue(QStringLiteral("khmc")).toString(), QStringLiteral("a"));
+
+        g.clear();
+        QCOMPARE(g.currentRow(), -1);
+        QCOMPARE(g.currentIid(), 0);
+        QVERIFY(!g.currentValue(QStringLiteral("iid")).isValid());
+    }
+
+    void relocateAfterReload()
+    {
+        ListGrid g(paymentSpec(&programValues().CurrentIid));
+        g.resize(600, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.load(paymentRows({{1, QStringLiteral("a"), QString(), 1.0},
+                            {2, QStringLiteral("b"), QString(), 2.0},
+                            {3, QStringLiteral("c"), QString(), 3.0}}));
+        clickCell(g, 1, 0);
+        QCOMPARE(programValues().CurrentIid, 2);
+        // The modified row now sorts elsewhere in the query.
+        g.load(paymentRows({{1, QStringLiteral("a"), QString(), 1.0},
+                            {3, QStringLiteral("c"), QString(), 3.0},
+                            {2, QStringLiteral("z"), QString(), 2.0}}));
+        QVERIFY(g.locateIid(programValues().CurrentIid));
+        QCOMPARE(g.currentRow(), 2);
+        QCOMPARE(g.currentIid(), 2);
+        // A row that is gone: the grid stays on its first row.
+        g.load(paymentRows({{1, QStringLiteral("a"), QString(), 1.0}, {3, QStringLiteral("c"), QString(), 3.0}}));
+        QVERIFY(!g.locateIid(2));
+        QCOMPARE(g.currentRow(), 0);
+    }
+
+    void indicatorWidensWithCount()
+    {
+        ListGrid g(paymentSpec());
+        g.resize(600, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const QFontMetrics fm(g.view()->font());
+        QCOMPARE(g.indicatorWidth(), fm.horizontalAdvance(QStringLiteral("0")) + 11);
+        std::vector<std::tuple<qint64, QString, QString, QVariant>> rows;
+        for (int i = 1; i <= 9; ++i)
+            rows.emplace_back(i, QString::number(i), QString(), 1.0);
+        g.load(paymentRows(rows));
+        const int nine = g.indicatorWidth();
+        QCOMPARE(nine, fm.horizontalAdvance(QStringLiteral("9")) + 11);
+        rows.emplace_back(10, QStringLiteral("10"), QString(), 1.0);
+        g.load(paymentRows(rows));
+        QCOMPARE(g.indicatorWidth(), fm.horizontalAdvance(QStringLiteral("10")) + 11);
+        QVERIFY(g.indicatorWidth() > nine);
+        QTRY_COMPARE(g.view()->verticalHeader()->width(), g.indicatorWidth());
+    }
+
+    void enterMovesLikeTab()
+    {
+        ListGrid g(paymentSpec());
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.load(paymentRows({{1, QStringLiteral("a"), QString(), 1.0}, {2, QStringLiteral("b"), QString(), 2.0}}));
+        QCOMPARE(g.currentColumn(), 0);
+        QTest::keyClick(g.view(), Qt::Key_Return);
+        QCOMPARE(g.currentColumn(), 1);
+        QCOMPARE(g.currentRow(), 0);
+        QTest::keyClick(g.view(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(g.currentColumn(), 2);
+        g.setCurrent(0, 3);
+        QTest::keyClick(g.view(), Qt::Key_Return);   // past the last cell: next row
+        QCOMPARE(g.currentRow(), 1);
+        QCOMPARE(g.currentColumn(), 0);
+    }
+
+    void ctrlFFinds()
+    {
+        FakeUi fake;
+        ListGrid g(paymentSpec());
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.load(paymentRows({{1, QStringLiteral("北京花店"), QStringLiteral("花"), 1.0},
+                            {2, QStringLiteral("上海婚车"), QStringLiteral("车"), 2.0},
+                            {3, QStringLiteral("北京婚车"), QStringLiteral("车"), 3.0}}));
+        QVERIFY(!g.findDialog());
+        QTest::keyClick(g.view(), Qt::Key_F, Qt::ControlModifier);
+        GridFindDialog* find = g.findChild<GridFindDialog*>(QStringLiteral("TDBGridEhFindDlg"));
+        QVERIFY(find);
+        QVERIFY(find->isVisible());
+        find->textEdit()->setText(QStringLiteral("婚车"));
+        QVERIFY(find->findNext());
+        QCOMPARE(g.currentRow(), 1);
+        QVERIFY(find->findNext());
+        QCOMPARE(g.currentRow(), 2);
+        QVERIFY(find->findNext());   // wraps round to the top
+        QCOMPARE(g.currentRow(), 1);
+        find->directionBox()->setCurrentIndex(1);
+        QVERIFY(find->findNext());   // upwards from row 1 wraps to the bottom
+        QCOMPARE(g.currentRow(), 2);
+        find->textEdit()->setText(QStringLiteral("花店"));
+        find->matchBox()->setCurrentIndex(1);   // whole cell
+        QVERIFY(!find->findNext());
+        QCOMPARE(fake.shown.back().kind, UiServices::Box::Hint);
+        QCOMPARE(g.currentRow(), 2);
+        find->matchBox()->setCurrentIndex(2);   // beginning: 北京 matches rows 0 and 2, upwards from 2 finds 0
+        find->textEdit()->setText(QStringLiteral("北京"));
+        QVERIFY(find->findNext());
+        QCOMPARE(g.currentRow(), 0);
+        // Amounts are found as shown.
+        GridFindOptions o;
+        o.text = QStringLiteral("3");
+        o.columns = {2};
+        o.match = GridFindOptions::Match::Whole;
+        const GridCell c = findInGrid(g.model(), {0, 0}, o);
+        QCOMPARE(c.row, 2);
+        QCOMPARE(c.column, 2);
+    }
+
+    void clickRecordsIidKeyboardDoesNot()
+    {
+        ListGrid g(paymentSpec(&programValues().CurrentIid));
+        g.resize(600, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.load(paymentRows({{21, QStringLiteral("a"), QString(), 1.0},
+                            {22, QStringLiteral("b"), QString(), 2.0},
+                            {23, QStringLiteral("c"), QString(), 3.0}}));
+        QSignalSpy clicked(&g, &ListGrid::rowClicked);
+        clickCell(g, 2, 1);
+        QCOMPARE(programValues().CurrentIid, 23);
+        QCOMPARE(clicked.count(), 1);
+        QTest::keyClick(g.view(), Qt::Key_Up);
+        QCOMPARE(g.currentRow(), 1);
+        QCOMPARE(g.currentIid(), 22);                  // what a delete would take
+        QCOMPARE(programValues().CurrentIid, 23);      // what a modify returns to
+        QCOMPARE(clicked.count(), 1);
+        // Below the last row: nothing is recorded.
+        QTest::mouseClick(g.view()->viewport(), Qt::LeftButton, {}, QPoint(20, g.view()->viewport()->height() - 3));
+        QCOMPARE(programValues().CurrentIid, 23);
+
+        // A grid that does not record clicks leaves the value alone.
+        ListGrid other(paymentSpec());
+        other.resize(600, 300);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.load(paymentRows({{31, QStringLiteral("a"), QString(), 1.0}}));
+        clickCell(other, 0, 0);
+        QCOMPARE(programValues().CurrentIid, 23);
+    }
+
+    void titleClicksSort()
+    {
+        ListGrid g(paymentSpec());
+        g.resize(600, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.load(paymentRows({{1, QStringLiteral("b"), QStringLiteral("y"), 2.0},
+                            {2, QStringLiteral("a"), QStringLiteral("x"), 3.0},
+                            {3, QStringLiteral("c"), QStringLiteral("x"), 1.0}}));
+        clickTitle(g, 2);
+        QCOMPARE(iidsShown(g), (QList<qint64>{3, 1, 2}));
+        clickTitle(g, 2);
+        QCOMPARE(iidsShown(g), (QList<qint64>{2, 1, 3}));
+        clickTitle(g, 1);
+        clickTitle(g, 0, Qt::ControlModifier);
+        QCOMPARE(g.model().sortKeys().size(), 2);
+        QCOMPARE(iidsShown(g), (QList<qint64>{2, 3, 1}));
+
+        // The statement grids: a title click does not sort.
+        ListGridSpec s = paymentSpec();
+        s.titleSort = false;
+        ListGrid fixed(s);
+        fixed.resize(600, 300);
+        fixed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fixed));
+        fixed.load(paymentRows({{1, QStringLiteral("b"), QString(), 2.0}, {2, QStringLiteral("a"), QString(), 3.0}}));
+        clickTitle(fixed, 0);
+        QCOMPARE(iidsShown(fixed), (QList<qint64>{1, 2}));
+    }
+
+    // The grid deletes and edits nothing itself.
+    void keysChangeNoRow()
+    {
+        ListGrid g(paymentSpec());
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.load(paymentRows({{1, QStringLiteral("a"), QString(), 1.0}, {2, QStringLiteral("b"), QString(), 2.0}}));
+        QTest::keyClick(g.view(), Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(g.view(), Qt::Key_F2);
+        QTest::keyClick(g.view(), Qt::Key_X);
+        QCOMPARE(g.rowCount(), 2);
+        QCOMPARE(g.model().text(0, 0), QStringLiteral("a"));
+        QVERIFY(!(g.model().flags(g.model().index(0, 0)) & Qt::ItemIsEditable));
+        QCOMPARE(g.view()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+};
+
+QTEST_MAIN(TestListGrid)
+#include "tst_listgrid.moc"

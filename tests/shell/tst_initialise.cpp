@@ -1,0 +1,166 @@
+#include "db.h"
+#include "fakeui.h"
+#include "initialise.h"
+#include "schema.h"
+#include "testdb.h"
+#include "xtcsh.h"
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+// One row in every business table, whatever its columns.
+void fillEveryTable(const QSqlDatabase& db)
+{
+    for (const schema::Table& t : schema::businessTables()) {
+        QStringList cols, params;
+        for (const schema::Column& c : t.columns) {
+            cols << QString::fromLatin1(c.name);
+            params << QLatin1Char(':') + QString::fromLatin1(c.name);
+        }
+        SqlQuery q(db, QStringLiteral("insert into %1(%2) values(%3)")
+                           .arg(QString::fromLatin1(t.name), cols.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+        for (const schema::Column& c : t.columns) {
+            QVariant v;
+            switch (c.type) {
+            case schema::Type::Text: v = QStringLiteral("t"); break;
+            case schema::Type::DateTime: v = QDateTime(QDate(2024, 5, 7), QTime(0, 0)); break;
+            default: v = 1; break;
+            }
+            q.bind(QString::fromLatin1(c.name), v);
+        }
+        q.exec();
+    }
+}
+
+int rows(const QSqlDatabase& db, const QString& table)
+{
+    return scalar(db, QStringLiteral("select count(*) from ") + table).toInt();
+}
+
+QSet<QString> emptiedTables()
+{
+    QSet<QString> s;
+    for (const Initialise::Step& step : Initialise::steps())
+        s.insert(QString::fromLatin1(step.table));
+    return s;
+}
+
+// Row counts of every business table; -1 for one that is missing.
+QMap<QString, int> census(const QSqlDatabase& db)
+{
+    QMap<QString, int> out;
+    for (const schema::Table& t : schema::businessTables()) {
+        const QString name = QString::fromLatin1(t.name);
+        if (name == QLatin1String("w_pcb") && !db.tables().contains(name))
+            out[name] = -1;
+        else
+            out[name] = rows(db, name);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestInitialise : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void statements()
+    {
+        QCOMPARE(Initialise::steps().size(), size_t(49));
+        QCOMPARE(emptiedTables().size(), 47);
+        QCOMPARE(QString::fromLatin1(Initialise::steps().front().table), QStringLiteral("h_ddhzb"));
+        QCOMPARE(QString::fromLatin1(Initialise::steps().back().table), QStringLiteral("x_cwmxb"));
+    }
+
+    void emptiesExactlyItsTables_data() { addBackendRows(); }
+    void emptiesExactlyItsTables()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        fillEveryTable(db);
+        const QMap<QString, int> before = census(db);
+        QList<int> progress;
+        Initialise::run(db, [&](int v) { progress << v; });
+        QCOMPARE(progress, (QList<int>{20, 40, 60, 70, 99, 100}));
+
+        const QSet<QString> emptied = emptiedTables();
+        QStringList kept;
+        for (const schema::Table& table : schema::businessTables()) {
+            const QString name = QString::fromLatin1(table.name);
+            if (emptied.contains(name)) {
+                QVERIFY2(rows(db, name) == 0, qPrintable(name));
+            } else {
+                QVERIFY2(rows(db, name) == before[name], qPrintable(name));
+                kept << name;
+            }
+        }
+        kept.sort();
+        QCOMPARE(kept, (QStringList{"dd_fzb", "fcd", "h_rczcb", "jf_ckb", "scd", "userk", "x_zyb", "yhczrz", "yhqxb"}));
+    }
+
+    void failureLeavesEveryTable_data() { addBackendRows(); }
+    void failureLeavesEveryTable()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        fillEveryTable(db);
+        execSql(db, QStringLiteral("drop table w_pcb"));
+        const QMap<QString, int> before = census(db);
+        QList<int> progress;
+        QVERIFY_THROWS_EXCEPTION(DbError, Initialise::run(db, [&](int v) { progress << v; }));
+        QCOMPARE(progress, (QList<int>{20, 40, 60})); // it got as far as statement 38
+        QCOMPARE(census(db), before);
+        QCOMPARE(rows(db, QStringLiteral("h_ddhzb")), 1);
+        QCOMPARE(rows(db, QStringLiteral("w_khmcb")), 1);
+    }
+
+    void window_data() { addBackendRows(); }
+    void window()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        fillEveryTable(db);
+        FakeUi fake;
+        const QMap<QString, int> before = census(db);
+        {
+            TFormxtcsh w(db);
+            w.show();
+            // "否": nothing happens.
+            w.initialiseButton->click();
+            QCOMPARE(fake.asked, QStringList{QStringLiteral("询问|您确定要初始化吗？")});
+            QCOMPARE(census(db), before);
+            QVERIFY(fake.shown.empty());
+            QVERIFY(w.isVisible());
+
+            // A failing statement: the error box, every table as it was, the window stays.
+            execSql(db, QStringLiteral("alter table w_pcb rename to w_pcb_away"));
+            fake.answers = {true};
+            w.initialiseButton->click();
+            QCOMPARE(fake.shown.size(), size_t(1));
+            QCOMPARE(fake.shown.back().kind, UiServices::Box::Stop);
+            QCOMPARE(rows(db, QStringLiteral("h_ddhzb")), 1);
+            QCOMPARE(w.pg1->value(), 0);
+            QVERIFY(w.isVisible());
+        }
+        execSql(db, QStringLiteral("alter table w_pcb_away rename to w_pcb"));
+        fake.clear();
+        TFormxtcsh w(db);
+        w.show();
+        fake.answers = {true};
+        w.initialiseButton->click();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("数据清除成功！")});
+        QCOMPARE(rows(db, QStringLiteral("h_ddhzb")), 0);
+        QCOMPARE(rows(db, QStringLiteral("h_rczcb")), 1);
+        QCOMPARE(w.pg1->value(), 0);
+        QVERIFY(!w.isVisible());
+    }
+};
+
+QTEST_MAIN(TestInitialise)
+#include "tst_initialise.moc"
