@@ -1,6 +1,8 @@
 #include "appwindows.h"
+#include "cataloguelist.h"
 #include "dbware.h"
 #include "formmain.h"
+#include "tqts.h"
 #include "user.h"
 #include "xtcsh.h"
 #include "yhsqgl.h"
@@ -8,6 +10,9 @@
 
 void registerAppWindows(TFormmain& mainForm)
 {
+    for (const Catalogue c : allCatalogues())
+        mainForm.registerWindow(QString::fromLatin1(catalogueMember(c).menuItem), [c] { return createCatalogueWindow(c); });
+    mainForm.registerWindow(QStringLiteral("N32"), [] { return new TFormtqts; });
     mainForm.registerWindow(QStringLiteral("s_xzczy"), [] { return new Tuserfm(dbhouse().business()); });
     mainForm.registerWindow(QStringLiteral("s_czysqgl"), [] { return new Tyhsqglfm(dbhouse().business()); });
     mainForm.registerWindow(QStringLiteral("s_csh"), [] { return new TFormxtcsh(dbhouse().business()); });

@@ -1,7 +1,6 @@
 #include "cataloguedb.h"
 #include "db.h"
 #include "pinyin.h"
-#include <cmath>
 
 namespace {
 
@@ -65,30 +64,6 @@ BoundSql catalogueSearch(Catalogue c, const QString& text)
 void deleteCatalogueRow(const QSqlDatabase& db, Catalogue c, qint64 iid)
 {
     execSql(db, QString::fromLatin1(catalogueMember(c).deleteSql), {{":iid", iid}});
-}
-
-bool amountFromText(const QString& text, double* value)
-{
-    if (text.isEmpty()) {
-        *value = 0;
-        return true;
-    }
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return false;
-    *value = d;
-    return true;
-}
-
-QString conversionError(const QString& text)
-{
-    return QStringLiteral("'%1' 不是有效的数值").arg(text);
-}
-
-QString amountText(double value)
-{
-    return QString::number(value, 'g', 15);
 }
 
 QString itemNameColumn(ItemKind kind)

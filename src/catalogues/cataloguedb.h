@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include "amount.h"
 #include <utility>
 #include <vector>
 
@@ -43,12 +44,6 @@ struct BoundSql {
 };
 BoundSql catalogueSearch(Catalogue c, const QString& text);
 void deleteCatalogueRow(const QSqlDatabase& db, Catalogue c, qint64 iid);
-
-// A typed amount: empty counts as 0; anything else must be a number.
-bool amountFromText(const QString& text, double* value);
-QString conversionError(const QString& text);
-// An amount shown for editing: up to 15 significant digits, 0 as "0".
-QString amountText(double value);
 
 // Income items (h_srmcb) and expense items (h_zcmcb).
 enum class ItemKind { Income, Expense };

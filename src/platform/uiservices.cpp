@@ -72,6 +72,17 @@ bool QtUiServices::ask(const QString& text, const QString& caption, Box icon)
     return box.clickedButton() == yes;
 }
 
+bool QtUiServices::askOkCancel(const QString& text, const QString& caption, Box icon)
+{
+    QMessageBox box(iconFor(icon), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
 QString QtUiServices::saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter, QString* selectedFilter)
 {

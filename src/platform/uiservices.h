@@ -29,6 +29,8 @@ public:
     virtual void show(Box kind, const QString& text, const QString& caption = {}) = 0;
     // Shows a Yes/No box; true for Yes.
     virtual bool ask(const QString& text, const QString& caption, Box icon = Box::Ask) = 0;
+    // Shows an OK/Cancel box ("确定"/"取消"); true for OK.
+    virtual bool askOkCancel(const QString& text, const QString& caption, Box icon = Box::Hint) = 0;
 
     // Returns an empty string when the user cancels. selectedFilter is in and out.
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -67,6 +69,7 @@ class QtUiServices : public UiServices {
 public:
     void show(Box kind, const QString& text, const QString& caption = {}) override;
     bool ask(const QString& text, const QString& caption, Box icon = Box::Ask) override;
+    bool askOkCancel(const QString& text, const QString& caption, Box icon = Box::Hint) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter, QString* selectedFilter = nullptr) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& dir,

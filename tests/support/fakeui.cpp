@@ -17,6 +17,11 @@ bool FakeUi::ask(const QString& text, const QString& caption, Box)
     return a;
 }
 
+bool FakeUi::askOkCancel(const QString& text, const QString& caption, Box icon)
+{
+    return ask(text, caption, icon);
+}
+
 QString FakeUi::saveFileName(QWidget*, const QString&, const QString&, const QString&, QString* selectedFilter)
 {
     if (!filters.empty()) {

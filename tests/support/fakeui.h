@@ -20,6 +20,8 @@ public:
 
     void show(Box kind, const QString& text, const QString& caption = {}) override;
     bool ask(const QString& text, const QString& caption, Box icon = Box::Ask) override;
+    // Recorded in asked and answered from answers like ask(): true is OK.
+    bool askOkCancel(const QString& text, const QString& caption, Box icon = Box::Hint) override;
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&, QString* selectedFilter) override;
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override;
     bool openPath(const QString& path) override;
@@ -29,7 +31,7 @@ public:
 
     std::vector<Shown> shown;
     QStringList asked;
-    std::deque<bool> answers;       // empty: answer No
+    std::deque<bool> answers;       // ask() and askOkCancel(); empty: answer No / Cancel
     std::deque<QString> files;      // file dialog answers; empty: cancelled
     std::deque<QString> filters;    // selected filter for each save answer
     QStringList opened;

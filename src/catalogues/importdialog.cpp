@@ -1,0 +1,86 @@
+#include "importdialog.h"
+#include "cataloguelist.h"
+#include "db.h"
+#include "dbware.h"
+#include "global.h"
+#include "itemimport.h"
+#include "uiservices.h"
+#include "workbook.h"
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFormItemImport::TFormItemImport(ItemKind kind, TFormCatalogueList* list, QWidget* parent)
+    : QDialog(parent), m_kind(kind), m_list(list)
+{
+    const bool income = kind == ItemKind::Income;
+    setObjectName(income ? QStringLiteral("TFormdrsrxm") : QStringLiteral("TFormdrzcxm"));
+    setWindowTitle(income ? QStringLiteral("导入收入项目") : QStringLiteral("导入支出项目名称"));
+    BitBtn1 = new QPushButton(income ? QStringLiteral("导入收入项目") : QStringLiteral("导入支出项目"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    Label2 = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(income ? QStringLiteral("收入项目记录导入格式")
+                                                                         : QStringLiteral("支出项目记录导入格式")), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setCursor(Qt::PointingHandCursor);
+    pg1 = new QProgressBar(this);
+    pg1->setObjectName(QStringLiteral("pg1"));
+    pg1->setValue(0);
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(BitBtn1);
+    root->addWidget(Label2);
+    root->addStretch();
+    root->addWidget(pg1);
+    setMinimumSize(360, 160);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormItemImport::BitBtn1Click);
+    connect(Label2, &QLabel::linkActivated, this, &TFormItemImport::openTemplates);
+}
+
+void TFormItemImport::openTemplates()
+{
+    ui().openPath(QDir(Global().programDir()).filePath(QStringLiteral("导入模板")));
+}
+
+void TFormItemImport::BitBtn1Click()
+{
+    const QString path = ui().openFileName(this, QString(), Global().programDir(),
+                                           QStringLiteral("Excel files (*.xls);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    if (importFile(path))
+        accept();
+}
+
+bool TFormItemImport::importFile(const QString& path)
+{
+    try {
+        const Workbook book(path);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            importItems(dbhouse().business(), m_kind, book, [this](int pos, int max) {
+                pg1->setRange(0, std::max(1, max));
+                pg1->setValue(pos);
+            });
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
+    } catch (const WorkbookError& e) {
+        ui().errorBox(e.text());
+        return false;
+    } catch (const DbError& e) {
+        ui().errorBox(e.text());
+        return false;
+    }
+    try {
+        m_list->search();
+    } catch (const DbError&) {
+        // The rows are in; a failed refresh shows at the next search.
+    }
+    ui().message(QStringLiteral("导入成功"));
+    pg1->setValue(0);
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class ListGrid;
+
+// The file formats a grid can be exported to.
+enum class ExportFormat { Xls, Text, Csv, Html, Rtf };
+
+// What an export of a grid in a chosen format writes, taken from the grid
+// when the export starts: its visible columns, every loaded row as shown
+// (display texts, in the order shown) and its footer row.
+struct GridTable {
+    QStringList titles;
+    QList<int> widths;           // screen pixels, as shown
+    QList<bool> numeric;         // columns the grid shows as numbers
+    std::vector<QStringList> rows;
+    QStringList footer;          // empty: the grid has no footer row
+
+    static GridTable of(const ListGrid& grid);
+};
+
+// Writes the table in one format. The file appears under its name only when
+// everything was written, so a failure leaves any older file of that name as
+// it was. Throws ExportError.
+//  xls:  BIFF2, title row, rows, footer; numbers of number columns as NUMBER cells
+//  txt:  UTF-8 with BOM, TAB between cells, CRLF after each row; TAB, CR, LF in a value become blanks
+//  csv:  UTF-8 with BOM, commas, CRLF, fields quoted as RFC 4180 asks
+//  htm:  UTF-8 table, title row in th cells, footer in tfoot
+//  rtf:  7-bit table; non-ASCII as \uN? escapes
+void writeGridTable(const GridTable& table, ExportFormat format, const QString& path);
+
+// The sheet of the plain .xls export: a title row over every column (a hidden
+// column leaves its sheet column empty), then the rows by the type of each
+// field: integers as INTEGER, floats as NUMBER (NULL as 0), the iid key,
+// dates and the rest as the text shown (NULL as an empty text). Throws ExportError.
+void writeGridXls(const ListGrid& grid, const QString& path);
+
+// Texts of the formats that have to be escaped, exposed for their tests.
+namespace ExportText {
+QString csvField(const QString& value);
+QString txtField(const QString& value);
+QString html(const QString& value);
+QByteArray rtf(const QString& value);
+}

@@ -1,0 +1,112 @@
+#include "gridexport.h"
+#include "exportwriters.h"
+#include "listgrid.h"
+#include "uiservices.h"
+#include "xls.h"
+#include <QApplication>
+#include <QFileInfo>
+
+namespace {
+
+// The hourglass for as long as the file is written, whichever way that ends.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+struct FileKind {
+    const char* filter;
+    ExportFormat format;
+    const char* extension;
+};
+
+const FileKind kFileKinds[] = {
+    {"Excel 文档 (*.xls)", ExportFormat::Xls, "xls"},
+    {"Text files (*.txt)", ExportFormat::Text, "txt"},
+    {"Comma separated values (*.csv)", ExportFormat::Csv, "csv"},
+    {"HTML file (*.htm)", ExportFormat::Html, "htm"},
+    {"Word 文档 (*.rtf)", ExportFormat::Rtf, "rtf"},
+};
+
+QWidget* dialogParent(const ListGrid& grid, QWidget* parent)
+{
+    return parent ? parent : grid.window();
+}
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+QString exportFileFilter()
+{
+    QStringList entries;
+    for (const FileKind& k : kFileKinds)
+        entries << QString::fromUtf8(k.filter);
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString exportFileName(const QString& name, const QString& extension)
+{
+    if (name.right(3).compare(extension, Qt::CaseInsensitive) == 0)
+        return name;
+    return name + QLatin1Char('.') + extension;
+}
+
+void ExportGridToXls(const ListGrid& grid, QWidget* parent)
+{
+    if (grid.isEmpty())
+        return;
+    QString path = ui().saveFileName(dialogParent(grid, parent), QString(), QString(),
+                                     QStringLiteral("Excel files (*.xls)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xls");
+    try {
+        WaitCursor wait;
+        writeGridXls(grid, path);
+    } catch (const ExportError& e) {
+        ui().show(UiServices::Box::Error, e.text());
+        return;
+    }
+    ui().message(QStringLiteral("数据导出完毕！"));
+    ui().openPath(folderOf(path));
+}
+
+void ExportGridToFile(const ListGrid& grid, QWidget* parent)
+{
+    if (grid.isEmpty()) {
+        ui().hint(QStringLiteral("没有可导出的数据"));
+        return;
+    }
+    QString filter = QString::fromUtf8(kFileKinds[0].filter);
+    const QString chosen = ui().saveFileName(dialogParent(grid, parent), QString(), QString(), exportFileFilter(),
+                                             &filter);
+    if (chosen.trimmed().isEmpty())
+        return;
+    const FileKind* kind = nullptr;
+    for (const FileKind& k : kFileKinds)
+        if (filter == QString::fromUtf8(k.filter))
+            kind = &k;
+    if (!kind)
+        return;
+    const QString path = exportFileName(chosen, QString::fromLatin1(kind->extension));
+    if (QFileInfo::exists(path)
+        && !ui().askOkCancel(QStringLiteral("文件名已存在，是否覆盖   "), UiServices::captionFor(UiServices::Box::Hint)))
+        return;
+    try {
+        WaitCursor wait;
+        writeGridTable(GridTable::of(grid), kind->format, path);
+    } catch (const ExportError& e) {
+        ui().show(UiServices::Box::Error, e.text());
+        return;
+    }
+    ui().hint(QStringLiteral("导出成功  "));
+    ui().openPath(folderOf(path));
+}
