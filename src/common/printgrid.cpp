@@ -1,4 +1,5 @@
 #include "printgrid.h"
+#include "exportwriters.h"
 #include "listgrid.h"
 #include "uiservices.h"
 #include <QFontMetricsF>
@@ -101,28 +102,17 @@ void drawRow(QPainter& p, const GridPrintout& out, const QStringList& texts, dou
 
 GridPrintout GridPrintout::of(const ListGrid& grid, const QString& title, PageHeaderLine line)
 {
+    // The same table the file exports write.
+    GridTable table = GridTable::of(grid);
     GridPrintout out;
     out.title = title;
     out.headerLine = line;
     out.font = grid.view()->font();
-    const ListGridModel& model = grid.model();
-    QList<int> shown;
-    for (int c = 0; c < model.columnCount(); ++c) {
-        if (grid.view()->isColumnHidden(c))
-            continue;
-        shown << c;
-        out.columns.push_back({model.columns().at(c).title, grid.columnWidth(c), model.alignment(c)});
-    }
-    out.rows.reserve(size_t(model.rowCount()));
-    for (int r = 0; r < model.rowCount(); ++r) {
-        QStringList texts;
-        for (int c : shown)
-            texts << model.text(r, c);
-        out.rows.push_back(texts);
-    }
-    if (model.hasFooter())
-        for (int c : shown)
-            out.footer << model.footerText(c);
+    for (int i = 0; i < table.titles.size(); ++i)
+        out.columns.push_back({table.titles.at(i), table.widths.at(i),
+                               (table.numeric.at(i) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter});
+    out.rows = std::move(table.rows);
+    out.footer = std::move(table.footer);
     return out;
 }
 
