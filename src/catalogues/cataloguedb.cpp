@@ -1,6 +1,7 @@
 #include "cataloguedb.h"
 #include "db.h"
 #include "pinyin.h"
+#include <optional>
 
 namespace {
 
@@ -71,13 +72,24 @@ QString itemNameColumn(ItemKind kind)
     return kind == ItemKind::Income ? QStringLiteral("xmmc") : QStringLiteral("zcmc");
 }
 
+namespace {
+// A row is refused before anything is written when its name is empty or its
+// typed amount is not a number.
+std::optional<SaveResult> refusal(const QString& name, const QString& amount, double* value)
+{
+    if (name.isEmpty())
+        return SaveResult::EmptyName;
+    if (!amountFromText(amount, value))
+        return SaveResult::BadNumber;
+    return std::nullopt;
+}
+} // namespace
+
 SaveResult addItem(const QSqlDatabase& db, ItemKind kind, const ItemInput& in)
 {
-    if (in.name.isEmpty())
-        return SaveResult::EmptyName;
     double price = 0;
-    if (!amountFromText(in.price, &price))
-        return SaveResult::BadNumber;
+    if (const auto r = refusal(in.name, in.price, &price))
+        return *r;
     const QString col = itemNameColumn(kind);
     const int count = scalar(db, QStringLiteral("select count(*) as expr1001 from %1 where  %2= :%2  ").arg(table(kind), col),
                              {{QLatin1Char(':') + col, in.name}}).toInt();
@@ -90,11 +102,9 @@ SaveResult addItem(const QSqlDatabase& db, ItemKind kind, const ItemInput& in)
 
 SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, qint64 iid, const ItemInput& in)
 {
-    if (in.name.isEmpty())
-        return SaveResult::EmptyName;
     double price = 0;
-    if (!amountFromText(in.price, &price))
-        return SaveResult::BadNumber;
+    if (const auto r = refusal(in.name, in.price, &price))
+        return *r;
     const QString col = itemNameColumn(kind);
     execSql(db, QStringLiteral("update %1 set %2= :%2,pyzjh= :pyzjh,dj= :dj,bzsm= :bzsm where iid= :iid ").arg(table(kind), col),
             {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)}, {":dj", price},
@@ -114,11 +124,9 @@ void replaceItem(const QSqlDatabase& db, ItemKind kind, const QString& name, dou
 
 SaveResult addEmployee(const QSqlDatabase& db, const EmployeeInput& in)
 {
-    if (in.name.isEmpty())
-        return SaveResult::EmptyName;
     double salary = 0;
-    if (!amountFromText(in.salary, &salary))
-        return SaveResult::BadNumber;
+    if (const auto r = refusal(in.name, in.salary, &salary))
+        return *r;
     execSql(db, QStringLiteral("insert into h_ygb(xm,pyzjh,xb,bmmc,lxdh,jbgz,bzsm) values(:xm,:pyzjh,:xb,:bmmc,:lxdh,:jbgz,:bzsm) "),
             {{":xm", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":xb", in.sex}, {":bmmc", in.department},
              {":lxdh", in.phone}, {":jbgz", salary}, {":bzsm", in.remark}});
@@ -127,11 +135,9 @@ SaveResult addEmployee(const QSqlDatabase& db, const EmployeeInput& in)
 
 SaveResult updateEmployee(const QSqlDatabase& db, qint64 iid, const EmployeeInput& in)
 {
-    if (in.name.isEmpty())
-        return SaveResult::EmptyName;
     double salary = 0;
-    if (!amountFromText(in.salary, &salary))
-        return SaveResult::BadNumber;
+    if (const auto r = refusal(in.name, in.salary, &salary))
+        return *r;
     // The search code follows the name, or a renamed employee could not be found by it.
     execSql(db, QStringLiteral("update h_ygb set xm= :xm,pyzjh= :pyzjh,xb= :xb,bmmc= :bmmc,lxdh= :lxdh,jbgz= :jbgz,bzsm= :bzsm where iid= :iid "),
             {{":xm", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":xb", in.sex}, {":bmmc", in.department},

@@ -3,6 +3,7 @@
 #include "db.h"
 #include "dbware.h"
 #include "docnumbers.h"
+#include "guarded.h"
 #include "uiservices.h"
 #include <QComboBox>
 #include <QFormLayout>
@@ -72,15 +73,6 @@ bool report(SaveResult r, const QString& emptyNameText, QLineEdit* nameField, co
         return false;
     }
     return false;
-}
-
-template <typename F> void guarded(F f)
-{
-    try {
-        f();
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
 }
 
 } // namespace

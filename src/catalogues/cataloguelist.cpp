@@ -5,6 +5,7 @@
 #include "formmain.h"
 #include "gridexport.h"
 #include "gridload.h"
+#include "guarded.h"
 #include "importdialog.h"
 #include "listgrid.h"
 #include "uiservices.h"
@@ -43,15 +44,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
     return b;
 }
 } // namespace
-
-template <typename F> void TFormCatalogueList::guarded(F f)
-{
-    try {
-        f();
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
-}
 
 TFormCatalogueList::TFormCatalogueList(Catalogue which, QWidget* parent) : QWidget(parent), m_which(which)
 {

@@ -39,8 +39,6 @@ private:
     void BitBtn4Click();
     void BitBtn5Click();
     void BitBtn7Click();
-    // Runs an action; a database error ends it in the error box.
-    template <typename F> void guarded(F f);
 
     Catalogue m_which;
     ListGrid* dbgrid1 = nullptr;

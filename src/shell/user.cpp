@@ -1,4 +1,5 @@
 #include "user.h"
+#include "guarded.h"
 #include "db.h"
 #include "formmain.h"
 #include "numerickeyfilter.h"
@@ -200,11 +201,7 @@ void Tuserfm::saveClick()
         cancelClick();
         return;
     }
-    try {
-        reload();
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
+    guarded([&] { reload(); });
     setMode(Mode::Browse);
 }
 
@@ -244,15 +241,13 @@ void Tuserfm::passwordClick()
     Tmmlr1_fm dialog(this);
     if (ui().runModal(&dialog) != QDialog::Accepted)
         return;
-    try {
+    guarded([&] {
         if (Operators::changePassword(m_db, code, dialog.oldPassword(), dialog.newPassword())
             == Operators::PasswordChange::Changed)
             ui().message(QStringLiteral("密码成功更改！"));
         else
             ui().message(QStringLiteral("原密码输入不对！"));
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
+    });
 }
 
 void Tuserfm::renameClick()

@@ -1,4 +1,5 @@
 #include "yhsqgl.h"
+#include "guarded.h"
 #include "db.h"
 #include "formmain.h"
 #include "uiservices.h"
@@ -126,23 +127,17 @@ bool Tyhsqglfm::eventFilter(QObject* watched, QEvent* e)
         if (watched == Look1 || watched == look3 || watched == Look2)
             enterList(static_cast<QListWidget*>(watched));
     } else if (e->type() == QEvent::FocusOut && watched == ComboBox1 && !chosenCode().isEmpty()) {
-        try {
-            showGrants();
-        } catch (const DbError& err) {
-            ui().errorBox(err.text());
-        }
+        guarded([&] { showGrants(); });
     }
     return QWidget::eventFilter(watched, e);
 }
 
 void Tyhsqglfm::chooseOperator(const QString& code)
 {
-    try {
+    guarded([&] {
         showGrants();
         Edit1->setText(Grants::operatorName(m_db, code));
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
+    });
     Look1->setCursor(Qt::PointingHandCursor);
     look3->setCursor(Qt::PointingHandCursor);
 }
@@ -167,11 +162,7 @@ void Tyhsqglfm::enterList(QListWidget* list)
 
 void Tyhsqglfm::showSubFunctions()
 {
-    try {
-        fill(look3, Grants::subFunctions(m_db, current(Look1).key));
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
+    guarded([&] { fill(look3, Grants::subFunctions(m_db, current(Look1).key)); });
 }
 
 void Tyhsqglfm::showGrants()
@@ -202,29 +193,19 @@ bool Tyhsqglfm::canGrant() const
 
 void Tyhsqglfm::grantCurrentMain()
 {
-    try {
-        Grants::grantMain(m_db, chosenCode(), current(Look1));
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
-    try {
-        showGrants();
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
+    guarded([&] { Grants::grantMain(m_db, chosenCode(), current(Look1)); });
+    guarded([&] { showGrants(); });
 }
 
 void Tyhsqglfm::grantCurrentSub()
 {
-    try {
+    guarded([&] {
         if (look3->currentItem())
             Grants::grantSub(m_db, chosenCode(), current(Look1), current(look3));
         else
             Grants::addGrant(m_db, chosenCode(), current(Look1));
         showGrants();
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
+    });
 }
 
 void Tyhsqglfm::SB1Click()
@@ -267,14 +248,12 @@ void Tyhsqglfm::SB3Click()
     }
     if (Look2->count() == 0)
         return;
-    try {
+    guarded([&] {
         const Grants::Function granted = Look2->currentItem() ? current(Look2)
                                                               : Grants::Function{Look2->item(0)->data(Qt::UserRole).toString(), {}};
         Grants::revoke(m_db, chosenCode(), granted.key);
         showGrants();
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
+    });
 }
 
 void Tyhsqglfm::SB4Click()
@@ -285,23 +264,19 @@ void Tyhsqglfm::SB4Click()
         ui().hint(QStringLiteral("超级用户不能修改!"));
         return;
     }
-    try {
+    guarded([&] {
         Grants::revokeAll(m_db, chosenCode());
         ui().message(QStringLiteral("用户权限删除成功！"));
         showGrants();
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
+    });
 }
 
 void Tyhsqglfm::sb2Click()
 {
     if (!requireOperator())
         return;
-    try {
+    guarded([&] {
         Grants::grantAll(m_db, chosenCode());
         fill(Look2, Grants::grantsOf(m_db, chosenCode().trimmed()));
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
+    });
 }
