@@ -1,4 +1,5 @@
 #include "exportfixture.h"
+#include "testfiles.h"
 #include "exportwriters.h"
 #include "fakeui.h"
 #include "gridexport.h"
@@ -16,19 +17,6 @@
 #include <map>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QStringList entries(const QString& dir)
 {

@@ -1,17 +1,11 @@
 #include "xls.h"
+#include "testfiles.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 QByteArray hex(const char* s) { return QByteArray::fromHex(QByteArray(s).replace(' ', "")); }
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 // The records after the built-in formats of a file holding only what write() wrote.
 QByteArray cellsOf(const std::function<void(XlsFile&)>& write)

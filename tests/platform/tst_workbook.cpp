@@ -1,4 +1,5 @@
 #include "pyfixture.h"
+#include "testfiles.h"
 #include "workbook.h"
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,19 +63,6 @@ for r in range(20000):
 wb.save(os.path.join(out, 'large.xls'))
 )PY";
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 } // namespace
 
 class TestWorkbook : public QObject {
@@ -90,17 +78,17 @@ private Q_SLOTS:
         const QString failure = runPython(QString::fromUtf8(fixtureScript), {m_dir.path()});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-        const QByteArray good = readAll(path("good.xls"));
+        const QByteArray good = readFile(path("good.xls"));
         QVERIFY(!good.isEmpty());
-        writeAll(path("text.xls"), "名称,单价\n鲜花,100\n");
-        writeAll(path("empty.xls"), {});
-        writeAll(path("truncated.xls"), good.left(good.size() / 2));
+        writeFile(path("text.xls"), "名称,单价\n鲜花,100\n");
+        writeFile(path("empty.xls"), {});
+        writeFile(path("truncated.xls"), good.left(good.size() / 2));
         // The compound-file header claims 65534 more allocation sectors,
         // chained from sector 0: freexl would allocate until memory runs out.
         QByteArray counts = good;
         qToLittleEndian<quint32>(0, counts.data() + 0x44);
         qToLittleEndian<quint32>(0xFFFE, counts.data() + 0x48);
-        writeAll(path("counts.xls"), counts);
+        writeFile(path("counts.xls"), counts);
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder.xls")));
     }
 
@@ -221,7 +209,7 @@ private Q_SLOTS:
     // error; none may crash, hang or throw anything else.
     void mutatedWorkbooks()
     {
-        const QByteArray good = readAll(path("good.xls"));
+        const QByteArray good = readFile(path("good.xls"));
         QVERIFY(!good.isEmpty());
         const QString target = path("mutated.xls");
         std::mt19937 rng(20240507);
@@ -257,7 +245,7 @@ private Q_SLOTS:
                     break;
                 }
             }
-            writeAll(target, bytes);
+            writeFile(target, bytes);
             try {
                 const Workbook wb(target);
                 QVERIFY(wb.rowCount() >= 0 && wb.rowCount() <= 65536);

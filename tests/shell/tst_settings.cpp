@@ -1,22 +1,8 @@
 #include "global.h"
+#include "testfiles.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-QString readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-void write(const QString& path, const QString& text)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(text.toUtf8());
-}
-}
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -47,7 +33,7 @@ private Q_SLOTS:
             QCOMPARE(g.value(QStringLiteral("strjfz2")), QStringLiteral("1"));
             QCOMPARE(g.value(QStringLiteral("db_driver")), QStringLiteral("sqlite"));
         } // saved by the destructor
-        const QStringList lines = readAll(dir.filePath(QStringLiteral("velnaro.ini"))).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromUtf8(readFile(dir.filePath(QStringLiteral("velnaro.ini")))).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.first(), QStringLiteral("[Judge]"));
         QStringList keys;
         for (const QString& l : lines.mid(1))
@@ -61,14 +47,14 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString ini = dir.filePath(QStringLiteral("velnaro.ini"));
-        write(ini, QStringLiteral("[judge]\nss_czy=li\nmykey=stays\nstrjfz2=7\n"));
+        writeFile(ini, QStringLiteral("[judge]\nss_czy=li\nmykey=stays\nstrjfz2=7\n").toUtf8());
         {
             TGlobal g(dir.filePath(QStringLiteral("velnaro")));
             QCOMPARE(g.value(QStringLiteral("ss_czy")), QStringLiteral("li"));
             QCOMPARE(g.value(QStringLiteral("strjfz2")), QStringLiteral("7"));
             g.setValue(QStringLiteral("ss_czy"), QStringLiteral("wang"));
         }
-        const QString text = readAll(ini);
+        const QString text = QString::fromUtf8(readFile(ini));
         QVERIFY(text.startsWith(QStringLiteral("[judge]\nss_czy=wang\nmykey=stays\nstrjfz2=7\nserver_name=127.0.0.1\n")));
         QCOMPARE(text.count(QStringLiteral("[")), 1);
     }
@@ -80,7 +66,7 @@ private Q_SLOTS:
         g.setValue(QStringLiteral("ss_tqts"), QStringLiteral("x"));
         QVERIFY(!QFile::exists(g.iniPath()));
         QVERIFY(g.SaveSettings());
-        QVERIFY(readAll(g.iniPath()).contains(QStringLiteral("ss_tqts=x\n")));
+        QVERIFY(QString::fromUtf8(readFile(g.iniPath())).contains(QStringLiteral("ss_tqts=x\n")));
     }
 };
 
