@@ -1,12 +1,12 @@
 #include "appwindows.h"
 #include "cataloguelist.h"
-#include "dbware.h"
-#include "formmain.h"
-#include "tqts.h"
-#include "user.h"
-#include "xtcsh.h"
-#include "yhsqgl.h"
-#include "zxbz.h"
+#include "datamodule.h"
+#include "mainwindow.h"
+#include "leaddayswindow.h"
+#include "operatorswindow.h"
+#include "initialisewindow.h"
+#include "grantswindow.h"
+#include "supportwindow.h"
 
 void registerAppWindows(TFormmain& mainForm)
 {

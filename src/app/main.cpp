@@ -1,8 +1,8 @@
 #include "application.h"
 #include "appwindows.h"
-#include "dbware.h"
-#include "formmain.h"
-#include "global.h"
+#include "datamodule.h"
+#include "mainwindow.h"
+#include "settings.h"
 #include "uiservices.h"
 #include <QApplication>
 #include <QFont>

@@ -1,8 +1,9 @@
 #include "cataloguedialogs.h"
 #include "cataloguelist.h"
 #include "db.h"
-#include "dbware.h"
+#include "datamodule.h"
 #include "docnumbers.h"
+#include "clock.h"
 #include "guarded.h"
 #include "uiservices.h"
 #include <QComboBox>
@@ -237,7 +238,7 @@ void TFormPartnerDialog::ini()
 void TFormPartnerDialog::autoNumber()
 {
     guarded([this] {
-        const QString no = NewPartnerNo(dbhouse().business());
+        const QString no = NewPartnerNo(dbhouse().business(), appClock().today(), programValues().OperatorId);
         egsbh->setText(no);
         ezdbh->setText(no);
     });

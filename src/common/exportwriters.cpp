@@ -1,6 +1,6 @@
 #include "exportwriters.h"
 #include "listgrid.h"
-#include "xls.h"
+#include "xlswriter.h"
 #include <QSaveFile>
 #include <QTableView>
 

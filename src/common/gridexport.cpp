@@ -2,7 +2,7 @@
 #include "exportwriters.h"
 #include "listgrid.h"
 #include "uiservices.h"
-#include "xls.h"
+#include "xlswriter.h"
 #include <QApplication>
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "login.h"
 #include "clock.h"
 #include "db.h"
-#include "dbware.h"
-#include "global.h"
+#include "datamodule.h"
+#include "settings.h"
 #include "passwords.h"
 #include "uiservices.h"
 #include <QApplication>

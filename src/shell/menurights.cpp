@@ -1,5 +1,5 @@
 #include "menurights.h"
-#include "db.h"
+#include "grants.h"
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -7,16 +7,12 @@
 
 void ApplyMenuRights(const QSqlDatabase& db, QMenuBar* menu, const QString& operatorCode)
 {
-    SqlQuery pub(db, QStringLiteral("select * from yhqxb where loginuser=:tjq1"));
-    pub.bind(QStringLiteral("tjq1"), operatorCode).exec();
-    QSet<QString> granted;
-    bool any = false;
-    while (pub.next()) {
-        any = true;
-        granted.insert(pub.text(QStringLiteral("funcename")));
-    }
-    if (!any)
+    const QList<Grants::Function> rows = Grants::grantsOf(db, operatorCode);
+    if (rows.isEmpty())
         return;
+    QSet<QString> granted;
+    for (const Grants::Function& f : rows)
+        granted.insert(f.key);
     for (QAction* top : menu->actions()) {
         QMenu* sub = top->menu();
         if (!sub)

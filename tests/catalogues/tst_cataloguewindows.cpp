@@ -2,12 +2,12 @@
 #include "cataloguelist.h"
 #include "clock.h"
 #include "db.h"
-#include "dbware.h"
+#include "datamodule.h"
 #include "fakeui.h"
-#include "global.h"
+#include "settings.h"
 #include "listgrid.h"
 #include "testdb.h"
-#include "tqts.h"
+#include "leaddayswindow.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "cataloguedb.h"
 #include "cataloguelist.h"
 #include "db.h"
-#include "dbware.h"
+#include "datamodule.h"
 #include "fakeui.h"
 #include "importdialog.h"
 #include "itemimport.h"

@@ -3,7 +3,7 @@
 #include "exportwriters.h"
 #include "fakeui.h"
 #include "gridexport.h"
-#include "xls.h"
+#include "xlswriter.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "dbware.h"
+#include "datamodule.h"
 #include "fakeui.h"
 #include "gridfind.h"
 #include "listgrid.h"

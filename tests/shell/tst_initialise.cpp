@@ -3,7 +3,7 @@
 #include "initialise.h"
 #include "schema.h"
 #include "testdb.h"
-#include "xtcsh.h"
+#include "initialisewindow.h"
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>

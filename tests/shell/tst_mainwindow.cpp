@@ -1,8 +1,8 @@
 #include "clock.h"
-#include "dbware.h"
+#include "datamodule.h"
 #include "fakeui.h"
-#include "formmain.h"
-#include "global.h"
+#include "mainwindow.h"
+#include "settings.h"
 #include "login.h"
 #include "testdb.h"
 #include <QAction>

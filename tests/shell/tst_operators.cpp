@@ -1,12 +1,12 @@
 #include "db.h"
-#include "dbware.h"
+#include "datamodule.h"
 #include "fakeui.h"
 #include "operators.h"
 #include "passwords.h"
 #include "schema.h"
 #include "testdb.h"
-#include "user.h"
-#include "userdialogs.h"
+#include "operatorswindow.h"
+#include "operatordialogs.h"
 #include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,19 +83,23 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         using F = Operators::Field;
-        struct Case { Operators::Row row; bool isNew; F field; const char* message; };
+        struct Case { const char* dm; const char* name; const char* id; bool isNew; F field; const char* message; };
         const Case cases[] = {
-            {{"", "张", "02"}, true, F::Code, "请输入用户代号!"},
-            {{"li", "", "02"}, true, F::Name, "请输入用户姓名!"},
-            {{"li", "张", ""}, true, F::Id, "请输入用户ID号!"},
-            {{"li", "张", "7"}, true, F::Id, "输入用户ID号长度应为2位!"},
-            {{"li", "张", "012"}, true, F::Id, "输入用户ID号长度应为2位!"},
-            {{"li", "张", "01"}, true, F::Id, "用户ID不能重复！"}, // admin has 01
-            {{"li", "张", "01"}, false, F::None, ""},              // a changed id is not checked
-            {{"li", "张", "02"}, true, F::None, ""},
+            {"", "张", "02", true, F::Code, "请输入用户代号!"},
+            {"li", "", "02", true, F::Name, "请输入用户姓名!"},
+            {"li", "张", "", true, F::Id, "请输入用户ID号!"},
+            {"li", "张", "7", true, F::Id, "输入用户ID号长度应为2位!"},
+            {"li", "张", "012", true, F::Id, "输入用户ID号长度应为2位!"},
+            {"li", "张", "01", true, F::Id, "用户ID不能重复！"}, // admin has 01
+            {"li", "张", "01", false, F::None, ""},              // a changed id is not checked
+            {"li", "张", "02", true, F::None, ""},
         };
         for (const Case& c : cases) {
-            const Operators::Problem p = Operators::check(t.db(), c.row, c.isNew);
+            Operators::Row row;
+            row.dm = QString::fromUtf8(c.dm);
+            row.loginuser = QString::fromUtf8(c.name);
+            row.userid = QString::fromUtf8(c.id);
+            const Operators::Problem p = Operators::check(t.db(), row, c.isNew);
             QCOMPARE(p.field, c.field);
             QCOMPARE(p.message, QString::fromUtf8(c.message));
         }

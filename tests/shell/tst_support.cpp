@@ -1,6 +1,6 @@
 #include "fakeui.h"
-#include "formmain.h"
-#include "zxbz.h"
+#include "mainwindow.h"
+#include "supportwindow.h"
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>

@@ -84,8 +84,8 @@ void addBackendRows()
     QTest::newRow("postgres") << QStringLiteral("postgres");
 }
 
-#include "dbware.h"
-#include "global.h"
+#include "datamodule.h"
+#include "settings.h"
 
 TestApp::TestApp(TestDb::Backend backend) : m_db(backend, QStringLiteral("testapp_setup"))
 {

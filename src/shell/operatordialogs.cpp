@@ -1,4 +1,4 @@
-#include "userdialogs.h"
+#include "operatordialogs.h"
 #include "numerickeyfilter.h"
 #include "uiservices.h"
 #include <QFormLayout>

@@ -1,6 +1,6 @@
-#include "dbware.h"
+#include "datamodule.h"
 #include "db.h"
-#include "global.h"
+#include "settings.h"
 #include "schema.h"
 #include <QDir>
 

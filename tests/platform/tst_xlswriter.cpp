@@ -1,4 +1,4 @@
-#include "xls.h"
+#include "xlswriter.h"
 #include "testfiles.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -113,4 +113,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestXls)
-#include "tst_xls.moc"
+#include "tst_xlswriter.moc"

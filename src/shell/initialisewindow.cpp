@@ -1,6 +1,6 @@
-#include "xtcsh.h"
+#include "initialisewindow.h"
 #include "db.h"
-#include "formmain.h"
+#include "mainwindow.h"
 #include "initialise.h"
 #include "uiservices.h"
 #include <QHBoxLayout>

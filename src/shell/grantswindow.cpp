@@ -1,7 +1,7 @@
-#include "yhsqgl.h"
+#include "grantswindow.h"
 #include "guarded.h"
 #include "db.h"
-#include "formmain.h"
+#include "mainwindow.h"
 #include "uiservices.h"
 #include <QComboBox>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "tqts.h"
-#include "formmain.h"
-#include "global.h"
+#include "leaddayswindow.h"
+#include "mainwindow.h"
+#include "settings.h"
 #include "numerickeyfilter.h"
 #include "uiservices.h"
 #include <QGroupBox>

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
@@ -8,14 +9,10 @@
 // prefix (at least 4 digits, 5 for payments). Nothing is stored or reserved:
 // store the row with StoreWithNewNumber so two workstations that draw the
 // same number at once both end up with a row. Throw DbError.
-QString NewOrderNo();                               // "H", h_ddhzb.djh
-QString NewOrderNo(const QSqlDatabase& db);
-QString NewPartnerNo();                             // "G", h_hzgsmcb.zdbh
-QString NewPartnerNo(const QSqlDatabase& db);
-QString NewExpenseNo();                             // "ZC", h_rczcb.djh
-QString NewExpenseNo(const QSqlDatabase& db);
-QString NewPaymentNo();                             // "CW", dd_hkb.zddh
-QString NewPaymentNo(const QSqlDatabase& db);
+QString NewOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);   // "H", h_ddhzb.djh
+QString NewPartnerNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId); // "G", h_hzgsmcb.zdbh
+QString NewExpenseNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId); // "ZC", h_rczcb.djh
+QString NewPaymentNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId); // "CW", dd_hkb.zddh
 
 // Stores a row under a freshly drawn number: draw() gives the number, store()
 // writes the row with it. Each attempt runs store() in one transaction of db

@@ -1,4 +1,4 @@
-#include "global.h"
+#include "settings.h"
 #include "testfiles.h"
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
-#include "user.h"
+#include "operatorswindow.h"
 #include "guarded.h"
 #include "db.h"
-#include "formmain.h"
+#include "mainwindow.h"
 #include "numerickeyfilter.h"
 #include "uiservices.h"
-#include "userdialogs.h"
+#include "operatordialogs.h"
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "global.h"
+#include "settings.h"
 #include <QFileInfo>
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "clock.h"
 #include "db.h"
-#include "dbware.h"
+#include "datamodule.h"
 #include "docnumbers.h"
 #include "schema.h"
 #include "testdb.h"
@@ -14,10 +14,13 @@
 
 namespace {
 
+const QDate kToday(2024, 5, 7);
+const QString kOperator = QStringLiteral("01");
+
 struct Kind {
     const char* table;
     const char* column;
-    QString (*draw)(const QSqlDatabase&);
+    QString (*draw)(const QSqlDatabase&, const QDate&, const QString&);
 };
 
 const std::map<QString, Kind>& kinds()
@@ -120,12 +123,12 @@ private Q_SLOTS:
                 : kinds().at(QStringLiteral("payment"));
             storeNumber(t.db(), into, no);
         }
-        const QString got = k.draw(t.db());
+        const QString got = k.draw(t.db(), kToday, kOperator);
         QCOMPARE(got, expected);
         // Drawing stores nothing: the same number again until the row is stored.
-        QCOMPARE(k.draw(t.db()), expected);
+        QCOMPARE(k.draw(t.db(), kToday, kOperator), expected);
         storeNumber(t.db(), k, got);
-        QVERIFY(k.draw(t.db()) != got);
+        QVERIFY(k.draw(t.db(), kToday, kOperator) != got);
     }
 
     void uniqueViolationIsRecognised_data() { addBackendRows(); }
@@ -159,10 +162,10 @@ private Q_SLOTS:
         {
             QSqlDatabase a = t.db();
             QSqlDatabase b = t.openAnother(QStringLiteral("workstation_b"));
-            const QString drawnByA = NewOrderNo(a);
+            const QString drawnByA = NewOrderNo(a, kToday, kOperator);
             int drawsB = 0;
             const QString storedB = StoreWithNewNumber(
-                b, [&] { ++drawsB; return NewOrderNo(b); },
+                b, [&] { ++drawsB; return NewOrderNo(b, kToday, kOperator); },
                 [&](const QString& no) {
                     if (drawsB == 1) {
                         QCOMPARE(no, drawnByA);
@@ -203,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_ddsrmxb")).toInt(), 0);
 
         draws = 0;
-        auto fresh = [&] { ++draws; return NewOrderNo(db); };
+        auto fresh = [&] { ++draws; return NewOrderNo(db, kToday, kOperator); };
         QVERIFY_THROWS_EXCEPTION(DbError, StoreWithNewNumber(db, fresh, [&](const QString&) {
             execSql(db, QStringLiteral("insert into h_ddhzb(djh) values(NULL)"));
         }));
@@ -235,7 +238,7 @@ private Q_SLOTS:
                 for (int i = 0; i < perThread; ++i) {
                     int draws = 0;
                     stored[n].push_back(StoreWithNewNumber(
-                        db, [&] { ++draws; return NewOrderNo(db); },
+                        db, [&] { ++draws; return NewOrderNo(db, kToday, kOperator); },
                         [&](const QString& no) { insertOrder(db, no); }, 100));
                     retries += draws - 1;
                 }

@@ -1,5 +1,5 @@
-#include "zxbz.h"
-#include "formmain.h"
+#include "supportwindow.h"
+#include "mainwindow.h"
 #include "uiservices.h"
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,5 @@
 #include "docnumbers.h"
-#include "clock.h"
 #include "db.h"
-#include "dbware.h"
 
 namespace {
 
@@ -43,10 +41,9 @@ QString incremented(QString digits)
     return digits;
 }
 
-QString nextNumber(const QSqlDatabase& db, const NumberKind& kind)
+QString nextNumber(const QSqlDatabase& db, const NumberKind& kind, const QDate& today, const QString& operatorId)
 {
-    const QString prefix = QLatin1String(kind.letters) + appClock().today().toString(QStringLiteral("yyMMdd"))
-        + programValues().OperatorId;
+    const QString prefix = QLatin1String(kind.letters) + today.toString(QStringLiteral("yyMMdd")) + operatorId;
     // The range keeps to the prefix through the column's index on both
     // backends; U+FFFF sorts after every character in the pinyin collation.
     // The serial is compared as a number here: text order would put a
@@ -75,14 +72,22 @@ QString nextNumber(const QSqlDatabase& db, const NumberKind& kind)
 
 } // namespace
 
-QString NewOrderNo() { return NewOrderNo(dbhouse().business()); }
-QString NewOrderNo(const QSqlDatabase& db) { return nextNumber(db, kOrder); }
-QString NewPartnerNo() { return NewPartnerNo(dbhouse().business()); }
-QString NewPartnerNo(const QSqlDatabase& db) { return nextNumber(db, kPartner); }
-QString NewExpenseNo() { return NewExpenseNo(dbhouse().business()); }
-QString NewExpenseNo(const QSqlDatabase& db) { return nextNumber(db, kExpense); }
-QString NewPaymentNo() { return NewPaymentNo(dbhouse().business()); }
-QString NewPaymentNo(const QSqlDatabase& db) { return nextNumber(db, kPayment); }
+QString NewOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
+{
+    return nextNumber(db, kOrder, today, operatorId);
+}
+QString NewPartnerNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
+{
+    return nextNumber(db, kPartner, today, operatorId);
+}
+QString NewExpenseNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
+{
+    return nextNumber(db, kExpense, today, operatorId);
+}
+QString NewPaymentNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
+{
+    return nextNumber(db, kPayment, today, operatorId);
+}
 
 QString StoreWithNewNumber(QSqlDatabase db, const std::function<QString()>& draw,
                            const std::function<void(const QString& number)>& store, int attempts)

@@ -1,4 +1,4 @@
-#include "xls.h"
+#include "xlswriter.h"
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QtEndian>
