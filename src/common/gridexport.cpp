@@ -1,5 +1,6 @@
 #include "gridexport.h"
 #include "exportwriters.h"
+#include "formkit.h"
 #include "listgrid.h"
 #include "uiservices.h"
 #include "xlswriter.h"
@@ -7,15 +8,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// The hourglass for as long as the file is written, whichever way that ends.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 struct FileKind {
     const char* filter;

@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+
+class QDialog;
+class QFormLayout;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The shapes every window repeats. Object names keep the component names the
+// menu rights and the tests look for; members get names that say what they hold.
+namespace FormKit {
+
+// A button that Enter in a field never clicks.
+QPushButton* button(QWidget* parent, const char* objectName, const QString& caption);
+QLineEdit* edit(QWidget* parent, const char* objectName);
+// An edit added to a form under its label.
+QLineEdit* labelledEdit(QFormLayout* form, const QString& label, const char* objectName);
+
+// The row of a dialog's closing buttons, right-aligned: extra (may be null),
+// ok, back. back rejects the dialog; what ok does is the caller's.
+struct ButtonRow {
+    QPushButton* ok = nullptr;
+    QPushButton* back = nullptr;
+    QHBoxLayout* layout = nullptr;
+};
+ButtonRow buttonRow(QDialog* dialog, const QString& okCaption, const QString& backCaption,
+                    QPushButton* extra = nullptr);
+// A dialog laid out as a form above its button row.
+ButtonRow formDialog(QDialog* dialog, QFormLayout* form, const QString& okCaption,
+                     const QString& backCaption, QPushButton* extra = nullptr);
+
+} // namespace FormKit
+
+// The wait cursor for the life of a scope: restored however the scope ends,
+// an exception included.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    // Back to the normal cursor before the scope ends (say, before a box).
+    void restore();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+private:
+    bool m_on = true;
+};
