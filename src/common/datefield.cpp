@@ -1,5 +1,6 @@
 #include "datefield.h"
 #include "dateformat.h"
+#include "formkit.h"
 #include "pickdate.h"
 #include "uiservices.h"
 #include <QApplication>
@@ -27,9 +28,7 @@ DateField* DateField::attach(QLineEdit* edit, QAbstractButton* button, Variant v
 
 QPushButton* DateField::newButton(QWidget* parent, const QString& objectName)
 {
-    auto* b = new QPushButton(QStringLiteral(">>>"), parent);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false); // Enter in a dialog is not a click on it
+    QPushButton* b = FormKit::button(parent, objectName, QStringLiteral(">>>")); // Enter in a dialog is not a click on it
     b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral(">>>")) + 16);
     return b;
 }

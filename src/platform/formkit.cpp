@@ -11,8 +11,13 @@ namespace FormKit {
 
 QPushButton* button(QWidget* parent, const char* objectName, const QString& caption)
 {
+    return button(parent, QString::fromLatin1(objectName), caption);
+}
+
+QPushButton* button(QWidget* parent, const QString& objectName, const QString& caption)
+{
     auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(objectName));
+    b->setObjectName(objectName);
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;
@@ -27,7 +32,12 @@ QLineEdit* edit(QWidget* parent, const char* objectName)
 
 QLineEdit* labelledEdit(QFormLayout* form, const QString& label, const char* objectName)
 {
-    QLineEdit* e = edit(form->parentWidget(), objectName);
+    return labelledEdit(form->parentWidget(), form, label, objectName);
+}
+
+QLineEdit* labelledEdit(QWidget* owner, QFormLayout* form, const QString& label, const char* objectName)
+{
+    QLineEdit* e = edit(owner, objectName);
     form->addRow(label, e);
     return e;
 }

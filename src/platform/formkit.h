@@ -14,9 +14,13 @@ namespace FormKit {
 
 // A button that Enter in a field never clicks.
 QPushButton* button(QWidget* parent, const char* objectName, const QString& caption);
+QPushButton* button(QWidget* parent, const QString& objectName, const QString& caption);
 QLineEdit* edit(QWidget* parent, const char* objectName);
 // An edit added to a form under its label.
 QLineEdit* labelledEdit(QFormLayout* form, const QString& label, const char* objectName);
+// The same for a form not yet placed on its window: the edit belongs to owner
+// from the start, so the tab order follows the order the fields are made in.
+QLineEdit* labelledEdit(QWidget* owner, QFormLayout* form, const QString& label, const char* objectName);
 
 // The row of a dialog's closing buttons, right-aligned: extra (may be null),
 // ok, back. back rejects the dialog; what ok does is the caller's.

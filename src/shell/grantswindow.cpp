@@ -1,6 +1,7 @@
 #include "grantswindow.h"
 #include "guarded.h"
 #include "db.h"
+#include "formkit.h"
 #include "mainwindow.h"
 #include "uiservices.h"
 #include <QComboBox>
@@ -34,15 +35,14 @@ Tyhsqglfm::Tyhsqglfm(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db(s
     setObjectName(QStringLiteral("yhsqglfm"));
     setWindowTitle(QStringLiteral("用户授权管理"));
 
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(false);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
+    operatorCombo = new QComboBox(this);
+    operatorCombo->setObjectName(QStringLiteral("ComboBox1"));
+    operatorCombo->setEditable(false);
+    operatorNameEdit = FormKit::edit(this, "Edit1");
+    operatorNameEdit->setReadOnly(true);
     auto* who = new QFormLayout;
-    who->addRow(QStringLiteral("代号"), ComboBox1);
-    who->addRow(QStringLiteral("姓名"), Edit1);
+    who->addRow(QStringLiteral("代号"), operatorCombo);
+    who->addRow(QStringLiteral("姓名"), operatorNameEdit);
 
     auto makeList = [this](const char* name) {
         auto* l = new QListWidget(this);
@@ -51,42 +51,37 @@ Tyhsqglfm::Tyhsqglfm(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db(s
         l->installEventFilter(this);
         return l;
     };
-    Look1 = makeList("Look1");
-    look3 = makeList("look3");
-    Look2 = makeList("Look2");
-    look1Label = new QLabel(QStringLiteral("主要功能"), this);
-    look1Label->setObjectName(QStringLiteral("look1Label"));
-    look3Label = new QLabel(QStringLiteral("相关子功能"), this);
-    look3Label->setObjectName(QStringLiteral("look3Label"));
-    look2Label = new QLabel(QStringLiteral("当前使用功能"), this);
-    look2Label->setObjectName(QStringLiteral("look2Label"));
+    mainList = makeList("Look1");
+    subList = makeList("look3");
+    grantedList = makeList("Look2");
+    mainListLabel = new QLabel(QStringLiteral("主要功能"), this);
+    mainListLabel->setObjectName(QStringLiteral("look1Label"));
+    subListLabel = new QLabel(QStringLiteral("相关子功能"), this);
+    subListLabel->setObjectName(QStringLiteral("look3Label"));
+    grantedListLabel = new QLabel(QStringLiteral("当前使用功能"), this);
+    grantedListLabel->setObjectName(QStringLiteral("look2Label"));
 
-    auto makeButton = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
-    SB1 = makeButton("SB1", "&S  授 权 ");
-    SB3 = makeButton("SB3", " 撤 消   &Q");
-    SB4 = makeButton("SB4", "全部撤消 &N");
-    sb2 = makeButton("sb2", "&A 全部授权");
-    BitBtn1 = makeButton("BitBtn1", "关闭[&C]");
-    for (QPushButton* b : {SB1, SB3, SB4, sb2})
+    grantButton = FormKit::button(this, "SB1", QStringLiteral("&S  授 权 "));
+    revokeButton = FormKit::button(this, "SB3", QStringLiteral(" 撤 消   &Q"));
+    revokeAllButton = FormKit::button(this, "SB4", QStringLiteral("全部撤消 &N"));
+    grantAllButton = FormKit::button(this, "sb2", QStringLiteral("&A 全部授权"));
+    closeButton = FormKit::button(this, "BitBtn1", QStringLiteral("关闭[&C]"));
+    for (QPushButton* b : {grantButton, revokeButton, revokeAllButton, grantAllButton})
         b->setEnabled(false);
     auto* buttons = new QVBoxLayout;
     buttons->addStretch();
-    for (QPushButton* b : {SB1, SB3, SB4, sb2, BitBtn1})
+    for (QPushButton* b : {grantButton, revokeButton, revokeAllButton, grantAllButton, closeButton})
         buttons->addWidget(b);
     buttons->addStretch();
 
     auto* lists = new QGridLayout;
-    lists->addWidget(look1Label, 0, 0);
-    lists->addWidget(look3Label, 0, 1);
-    lists->addWidget(look2Label, 0, 3);
-    lists->addWidget(Look1, 1, 0);
-    lists->addWidget(look3, 1, 1);
+    lists->addWidget(mainListLabel, 0, 0);
+    lists->addWidget(subListLabel, 0, 1);
+    lists->addWidget(grantedListLabel, 0, 3);
+    lists->addWidget(mainList, 1, 0);
+    lists->addWidget(subList, 1, 1);
     lists->addLayout(buttons, 1, 2);
-    lists->addWidget(Look2, 1, 3);
+    lists->addWidget(grantedList, 1, 3);
 
     auto* note = new QLabel(QStringLiteral("注：权限设置好后，请重新登录系统！"), this);
     note->setObjectName(QStringLiteral("Label7"));
@@ -95,38 +90,38 @@ Tyhsqglfm::Tyhsqglfm(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db(s
     root->addLayout(lists, 1);
     root->addWidget(note);
 
-    connect(Look1, &QListWidget::currentRowChanged, this, &Tyhsqglfm::showSubFunctions);
-    connect(Look1, &QListWidget::itemDoubleClicked, this, &Tyhsqglfm::Look1DblClick);
-    connect(look3, &QListWidget::itemDoubleClicked, this, &Tyhsqglfm::look3DblClick);
-    connect(SB1, &QPushButton::clicked, this, &Tyhsqglfm::SB1Click);
-    connect(SB3, &QPushButton::clicked, this, &Tyhsqglfm::SB3Click);
-    connect(SB4, &QPushButton::clicked, this, &Tyhsqglfm::SB4Click);
-    connect(sb2, &QPushButton::clicked, this, &Tyhsqglfm::sb2Click);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
-    ComboBox1->installEventFilter(this);
+    connect(mainList, &QListWidget::currentRowChanged, this, &Tyhsqglfm::showSubFunctions);
+    connect(mainList, &QListWidget::itemDoubleClicked, this, &Tyhsqglfm::mainListDoubleClick);
+    connect(subList, &QListWidget::itemDoubleClicked, this, &Tyhsqglfm::subListDoubleClick);
+    connect(grantButton, &QPushButton::clicked, this, &Tyhsqglfm::grantClick);
+    connect(revokeButton, &QPushButton::clicked, this, &Tyhsqglfm::revokeClick);
+    connect(revokeAllButton, &QPushButton::clicked, this, &Tyhsqglfm::revokeAllClick);
+    connect(grantAllButton, &QPushButton::clicked, this, &Tyhsqglfm::grantAllClick);
+    connect(closeButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
+    operatorCombo->installEventFilter(this);
 
     Grants::trimFirstOperatorCode(m_db);
-    fill(Look1, Grants::mainFunctions(m_db));
-    ComboBox1->addItems(Grants::operatorCodes(m_db));
-    ComboBox1->setCurrentIndex(-1);
-    connect(ComboBox1, &QComboBox::currentTextChanged, this, [this](const QString& code) {
+    fill(mainList, Grants::mainFunctions(m_db));
+    operatorCombo->addItems(Grants::operatorCodes(m_db));
+    operatorCombo->setCurrentIndex(-1);
+    connect(operatorCombo, &QComboBox::currentTextChanged, this, [this](const QString& code) {
         if (!code.isEmpty())
             chooseOperator(code);
     });
-    ComboBox1->setFocus();
+    operatorCombo->setFocus();
 }
 
 QString Tyhsqglfm::chosenCode() const
 {
-    return ComboBox1->currentText();
+    return operatorCombo->currentText();
 }
 
 bool Tyhsqglfm::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusIn) {
-        if (watched == Look1 || watched == look3 || watched == Look2)
+        if (watched == mainList || watched == subList || watched == grantedList)
             enterList(static_cast<QListWidget*>(watched));
-    } else if (e->type() == QEvent::FocusOut && watched == ComboBox1 && !chosenCode().isEmpty()) {
+    } else if (e->type() == QEvent::FocusOut && watched == operatorCombo && !chosenCode().isEmpty()) {
         guarded([&] { showGrants(); });
     }
     return QWidget::eventFilter(watched, e);
@@ -136,38 +131,38 @@ void Tyhsqglfm::chooseOperator(const QString& code)
 {
     guarded([&] {
         showGrants();
-        Edit1->setText(Grants::operatorName(m_db, code));
+        operatorNameEdit->setText(Grants::operatorName(m_db, code));
     });
-    Look1->setCursor(Qt::PointingHandCursor);
-    look3->setCursor(Qt::PointingHandCursor);
+    mainList->setCursor(Qt::PointingHandCursor);
+    subList->setCursor(Qt::PointingHandCursor);
 }
 
 void Tyhsqglfm::enterList(QListWidget* list)
 {
     const bool chosen = !chosenCode().isEmpty();
-    const bool grantSide = list != Look2;
-    m_active = list == Look1 ? Active::Main : list == look3 ? Active::Sub : Active::Granted;
-    for (QLabel* l : {look1Label, look3Label, look2Label}) {
-        const bool red = (l == look1Label && list == Look1) || (l == look3Label && list == look3)
-                         || (l == look2Label && list == Look2);
+    const bool grantSide = list != grantedList;
+    m_active = list == mainList ? Active::Main : list == subList ? Active::Sub : Active::Granted;
+    for (QLabel* l : {mainListLabel, subListLabel, grantedListLabel}) {
+        const bool red = (l == mainListLabel && list == mainList) || (l == subListLabel && list == subList)
+                         || (l == grantedListLabel && list == grantedList);
         l->setStyleSheet(red ? QStringLiteral("color: red;") : QStringLiteral("color: black;"));
     }
     if (grantSide && !chosen)
         return;
-    SB1->setEnabled(grantSide);
-    sb2->setEnabled(grantSide);
-    SB3->setEnabled(!grantSide);
-    SB4->setEnabled(!grantSide);
+    grantButton->setEnabled(grantSide);
+    grantAllButton->setEnabled(grantSide);
+    revokeButton->setEnabled(!grantSide);
+    revokeAllButton->setEnabled(!grantSide);
 }
 
 void Tyhsqglfm::showSubFunctions()
 {
-    guarded([&] { fill(look3, Grants::subFunctions(m_db, current(Look1).key)); });
+    guarded([&] { fill(subList, Grants::subFunctions(m_db, current(mainList).key)); });
 }
 
 void Tyhsqglfm::showGrants()
 {
-    fill(Look2, Grants::grantsOf(m_db, chosenCode()));
+    fill(grantedList, Grants::grantsOf(m_db, chosenCode()));
 }
 
 Grants::Function Tyhsqglfm::current(QListWidget* list) const
@@ -188,27 +183,27 @@ bool Tyhsqglfm::requireOperator()
 
 bool Tyhsqglfm::canGrant() const
 {
-    return Look1->count() > 0 && SB1->isEnabled();
+    return mainList->count() > 0 && grantButton->isEnabled();
 }
 
 void Tyhsqglfm::grantCurrentMain()
 {
-    guarded([&] { Grants::grantMain(m_db, chosenCode(), current(Look1)); });
+    guarded([&] { Grants::grantMain(m_db, chosenCode(), current(mainList)); });
     guarded([&] { showGrants(); });
 }
 
 void Tyhsqglfm::grantCurrentSub()
 {
     guarded([&] {
-        if (look3->currentItem())
-            Grants::grantSub(m_db, chosenCode(), current(Look1), current(look3));
+        if (subList->currentItem())
+            Grants::grantSub(m_db, chosenCode(), current(mainList), current(subList));
         else
-            Grants::addGrant(m_db, chosenCode(), current(Look1));
+            Grants::addGrant(m_db, chosenCode(), current(mainList));
         showGrants();
     });
 }
 
-void Tyhsqglfm::SB1Click()
+void Tyhsqglfm::grantClick()
 {
     if (!requireOperator() || !canGrant())
         return;
@@ -218,7 +213,7 @@ void Tyhsqglfm::SB1Click()
         grantCurrentSub();
 }
 
-void Tyhsqglfm::Look1DblClick()
+void Tyhsqglfm::mainListDoubleClick()
 {
     if (!requireOperator())
         return;
@@ -228,7 +223,7 @@ void Tyhsqglfm::Look1DblClick()
         ui().show(UiServices::Box::Error, QStringLiteral("没有选择权限等级，操作无效!"), UiServices::captionFor(UiServices::Box::Hint));
 }
 
-void Tyhsqglfm::look3DblClick()
+void Tyhsqglfm::subListDoubleClick()
 {
     if (!requireOperator())
         return;
@@ -238,7 +233,7 @@ void Tyhsqglfm::look3DblClick()
         ui().show(UiServices::Box::Error, QStringLiteral("没有选择权限等级，操作无效!"), UiServices::captionFor(UiServices::Box::Hint));
 }
 
-void Tyhsqglfm::SB3Click()
+void Tyhsqglfm::revokeClick()
 {
     if (!requireOperator())
         return;
@@ -246,17 +241,17 @@ void Tyhsqglfm::SB3Click()
         ui().hint(QStringLiteral("超级用户不能修改!"));
         return;
     }
-    if (Look2->count() == 0)
+    if (grantedList->count() == 0)
         return;
     guarded([&] {
-        const Grants::Function granted = Look2->currentItem() ? current(Look2)
-                                                              : Grants::Function{Look2->item(0)->data(Qt::UserRole).toString(), {}};
+        const Grants::Function granted = grantedList->currentItem() ? current(grantedList)
+                                                              : Grants::Function{grantedList->item(0)->data(Qt::UserRole).toString(), {}};
         Grants::revoke(m_db, chosenCode(), granted.key);
         showGrants();
     });
 }
 
-void Tyhsqglfm::SB4Click()
+void Tyhsqglfm::revokeAllClick()
 {
     if (!requireOperator())
         return;
@@ -271,12 +266,12 @@ void Tyhsqglfm::SB4Click()
     });
 }
 
-void Tyhsqglfm::sb2Click()
+void Tyhsqglfm::grantAllClick()
 {
     if (!requireOperator())
         return;
     guarded([&] {
         Grants::grantAll(m_db, chosenCode());
-        fill(Look2, Grants::grantsOf(m_db, chosenCode().trimmed()));
+        fill(grantedList, Grants::grantsOf(m_db, chosenCode().trimmed()));
     });
 }

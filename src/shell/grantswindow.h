@@ -23,19 +23,20 @@ public:
     Active active() const { return m_active; }
     QString chosenCode() const;
 
-    QComboBox* ComboBox1 = nullptr; // operator code
-    QLineEdit* Edit1 = nullptr;     // operator name
-    QListWidget* Look1 = nullptr;   // main functions
-    QListWidget* look3 = nullptr;   // sub-functions of the current main function
-    QListWidget* Look2 = nullptr;   // the chosen operator's grants
-    QLabel* look1Label = nullptr;
-    QLabel* look3Label = nullptr;
-    QLabel* look2Label = nullptr;
-    QPushButton* SB1 = nullptr;     // grant
-    QPushButton* SB3 = nullptr;     // revoke one
-    QPushButton* SB4 = nullptr;     // revoke all
-    QPushButton* sb2 = nullptr;     // grant all
-    QPushButton* BitBtn1 = nullptr; // close
+    // Object names as the documents name the controls.
+    QComboBox* operatorCombo = nullptr;      // ComboBox1: operator code
+    QLineEdit* operatorNameEdit = nullptr;   // Edit1: operator name
+    QListWidget* mainList = nullptr;         // Look1: main functions
+    QListWidget* subList = nullptr;          // look3: sub-functions of the current main function
+    QListWidget* grantedList = nullptr;      // Look2: the chosen operator's grants
+    QLabel* mainListLabel = nullptr;         // look1Label
+    QLabel* subListLabel = nullptr;          // look3Label
+    QLabel* grantedListLabel = nullptr;      // look2Label
+    QPushButton* grantButton = nullptr;      // SB1
+    QPushButton* revokeButton = nullptr;     // SB3: revoke one
+    QPushButton* revokeAllButton = nullptr;  // SB4
+    QPushButton* grantAllButton = nullptr;   // sb2
+    QPushButton* closeButton = nullptr;      // BitBtn1
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -49,12 +50,12 @@ private:
     bool canGrant() const;
     Grants::Function current(QListWidget* list) const;
 
-    void SB1Click();
-    void SB3Click();
-    void SB4Click();
-    void sb2Click();
-    void Look1DblClick();
-    void look3DblClick();
+    void grantClick();
+    void revokeClick();
+    void revokeAllClick();
+    void grantAllClick();
+    void mainListDoubleClick();
+    void subListDoubleClick();
     void grantCurrentMain();
     void grantCurrentSub();
 

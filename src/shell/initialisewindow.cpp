@@ -1,5 +1,6 @@
 #include "initialisewindow.h"
 #include "db.h"
+#include "formkit.h"
 #include "mainwindow.h"
 #include "initialise.h"
 #include "uiservices.h"
@@ -31,27 +32,25 @@ TFormxtcsh::TFormxtcsh(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db
     warning->addLayout(notes);
     warning->addStretch();
 
-    initialiseButton = new QPushButton(QStringLiteral("初始化"), this);
-    initialiseButton->setObjectName(QStringLiteral("initialiseButton"));
-    backButton = new QPushButton(QStringLiteral("返回"), this);
-    backButton->setObjectName(QStringLiteral("backButton"));
+    initialiseButton = FormKit::button(this, "initialiseButton", QStringLiteral("初始化"));
+    backButton = FormKit::button(this, "backButton", QStringLiteral("返回"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(initialiseButton);
     buttons->addWidget(backButton);
     buttons->addStretch();
 
-    pg1 = new QProgressBar(this);
-    pg1->setObjectName(QStringLiteral("pg1"));
-    pg1->setRange(0, 100);
-    pg1->setValue(0);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("pg1"));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
 
     auto* root = new QVBoxLayout(this);
     root->addStretch();
     root->addLayout(warning);
     root->addSpacing(24);
     root->addLayout(buttons);
-    root->addWidget(pg1);
+    root->addWidget(progressBar);
     root->addStretch();
 
     connect(initialiseButton, &QPushButton::clicked, this, &TFormxtcsh::initialiseClick);
@@ -62,20 +61,20 @@ void TFormxtcsh::initialiseClick()
 {
     if (!ui().question(QStringLiteral("您确定要初始化吗？")))
         return;
-    pg1->setRange(0, 100);
-    pg1->setValue(0);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
     try {
         Initialise::run(m_db, [this](int value) {
-            pg1->setValue(value);
-            pg1->repaint();
+            progressBar->setValue(value);
+            progressBar->repaint();
         });
     } catch (const DbError& e) {
         // Rolled back: the bar goes back with the tables.
-        pg1->setValue(0);
+        progressBar->setValue(0);
         ui().errorBox(e.text());
         return;
     }
     ui().message(QStringLiteral("数据清除成功！"));
-    pg1->setValue(0);
+    progressBar->setValue(0);
     closeChildWindow(this);
 }

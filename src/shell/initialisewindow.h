@@ -11,7 +11,7 @@ class TFormxtcsh : public QWidget {
 public:
     explicit TFormxtcsh(QSqlDatabase db, QWidget* parent = nullptr);
 
-    QProgressBar* pg1 = nullptr;
+    QProgressBar* progressBar = nullptr; // pg1
     QPushButton* initialiseButton = nullptr;
     QPushButton* backButton = nullptr;
 

@@ -1,4 +1,5 @@
 #include "supportwindow.h"
+#include "formkit.h"
 #include "mainwindow.h"
 #include "uiservices.h"
 #include <QGridLayout>
@@ -48,10 +49,8 @@ TFormzxbz::TFormzxbz(QWidget* parent) : QWidget(parent)
     auto* note = new QLabel(QStringLiteral("提示：需要定制和修改软件的用户请和开发商联系"), this);
     note->setObjectName(QStringLiteral("noteLabel"));
 
-    upgradeButton = new QPushButton(QStringLiteral("自动升级"), this);
-    upgradeButton->setObjectName(QStringLiteral("upgradeButton"));
-    backButton = new QPushButton(QStringLiteral("返回"), this);
-    backButton->setObjectName(QStringLiteral("backButton"));
+    upgradeButton = FormKit::button(this, "upgradeButton", QStringLiteral("自动升级"));
+    backButton = FormKit::button(this, "backButton", QStringLiteral("返回"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(upgradeButton);

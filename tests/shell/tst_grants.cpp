@@ -137,64 +137,64 @@ private Q_SLOTS:
         const QSqlDatabase db = app.data().business();
         addOperator(db, QStringLiteral("li"));
         Tyhsqglfm w(db);
-        QVERIFY(!w.SB1->isEnabled() && !w.SB3->isEnabled() && !w.SB4->isEnabled() && !w.sb2->isEnabled());
+        QVERIFY(!w.grantButton->isEnabled() && !w.revokeButton->isEnabled() && !w.revokeAllButton->isEnabled() && !w.grantAllButton->isEnabled());
         QVERIFY(w.chosenCode().isEmpty());
 
         // No operator chosen: the buttons are off, a double-click names what is missing.
-        Q_EMIT w.Look1->itemDoubleClicked(w.Look1->item(0));
-        Q_EMIT w.look3->itemDoubleClicked(w.look3->item(0));
+        Q_EMIT w.mainList->itemDoubleClicked(w.mainList->item(0));
+        Q_EMIT w.subList->itemDoubleClicked(w.subList->item(0));
         QCOMPARE(fake.texts(), QStringList(2, QStringLiteral("代号不能为空！")));
-        enter(w.Look1);
-        QVERIFY(!w.SB1->isEnabled()); // the label turns red, the buttons stay
+        enter(w.mainList);
+        QVERIFY(!w.grantButton->isEnabled()); // the label turns red, the buttons stay
         QCOMPARE(w.active(), Tyhsqglfm::Active::Main);
 
-        w.ComboBox1->setCurrentText(QStringLiteral("li"));
-        QCOMPARE(w.Edit1->text(), QStringLiteral("名li"));
-        QCOMPARE(w.Look2->count(), 0);
+        w.operatorCombo->setCurrentText(QStringLiteral("li"));
+        QCOMPARE(w.operatorNameEdit->text(), QStringLiteral("名li"));
+        QCOMPARE(w.grantedList->count(), 0);
 
         // The red main-function list: the main function with all its sub-functions.
-        enter(w.Look1);
-        QVERIFY(w.SB1->isEnabled() && w.sb2->isEnabled() && !w.SB3->isEnabled() && !w.SB4->isEnabled());
-        QVERIFY(w.look1Label->styleSheet().contains(QStringLiteral("red")));
-        selectByKey(w.Look1, QStringLiteral("m_rccl"));
-        QCOMPARE(listKeys(w.look3), (QStringList{"N24", "N25"}));
-        w.SB1->click();
-        QCOMPARE(listKeys(w.Look2), (QStringList{"N24", "N25", "m_rccl"}));
+        enter(w.mainList);
+        QVERIFY(w.grantButton->isEnabled() && w.grantAllButton->isEnabled() && !w.revokeButton->isEnabled() && !w.revokeAllButton->isEnabled());
+        QVERIFY(w.mainListLabel->styleSheet().contains(QStringLiteral("red")));
+        selectByKey(w.mainList, QStringLiteral("m_rccl"));
+        QCOMPARE(listKeys(w.subList), (QStringList{"N24", "N25"}));
+        w.grantButton->click();
+        QCOMPARE(listKeys(w.grantedList), (QStringList{"N24", "N25", "m_rccl"}));
 
         // The red sub-function list: one sub-function and its main function.
-        selectByKey(w.Look1, QStringLiteral("N11"));
-        enter(w.look3);
-        QVERIFY(w.look3Label->styleSheet().contains(QStringLiteral("red")));
-        QVERIFY(w.look1Label->styleSheet().contains(QStringLiteral("black")));
-        selectByKey(w.look3, QStringLiteral("N40"));
-        w.SB1->click();
-        QCOMPARE(listKeys(w.Look2), (QStringList{"N11", "N24", "N25", "N40", "m_rccl"}));
-        QCOMPARE(grantKeys(db, QStringLiteral("li")), listKeys(w.Look2));
+        selectByKey(w.mainList, QStringLiteral("N11"));
+        enter(w.subList);
+        QVERIFY(w.subListLabel->styleSheet().contains(QStringLiteral("red")));
+        QVERIFY(w.mainListLabel->styleSheet().contains(QStringLiteral("black")));
+        selectByKey(w.subList, QStringLiteral("N40"));
+        w.grantButton->click();
+        QCOMPARE(listKeys(w.grantedList), (QStringList{"N11", "N24", "N25", "N40", "m_rccl"}));
+        QCOMPARE(grantKeys(db, QStringLiteral("li")), listKeys(w.grantedList));
 
         // Entering the grants list switches to revoking; a double-click then is no grant.
-        enter(w.Look2);
-        QVERIFY(!w.SB1->isEnabled() && w.SB3->isEnabled() && w.SB4->isEnabled());
+        enter(w.grantedList);
+        QVERIFY(!w.grantButton->isEnabled() && w.revokeButton->isEnabled() && w.revokeAllButton->isEnabled());
         fake.clear();
-        Q_EMIT w.Look1->itemDoubleClicked(w.Look1->item(0));
+        Q_EMIT w.mainList->itemDoubleClicked(w.mainList->item(0));
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("没有选择权限等级，操作无效!")});
         QCOMPARE(fake.shown.back().kind, UiServices::Box::Error);
         QCOMPARE(fake.shown.back().caption, QStringLiteral("提示"));
-        selectByKey(w.Look2, QStringLiteral("N40"));
-        w.SB3->click();
-        QCOMPARE(listKeys(w.Look2), (QStringList{"N11", "N24", "N25", "m_rccl"}));
+        selectByKey(w.grantedList, QStringLiteral("N40"));
+        w.revokeButton->click();
+        QCOMPARE(listKeys(w.grantedList), (QStringList{"N11", "N24", "N25", "m_rccl"}));
 
         fake.clear();
-        w.SB4->click();
+        w.revokeAllButton->click();
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("用户权限删除成功！")});
-        QCOMPARE(w.Look2->count(), 0);
+        QCOMPARE(w.grantedList->count(), 0);
         QVERIFY(grantKeys(db, QStringLiteral("li")).isEmpty());
 
         // A double-click on a sub-function grants it with its main function.
-        enter(w.look3);
-        selectByKey(w.Look1, QStringLiteral("m_rccl"));
-        selectByKey(w.look3, QStringLiteral("N24"));
-        Q_EMIT w.look3->itemDoubleClicked(w.look3->currentItem());
-        QCOMPARE(listKeys(w.Look2), (QStringList{"N24", "m_rccl"}));
+        enter(w.subList);
+        selectByKey(w.mainList, QStringLiteral("m_rccl"));
+        selectByKey(w.subList, QStringLiteral("N24"));
+        Q_EMIT w.subList->itemDoubleClicked(w.subList->currentItem());
+        QCOMPARE(listKeys(w.grantedList), (QStringList{"N24", "m_rccl"}));
         // The admin's grants were never touched.
         QVERIFY(grantKeys(db, QStringLiteral("admin")).size() > 20);
     }
@@ -207,24 +207,24 @@ private Q_SLOTS:
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
         Tyhsqglfm w(db);
-        w.ComboBox1->setCurrentText(QStringLiteral("admin"));
-        const QStringList before = listKeys(w.Look2);
+        w.operatorCombo->setCurrentText(QStringLiteral("admin"));
+        const QStringList before = listKeys(w.grantedList);
         QVERIFY(!before.isEmpty());
 
-        enter(w.Look2);
-        w.SB3->click();
-        w.SB4->click();
+        enter(w.grantedList);
+        w.revokeButton->click();
+        w.revokeAllButton->click();
         QCOMPARE(fake.texts(), QStringList(2, QStringLiteral("超级用户不能修改!")));
         QCOMPARE(fake.shown.back().caption, QStringLiteral("提示"));
         QCOMPARE(grantKeys(db, QStringLiteral("admin")), before);
 
         // "全部授权" is allowed: admin ends with the whole catalogue once.
         Grants::revoke(db, QStringLiteral("admin"), QStringLiteral("N24"));
-        enter(w.Look1);
+        enter(w.mainList);
         fake.clear();
-        w.sb2->click();
+        w.grantAllButton->click();
         QVERIFY(fake.shown.empty());
-        QCOMPARE(listKeys(w.Look2), before);
+        QCOMPARE(listKeys(w.grantedList), before);
         QCOMPARE(grantKeys(db, QStringLiteral("admin")), before);
     }
 

@@ -145,7 +145,7 @@ private Q_SLOTS:
             QCOMPARE(fake.shown.size(), size_t(1));
             QCOMPARE(fake.shown.back().kind, UiServices::Box::Stop);
             QCOMPARE(rows(db, QStringLiteral("h_ddhzb")), 1);
-            QCOMPARE(w.pg1->value(), 0);
+            QCOMPARE(w.progressBar->value(), 0);
             QVERIFY(w.isVisible());
         }
         execSql(db, QStringLiteral("alter table w_pcb_away rename to w_pcb"));
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("数据清除成功！")});
         QCOMPARE(rows(db, QStringLiteral("h_ddhzb")), 0);
         QCOMPARE(rows(db, QStringLiteral("h_rczcb")), 1);
-        QCOMPARE(w.pg1->value(), 0);
+        QCOMPARE(w.progressBar->value(), 0);
         QVERIFY(!w.isVisible());
     }
 };
