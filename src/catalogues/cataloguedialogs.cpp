@@ -1,52 +1,23 @@
 #include "cataloguedialogs.h"
-#include "cataloguelist.h"
-#include "db.h"
 #include "datamodule.h"
 #include "docnumbers.h"
 #include "clock.h"
+#include "formkit.h"
 #include "guarded.h"
 #include "uiservices.h"
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
-QLineEdit* edit(QWidget* parent, const char* name)
+// The dialog's form above its buttons: "保存" in an add dialog, "确定" in a
+// modify dialog, and "返回".
+FormKit::ButtonRow finish(QDialog* d, QFormLayout* form, bool adding, QPushButton* extra = nullptr)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-// The dialog's form above a row of buttons: ok ("保存" or "确定") and back.
-QPushButton* finish(QDialog* d, QFormLayout* form, bool adding, QPushButton* extra = nullptr)
-{
-    auto* ok = button(d, "okButton", adding ? QStringLiteral("保存") : QStringLiteral("确定"));
-    auto* back = button(d, "backButton", QStringLiteral("返回"));
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    if (extra)
-        row->addWidget(extra);
-    row->addWidget(ok);
-    row->addWidget(back);
-    auto* root = new QVBoxLayout(d);
-    root->addLayout(form);
-    root->addLayout(row);
-    d->setMinimumWidth(420);
-    QObject::connect(back, &QPushButton::clicked, d, &QDialog::reject);
-    return ok;
+    return FormKit::formDialog(d, form, adding ? QStringLiteral("保存") : QStringLiteral("确定"),
+                               QStringLiteral("返回"), extra);
 }
 
 // Shows a refused save; true when the caller goes on.
@@ -80,194 +51,241 @@ bool report(SaveResult r, const QString& emptyNameText, QLineEdit* nameField, co
 
 // ---- income and expense items
 
-TFormItemDialog::TFormItemDialog(ItemKind kind, TFormCatalogueList* list, qint64 iid, QWidget* parent)
-    : QDialog(parent), m_kind(kind), m_list(list), m_iid(iid)
+TFormItemDialog::TFormItemDialog(ItemKind kind, QWidget* parent) : TFormItemDialog(kind, 0, {}, parent) {}
+
+TFormItemDialog::TFormItemDialog(ItemKind kind, const ItemRecord& record, Store store, QWidget* parent)
+    : TFormItemDialog(kind, record.iid, std::move(store), parent)
+{
+    nameEdit->setText(record.name);
+    priceEdit->setText(record.price);
+    remarkEdit->setText(record.remark);
+}
+
+TFormItemDialog::TFormItemDialog(ItemKind kind, qint64 iid, Store store, QWidget* parent)
+    : QDialog(parent), m_kind(kind), m_iid(iid), m_store(std::move(store))
 {
     const bool income = kind == ItemKind::Income;
-    const bool adding = iid == 0;
+    const bool adding = !m_store;
     setObjectName(adding ? (income ? QStringLiteral("TFormxzsrxm") : QStringLiteral("TFormxzzcxm"))
                          : (income ? QStringLiteral("TFormxgsrxm") : QStringLiteral("TFormxgzcxm2")));
     setWindowTitle(adding ? (income ? QStringLiteral("新增收入项目名称") : QStringLiteral("新增支出项目名称"))
                           : (income ? QStringLiteral("修改收入项目名称") : QStringLiteral("修改支出项目名称")));
-    Edit2 = edit(this, "Edit2");
-    Edit1 = edit(this, "Edit1");
-    Edit3 = edit(this, "Edit3");
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("项目名称"), Edit2);
-    form->addRow(QStringLiteral("单    价"), Edit1);
-    form->addRow(QStringLiteral("备注说明"), Edit3);
-    okButton = finish(this, form, adding);
+    nameEdit = FormKit::labelledEdit(this, form, QStringLiteral("项目名称"), "Edit2");
+    priceEdit = FormKit::labelledEdit(this, form, QStringLiteral("单    价"), "Edit1");
+    remarkEdit = FormKit::labelledEdit(this, form, QStringLiteral("备注说明"), "Edit3");
+    okButton = finish(this, form, adding).ok;
     connect(okButton, &QPushButton::clicked, this, &TFormItemDialog::save);
+}
+
+ItemRecord TFormItemDialog::record() const
+{
+    return {nameEdit->text(), priceEdit->text(), remarkEdit->text(), m_iid};
 }
 
 void TFormItemDialog::save()
 {
-    if (m_iid == 0 && Edit2->text().isEmpty()) {
+    const bool adding = !m_store;
+    if (adding && nameEdit->text().isEmpty()) {
         ui().message(QStringLiteral("项目名称不能为空！"));
-        Edit2->setFocus();
+        nameEdit->setFocus();
         return;
     }
-    if (Edit1->text().isEmpty())
-        Edit1->setText(QStringLiteral("0"));
-    guarded([this] {
-        const ItemInput in{Edit2->text(), Edit1->text(), Edit3->text()};
-        const QSqlDatabase db = dbhouse().business();
-        const SaveResult r = m_iid == 0 ? addItem(db, m_kind, in) : updateItem(db, m_kind, m_iid, in);
-        if (!report(r, QStringLiteral("项目名称不能为空！"), Edit2, Edit1->text(), Edit1))
-            return;
-        if (m_iid != 0) {
-            accept();
+    if (priceEdit->text().isEmpty())
+        priceEdit->setText(QStringLiteral("0"));
+    guarded([this, adding] {
+        const ItemRecord in = record();
+        if (!adding) {
+            if (report(m_store(in), QStringLiteral("项目名称不能为空！"), nameEdit, in.price, priceEdit))
+                accept();
             return;
         }
-        m_list->search();
-        Edit2->clear();
-        Edit1->clear();
-        Edit3->clear();
-        Edit2->setFocus();
+        const Stored s = addItem(dbhouse().business(), m_kind, in);
+        if (!report(s.result, QStringLiteral("项目名称不能为空！"), nameEdit, in.price, priceEdit))
+            return;
+        Q_EMIT stored(s.iid);
+        nameEdit->clear();
+        priceEdit->clear();
+        remarkEdit->clear();
+        nameEdit->setFocus();
     });
 }
 
 // ---- employees
 
-TFormEmployeeDialog::TFormEmployeeDialog(TFormCatalogueList* list, qint64 iid, QWidget* parent)
-    : QDialog(parent), m_list(list), m_iid(iid)
+TFormEmployeeDialog::TFormEmployeeDialog(QWidget* parent) : TFormEmployeeDialog(0, {}, parent) {}
+
+TFormEmployeeDialog::TFormEmployeeDialog(const EmployeeRecord& record, Store store, QWidget* parent)
+    : TFormEmployeeDialog(record.iid, std::move(store), parent)
 {
-    const bool adding = iid == 0;
+    nameEdit->setText(record.name);
+    sexCombo->setEditText(record.sex);
+    departmentCombo->setEditText(record.department);
+    phoneEdit->setText(record.phone);
+    salaryEdit->setText(record.salary);
+    remarkEdit->setText(record.remark);
+}
+
+TFormEmployeeDialog::TFormEmployeeDialog(qint64 iid, Store store, QWidget* parent)
+    : QDialog(parent), m_iid(iid), m_store(std::move(store))
+{
+    const bool adding = !m_store;
     setObjectName(adding ? QStringLiteral("TFormxzygxx") : QStringLiteral("TFormxgygxx"));
     setWindowTitle(adding ? QStringLiteral("新增员工") : QStringLiteral("修改员工信息"));
-    Edit1 = edit(this, "Edit1");
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->addItems({QStringLiteral("男"), QStringLiteral("女")});
-    ComboBox2 = new QComboBox(this);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setEditable(true);
-    ComboBox2->setMaxVisibleItems(22);
-    Edit2 = edit(this, "Edit2");
-    Edit3 = edit(this, "Edit3");
-    Edit4 = edit(this, "Edit4");
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("姓名"), Edit1);
-    form->addRow(QStringLiteral("性别"), ComboBox1);
-    form->addRow(QStringLiteral("部门"), ComboBox2);
-    form->addRow(QStringLiteral("联系电话"), Edit2);
-    form->addRow(QStringLiteral("基本工资"), Edit3);
-    form->addRow(QStringLiteral("备注说明"), Edit4);
-    okButton = finish(this, form, adding);
+    nameEdit = FormKit::labelledEdit(this, form, QStringLiteral("姓名"), "Edit1");
+    sexCombo = new QComboBox(this);
+    sexCombo->setObjectName(QStringLiteral("ComboBox1"));
+    sexCombo->setEditable(true);
+    sexCombo->addItems({QStringLiteral("男"), QStringLiteral("女")});
+    form->addRow(QStringLiteral("性别"), sexCombo);
+    departmentCombo = new QComboBox(this);
+    departmentCombo->setObjectName(QStringLiteral("ComboBox2"));
+    departmentCombo->setEditable(true);
+    departmentCombo->setMaxVisibleItems(22);
+    form->addRow(QStringLiteral("部门"), departmentCombo);
+    phoneEdit = FormKit::labelledEdit(this, form, QStringLiteral("联系电话"), "Edit2");
+    salaryEdit = FormKit::labelledEdit(this, form, QStringLiteral("基本工资"), "Edit3");
+    remarkEdit = FormKit::labelledEdit(this, form, QStringLiteral("备注说明"), "Edit4");
+    okButton = finish(this, form, adding).ok;
     connect(okButton, &QPushButton::clicked, this, &TFormEmployeeDialog::save);
+    // Both dialogs offer the departments as they stand.
+    ini();
+}
+
+EmployeeRecord TFormEmployeeDialog::record() const
+{
+    return {nameEdit->text(), sexCombo->currentText(), departmentCombo->currentText(),
+            phoneEdit->text(), salaryEdit->text(), remarkEdit->text(), m_iid};
 }
 
 void TFormEmployeeDialog::ini()
 {
-    Edit1->clear();
-    ComboBox1->setEditText(QString());
-    Edit2->clear();
-    Edit3->clear();
-    Edit4->clear();
+    nameEdit->clear();
+    sexCombo->setEditText(QString());
+    phoneEdit->clear();
+    salaryEdit->clear();
+    remarkEdit->clear();
     const QStringList depts = departments(dbhouse().business());
-    ComboBox2->clear();
-    ComboBox2->addItems(depts);
-    ComboBox2->setEditText(QString());
+    departmentCombo->clear();
+    departmentCombo->addItems(depts);
+    departmentCombo->setEditText(QString());
 }
 
 void TFormEmployeeDialog::save()
 {
-    if (Edit3->text().isEmpty())
-        Edit3->setText(QStringLiteral("0"));
+    if (salaryEdit->text().isEmpty())
+        salaryEdit->setText(QStringLiteral("0"));
     guarded([this] {
-        const EmployeeInput in{Edit1->text(), ComboBox1->currentText(), ComboBox2->currentText(),
-                               Edit2->text(), Edit3->text(), Edit4->text()};
-        const QSqlDatabase db = dbhouse().business();
-        const SaveResult r = m_iid == 0 ? addEmployee(db, in) : updateEmployee(db, m_iid, in);
-        if (!report(r, QStringLiteral("姓名不能为空！"), Edit1, Edit3->text(), Edit3))
-            return;
-        if (m_iid != 0) {
-            accept();
+        const EmployeeRecord in = record();
+        if (m_store) {
+            if (report(m_store(in), QStringLiteral("姓名不能为空！"), nameEdit, in.salary, salaryEdit))
+                accept();
             return;
         }
-        m_list->search();
+        const Stored s = addEmployee(dbhouse().business(), in);
+        if (!report(s.result, QStringLiteral("姓名不能为空！"), nameEdit, in.salary, salaryEdit))
+            return;
+        Q_EMIT stored(s.iid);
         ini();
-        Edit1->setFocus();
+        nameEdit->setFocus();
     });
 }
 
 // ---- partner companies
 
-TFormPartnerDialog::TFormPartnerDialog(TFormCatalogueList* list, qint64 iid, QWidget* parent)
-    : QDialog(parent), m_list(list), m_iid(iid)
+TFormPartnerDialog::TFormPartnerDialog(QWidget* parent) : TFormPartnerDialog(0, {}, parent)
 {
-    const bool adding = iid == 0;
+    ini();
+}
+
+TFormPartnerDialog::TFormPartnerDialog(const PartnerRecord& record, Store store, QWidget* parent)
+    : TFormPartnerDialog(record.iid, std::move(store), parent)
+{
+    numberEdit->setText(record.number);
+    autoNumberEdit->setText(record.autoNumber);
+    nameEdit->setText(record.name);
+    contactEdit->setText(record.contact);
+    phoneEdit->setText(record.phone);
+    remarkEdit->setText(record.remark);
+}
+
+TFormPartnerDialog::TFormPartnerDialog(qint64 iid, Store store, QWidget* parent)
+    : QDialog(parent), m_iid(iid), m_store(std::move(store))
+{
+    const bool adding = !m_store;
     setObjectName(adding ? QStringLiteral("TFormxzhzgs") : QStringLiteral("TFormxghzgs"));
     setWindowTitle(adding ? QStringLiteral("新增合作公司资料") : QStringLiteral("修改合作公司资料"));
-    egsbh = edit(this, "egsbh");
-    ezdbh = edit(this, "ezdbh");
-    ezdbh->setReadOnly(true);
-    ezdbh->hide();
-    Edit1 = edit(this, "Edit1");
-    Edit3 = edit(this, "Edit3");
-    Edit2 = edit(this, "Edit2");
-    Edit4 = edit(this, "Edit4");
-    BitBtn3 = button(this, "BitBtn3", QStringLiteral("自动编号"));
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("合作公司编号"), egsbh);
-    form->addRow(QStringLiteral("合作公司名称"), Edit1);
-    form->addRow(QStringLiteral("联系人"), Edit3);
-    form->addRow(QStringLiteral("联系电话"), Edit2);
-    form->addRow(QStringLiteral("备注说明"), Edit4);
-    okButton = finish(this, form, adding, BitBtn3);
+    numberEdit = FormKit::labelledEdit(this, form, QStringLiteral("合作公司编号"), "egsbh");
+    autoNumberEdit = FormKit::edit(this, "ezdbh");
+    autoNumberEdit->setReadOnly(true);
+    autoNumberEdit->hide();
+    nameEdit = FormKit::labelledEdit(this, form, QStringLiteral("合作公司名称"), "Edit1");
+    contactEdit = FormKit::labelledEdit(this, form, QStringLiteral("联系人"), "Edit3");
+    phoneEdit = FormKit::labelledEdit(this, form, QStringLiteral("联系电话"), "Edit2");
+    remarkEdit = FormKit::labelledEdit(this, form, QStringLiteral("备注说明"), "Edit4");
+    autoNumberButton = FormKit::button(this, "BitBtn3", QStringLiteral("自动编号"));
+    const FormKit::ButtonRow row = finish(this, form, adding, autoNumberButton);
+    okButton = row.ok;
     if (adding) {
-        connect(BitBtn3, &QPushButton::clicked, this, &TFormPartnerDialog::autoNumber);
+        connect(autoNumberButton, &QPushButton::clicked, this, &TFormPartnerDialog::autoNumber);
     } else {
         // A new number would part the company from its lines and payments.
-        BitBtn3->setEnabled(false);
-        findChild<QPushButton*>(QStringLiteral("backButton"))->setText(QStringLiteral("取消"));
+        autoNumberButton->setEnabled(false);
+        row.back->setText(QStringLiteral("取消"));
     }
     connect(okButton, &QPushButton::clicked, this, &TFormPartnerDialog::save);
+}
+
+PartnerRecord TFormPartnerDialog::record() const
+{
+    return {numberEdit->text(), autoNumberEdit->text(), nameEdit->text(), contactEdit->text(),
+            phoneEdit->text(), remarkEdit->text(), m_iid};
 }
 
 void TFormPartnerDialog::ini()
 {
     guarded([this] { autoNumber(); });
-    Edit1->clear();
-    Edit2->clear();
-    Edit3->clear();
-    Edit4->clear();
+    nameEdit->clear();
+    phoneEdit->clear();
+    contactEdit->clear();
+    remarkEdit->clear();
 }
 
 void TFormPartnerDialog::autoNumber()
 {
     guarded([this] {
         const QString no = NewPartnerNo(dbhouse().business(), appClock().today(), programValues().OperatorId);
-        egsbh->setText(no);
-        ezdbh->setText(no);
+        numberEdit->setText(no);
+        autoNumberEdit->setText(no);
     });
 }
 
 void TFormPartnerDialog::save()
 {
     guarded([this] {
-        const PartnerInput in{egsbh->text(), ezdbh->text(), Edit1->text(), Edit3->text(), Edit2->text(), Edit4->text()};
-        const QSqlDatabase db = dbhouse().business();
-        const SaveResult r = m_iid == 0 ? addPartner(db, in) : updatePartner(db, m_iid, in);
-        if (!report(r, QStringLiteral("合作公司名称不能为空！"), Edit1, {}, nullptr,
-                    QStringLiteral("合作公司编号不能为空！"), egsbh))
-            return;
-        if (m_iid != 0) {
-            accept();
+        const PartnerRecord in = record();
+        const QString emptyName = QStringLiteral("合作公司名称不能为空！");
+        const QString emptyNumber = QStringLiteral("合作公司编号不能为空！");
+        if (m_store) {
+            if (report(m_store(in), emptyName, nameEdit, {}, nullptr, emptyNumber, numberEdit))
+                accept();
             return;
         }
-        m_list->searchToLast();
-        for (QLineEdit* e : {egsbh, ezdbh, Edit1, Edit2, Edit3, Edit4})
+        const Stored s = addPartner(dbhouse().business(), in);
+        if (!report(s.result, emptyName, nameEdit, {}, nullptr, emptyNumber, numberEdit))
+            return;
+        Q_EMIT stored(s.iid);
+        for (QLineEdit* e : {numberEdit, autoNumberEdit, nameEdit, phoneEdit, contactEdit, remarkEdit})
             e->clear();
-        egsbh->setFocus();
+        numberEdit->setFocus();
     });
 }
 
 // ---- order categories, settlement methods, receipt items
 
-TFormNameDialog::TFormNameDialog(Catalogue which, TFormCatalogueList* list, QWidget* parent)
-    : QDialog(parent), m_which(which), m_list(list)
+TFormNameDialog::TFormNameDialog(Catalogue which, QWidget* parent) : QDialog(parent), m_which(which)
 {
     static const struct {
         Catalogue c;
@@ -281,23 +299,22 @@ TFormNameDialog::TFormNameDialog(Catalogue which, TFormCatalogueList* list, QWid
             setObjectName(QString::fromLatin1(k.name));
             setWindowTitle(QString::fromUtf8(k.caption));
         }
-    Edit1 = edit(this, "Edit1");
     auto* form = new QFormLayout;
-    form->addRow(QString::fromUtf8(catalogueMember(which).searchLabel), Edit1);
-    okButton = finish(this, form, true);
+    nameEdit = FormKit::labelledEdit(this, form, QString::fromUtf8(catalogueMember(which).searchLabel), "Edit1");
+    okButton = finish(this, form, true).ok;
     connect(okButton, &QPushButton::clicked, this, &TFormNameDialog::save);
 }
 
 void TFormNameDialog::save()
 {
-    if (Edit1->text().isEmpty()) {
+    if (nameEdit->text().isEmpty()) {
         ui().message(QString::fromUtf8(catalogueMember(m_which).searchLabel) + QStringLiteral("不能为空！"));
-        Edit1->setFocus();
+        nameEdit->setFocus();
         return;
     }
     guarded([this] {
-        addName(dbhouse().business(), m_which, Edit1->text());
-        Edit1->clear();
-        m_list->searchToLast();
+        const qint64 iid = addName(dbhouse().business(), m_which, nameEdit->text());
+        nameEdit->clear();
+        Q_EMIT stored(iid);
     });
 }

@@ -3,13 +3,13 @@
 #include "db.h"
 #include "datamodule.h"
 #include "mainwindow.h"
+#include "formkit.h"
 #include "gridexport.h"
 #include "gridload.h"
 #include "guarded.h"
 #include "importdialog.h"
 #include "listgrid.h"
 #include "uiservices.h"
-#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,14 +35,6 @@ ListGridSpec gridSpec(const CatalogueMember& m)
         spec.clickedIid = &programValues().CurrentIid;
     return spec;
 }
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
 } // namespace
 
 TFormCatalogueList::TFormCatalogueList(Catalogue which, QWidget* parent) : QWidget(parent), m_which(which)
@@ -54,47 +46,46 @@ TFormCatalogueList::TFormCatalogueList(Catalogue which, QWidget* parent) : QWidg
     auto* box = new QGroupBox(QStringLiteral("查询条件"), this);
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->addWidget(new QLabel(QString::fromUtf8(m.searchLabel), box));
-    Edit1 = new QLineEdit(box);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    boxLayout->addWidget(Edit1, 1);
+    searchEdit = FormKit::edit(box, "Edit1");
+    boxLayout->addWidget(searchEdit, 1);
 
     auto* buttons = new QHBoxLayout;
-    BitBtn1 = button(this, "BitBtn1", QStringLiteral("查询"));
-    BitBtn2 = button(this, "BitBtn2", QStringLiteral("新增"));
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    searchButton = FormKit::button(this, "BitBtn1", QStringLiteral("查询"));
+    addButton = FormKit::button(this, "BitBtn2", QStringLiteral("新增"));
+    buttons->addWidget(searchButton);
+    buttons->addWidget(addButton);
     if (m.canModify) {
-        BitBtn3 = button(this, "BitBtn3", QStringLiteral("修改"));
-        buttons->addWidget(BitBtn3);
+        modifyButton = FormKit::button(this, "BitBtn3", QStringLiteral("修改"));
+        buttons->addWidget(modifyButton);
     }
-    BitBtn4 = button(this, "BitBtn4", QStringLiteral("删除"));
-    BitBtn5 = button(this, "BitBtn5", QStringLiteral("导出Excel"));
-    buttons->addWidget(BitBtn4);
-    buttons->addWidget(BitBtn5);
+    deleteButton = FormKit::button(this, "BitBtn4", QStringLiteral("删除"));
+    exportButton = FormKit::button(this, "BitBtn5", QStringLiteral("导出Excel"));
+    buttons->addWidget(deleteButton);
+    buttons->addWidget(exportButton);
     if (m.importCaption) {
-        BitBtn7 = button(this, "BitBtn7", QString::fromUtf8(m.importCaption));
-        buttons->addWidget(BitBtn7);
+        importButton = FormKit::button(this, "BitBtn7", QString::fromUtf8(m.importCaption));
+        buttons->addWidget(importButton);
     }
-    BitBtn6 = button(this, "BitBtn6", QStringLiteral("返回"));
-    buttons->addWidget(BitBtn6);
+    backButton = FormKit::button(this, "BitBtn6", QStringLiteral("返回"));
+    buttons->addWidget(backButton);
     buttons->addStretch();
 
-    dbgrid1 = new ListGrid(gridSpec(m), this);
+    m_grid = new ListGrid(gridSpec(m), this);
 
     auto* root = new QVBoxLayout(this);
     root->addWidget(box);
     root->addLayout(buttons);
-    root->addWidget(dbgrid1, 1);
+    root->addWidget(m_grid, 1);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
-    connect(BitBtn2, &QPushButton::clicked, this, &TFormCatalogueList::BitBtn2Click);
-    if (BitBtn3)
-        connect(BitBtn3, &QPushButton::clicked, this, &TFormCatalogueList::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TFormCatalogueList::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TFormCatalogueList::BitBtn5Click);
-    connect(BitBtn6, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
-    if (BitBtn7)
-        connect(BitBtn7, &QPushButton::clicked, this, &TFormCatalogueList::BitBtn7Click);
+    connect(searchButton, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
+    connect(addButton, &QPushButton::clicked, this, &TFormCatalogueList::addClick);
+    if (modifyButton)
+        connect(modifyButton, &QPushButton::clicked, this, &TFormCatalogueList::modifyClick);
+    connect(deleteButton, &QPushButton::clicked, this, &TFormCatalogueList::deleteClick);
+    connect(exportButton, &QPushButton::clicked, this, &TFormCatalogueList::exportClick);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
+    if (importButton)
+        connect(importButton, &QPushButton::clicked, this, &TFormCatalogueList::importClick);
 }
 
 void TFormCatalogueList::showEvent(QShowEvent* e)
@@ -108,100 +99,112 @@ void TFormCatalogueList::showEvent(QShowEvent* e)
 
 void TFormCatalogueList::search()
 {
-    const BoundSql b = catalogueSearch(m_which, Edit1->text());
-    loadGrid(*dbgrid1, dbhouse().business(), b.sql, b.params);
+    const BoundSql b = catalogueSearch(m_which, searchEdit->text());
+    loadGrid(*m_grid, dbhouse().business(), b.sql, b.params);
 }
 
-void TFormCatalogueList::searchToLast()
+void TFormCatalogueList::showStored(qint64 iid)
 {
-    search();
-    if (!dbgrid1->isEmpty())
-        dbgrid1->setCurrent(dbgrid1->rowCount() - 1);
+    guarded([this, iid] {
+        search();
+        if (!catalogueMember(m_which).lastRowAfterAdd)
+            m_grid->locateIid(iid);
+        else if (!m_grid->isEmpty())
+            m_grid->setCurrent(m_grid->rowCount() - 1);
+    });
 }
 
-void TFormCatalogueList::BitBtn2Click()
+GridRowValues TFormCatalogueList::currentRowValues() const
 {
-    guarded([this] {
+    GridRowValues row;
+    const int current = m_grid->currentRow();
+    for (const QString& field : m_grid->model().loaded().fields)
+        row.insert(field.toLower(), m_grid->model().value(current, field));
+    return row;
+}
+
+ItemKind TFormCatalogueList::itemKind() const
+{
+    return m_which == Catalogue::IncomeItems ? ItemKind::Income : ItemKind::Expense;
+}
+
+void TFormCatalogueList::addClick()
+{
+    // Each stored row brings the list behind the open dialog up to date.
+    auto run = [this](auto& dialog) {
+        connect(&dialog, &std::remove_reference_t<decltype(dialog)>::stored, this, &TFormCatalogueList::showStored);
+        ui().runModal(&dialog);
+    };
+    guarded([&] {
         switch (m_which) {
         case Catalogue::IncomeItems:
         case Catalogue::ExpenseItems: {
-            TFormItemDialog d(m_which == Catalogue::IncomeItems ? ItemKind::Income : ItemKind::Expense, this, 0, this);
-            ui().runModal(&d);
+            TFormItemDialog d(itemKind(), this);
+            run(d);
             break;
         }
         case Catalogue::Employees: {
-            TFormEmployeeDialog d(this, 0, this);
-            d.ini();
-            ui().runModal(&d);
+            TFormEmployeeDialog d(this);
+            run(d);
             break;
         }
         case Catalogue::Partners: {
             {
-                TFormPartnerDialog d(this, 0, this);
-                d.ini();
-                ui().runModal(&d);
+                TFormPartnerDialog d(this);
+                run(d);
             }
             search();
             break;
         }
         default: {
-            TFormNameDialog d(m_which, this, this);
-            ui().runModal(&d);
+            TFormNameDialog d(m_which, this);
+            run(d);
             break;
         }
         }
     });
 }
 
-void TFormCatalogueList::BitBtn3Click()
+void TFormCatalogueList::modifyClick()
 {
-    if (dbgrid1->isEmpty())
+    if (m_grid->isEmpty())
         return;
     guarded([this] {
         // The row being changed, whichever way it was reached.
-        const qint64 iid = dbgrid1->currentIid();
-        int result = QDialog::Rejected;
+        const GridRowValues row = currentRowValues();
+        qint64 iid = 0;
         if (m_which == Catalogue::IncomeItems || m_which == Catalogue::ExpenseItems) {
-            TFormItemDialog d(m_which == Catalogue::IncomeItems ? ItemKind::Income : ItemKind::Expense, this, iid, this);
-            const QString nameField = m_which == Catalogue::IncomeItems ? QStringLiteral("xmmc") : QStringLiteral("zcmc");
-            d.Edit2->setText(dbgrid1->currentValue(nameField).toString());
-            d.Edit1->setText(amountText(Db::toNumber(dbgrid1->currentValue(QStringLiteral("dj")))));
-            d.Edit3->setText(dbgrid1->currentValue(QStringLiteral("bzsm")).toString());
-            result = ui().runModal(&d);
+            const ItemKind kind = itemKind();
+            TFormItemDialog d(kind, itemFromRow(kind, row),
+                              [kind](const ItemRecord& r) { return updateItem(dbhouse().business(), kind, r); }, this);
+            if (ui().runModal(&d) != QDialog::Accepted)
+                return;
+            iid = d.record().iid;
         } else if (m_which == Catalogue::Employees) {
-            TFormEmployeeDialog d(this, iid, this);
-            d.ini();
-            d.Edit1->setText(dbgrid1->currentValue(QStringLiteral("xm")).toString());
-            d.ComboBox1->setEditText(dbgrid1->currentValue(QStringLiteral("xb")).toString());
-            d.ComboBox2->setEditText(dbgrid1->currentValue(QStringLiteral("bmmc")).toString());
-            d.Edit2->setText(dbgrid1->currentValue(QStringLiteral("lxdh")).toString());
-            d.Edit3->setText(amountText(Db::toNumber(dbgrid1->currentValue(QStringLiteral("jbgz")))));
-            d.Edit4->setText(dbgrid1->currentValue(QStringLiteral("bzsm")).toString());
-            result = ui().runModal(&d);
+            TFormEmployeeDialog d(employeeFromRow(row),
+                                  [](const EmployeeRecord& r) { return updateEmployee(dbhouse().business(), r); }, this);
+            if (ui().runModal(&d) != QDialog::Accepted)
+                return;
+            iid = d.record().iid;
         } else if (m_which == Catalogue::Partners) {
-            TFormPartnerDialog d(this, iid, this);
-            d.egsbh->setText(dbgrid1->currentValue(QStringLiteral("gsbh")).toString());
-            d.ezdbh->setText(dbgrid1->currentValue(QStringLiteral("zdbh")).toString());
-            d.Edit1->setText(dbgrid1->currentValue(QStringLiteral("hzgsmc")).toString());
-            d.Edit3->setText(dbgrid1->currentValue(QStringLiteral("lxr")).toString());
-            d.Edit2->setText(dbgrid1->currentValue(QStringLiteral("lxdh")).toString());
-            d.Edit4->setText(dbgrid1->currentValue(QStringLiteral("bzsm")).toString());
-            result = ui().runModal(&d);
+            TFormPartnerDialog d(partnerFromRow(row),
+                                 [](const PartnerRecord& r) { return updatePartner(dbhouse().business(), r); }, this);
+            if (ui().runModal(&d) != QDialog::Accepted)
+                return;
+            iid = d.record().iid;
         } else {
             return;
         }
-        if (result != QDialog::Accepted)
-            return;
         search();
-        dbgrid1->locateIid(iid);
+        m_grid->locateIid(iid);
     });
 }
 
-void TFormCatalogueList::BitBtn4Click()
+void TFormCatalogueList::deleteClick()
 {
-    if (dbgrid1->isEmpty())
+    if (m_grid->isEmpty())
         return;
-    const qint64 iid = dbgrid1->currentIid();
+    const qint64 iid = m_grid->currentIid();
     if (!ui().ask(QStringLiteral("您确定要删除此条记录吗？"), QStringLiteral("询问")))
         return;
     guarded([this, iid] {
@@ -210,18 +213,17 @@ void TFormCatalogueList::BitBtn4Click()
     });
 }
 
-void TFormCatalogueList::BitBtn5Click()
+void TFormCatalogueList::exportClick()
 {
-    if (dbgrid1->isEmpty())
+    if (m_grid->isEmpty())
         return;
-    ExportGridToXls(*dbgrid1, this);
+    ExportGridToXls(*m_grid, this);
 }
 
-void TFormCatalogueList::BitBtn7Click()
+void TFormCatalogueList::importClick()
 {
-    const ItemKind kind = m_which == Catalogue::IncomeItems ? ItemKind::Income : ItemKind::Expense;
     {
-        TFormItemImport d(kind, this, this);
+        TFormItemImport d(itemKind(), this, this);
         ui().runModal(&d);
     }
     if (m_which == Catalogue::IncomeItems)

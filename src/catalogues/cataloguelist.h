@@ -13,35 +13,36 @@ public:
     explicit TFormCatalogueList(Catalogue which, QWidget* parent = nullptr);
 
     Catalogue catalogue() const { return m_which; }
-    ListGrid* grid() const { return dbgrid1; }
+    ListGrid* grid() const { return m_grid; }
 
     // Runs the member's query with the search text; throws DbError.
     void search();
-    // After an add: the list again, standing on its last row.
-    void searchToLast();
 
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* BitBtn1 = nullptr; // 查询
-    QPushButton* BitBtn2 = nullptr; // 新增
-    QPushButton* BitBtn3 = nullptr; // 修改
-    QPushButton* BitBtn4 = nullptr; // 删除
-    QPushButton* BitBtn5 = nullptr; // 导出Excel
-    QPushButton* BitBtn6 = nullptr; // 返回
-    QPushButton* BitBtn7 = nullptr; // 导入
+    QLineEdit* searchEdit = nullptr;     // Edit1
+    QPushButton* searchButton = nullptr; // BitBtn1 查询
+    QPushButton* addButton = nullptr;    // BitBtn2 新增
+    QPushButton* modifyButton = nullptr; // BitBtn3 修改
+    QPushButton* deleteButton = nullptr; // BitBtn4 删除
+    QPushButton* exportButton = nullptr; // BitBtn5 导出Excel
+    QPushButton* backButton = nullptr;   // BitBtn6 返回
+    QPushButton* importButton = nullptr; // BitBtn7 导入
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn3Click();
-    void BitBtn4Click();
-    void BitBtn5Click();
-    void BitBtn7Click();
+    void addClick();
+    void modifyClick();
+    void deleteClick();
+    void exportClick();
+    void importClick();
+    // An add dialog stored a row: the list again, standing where the member says.
+    void showStored(qint64 iid);
+    GridRowValues currentRowValues() const;
+    ItemKind itemKind() const;
 
     Catalogue m_which;
-    ListGrid* dbgrid1 = nullptr;
+    ListGrid* m_grid = nullptr;
     bool m_shown = false;
 };
 

@@ -1,4 +1,5 @@
 #include "leaddayswindow.h"
+#include "formkit.h"
 #include "mainwindow.h"
 #include "settings.h"
 #include "numerickeyfilter.h"
@@ -24,40 +25,37 @@ TFormtqts::TFormtqts(QWidget* parent) : QWidget(parent)
     auto* box = new QGroupBox(QStringLiteral("提前天数设置"), this);
     auto* row = new QHBoxLayout(box);
     row->addWidget(new QLabel(QStringLiteral("提前天数"), box));
-    Edit1 = new QLineEdit(box);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    NumericKeyFilter::install(Edit1);
-    row->addWidget(Edit1);
-    BitBtn1 = new QPushButton(QStringLiteral("保存"), box);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("返回"), box);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    row->addWidget(BitBtn1);
-    row->addWidget(BitBtn2);
+    daysEdit = FormKit::edit(box, "Edit1");
+    NumericKeyFilter::install(daysEdit);
+    row->addWidget(daysEdit);
+    saveButton = FormKit::button(box, "BitBtn1", QStringLiteral("保存"));
+    backButton = FormKit::button(box, "BitBtn2", QStringLiteral("返回"));
+    row->addWidget(saveButton);
+    row->addWidget(backButton);
     auto* root = new QVBoxLayout(this);
     root->addWidget(box);
     root->addStretch();
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormtqts::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
+    connect(saveButton, &QPushButton::clicked, this, &TFormtqts::saveClick);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
 }
 
 void TFormtqts::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    Edit1->setText(Global().value(QStringLiteral("ss_tqts")));
+    daysEdit->setText(Global().value(QStringLiteral("ss_tqts")));
 }
 
-void TFormtqts::BitBtn1Click()
+void TFormtqts::saveClick()
 {
-    if (Edit1->text().isEmpty())
-        Edit1->setText(QStringLiteral("3"));
+    if (daysEdit->text().isEmpty())
+        daysEdit->setText(QStringLiteral("3"));
     // A value the reminder cannot read would silently become 3 there.
-    if (!isWholeNumber(Edit1->text())) {
+    if (!isWholeNumber(daysEdit->text())) {
         ui().message(QStringLiteral("提前天数必须为整数！"));
-        Edit1->setFocus();
+        daysEdit->setFocus();
         return;
     }
-    Global().setValue(QStringLiteral("ss_tqts"), Edit1->text());
+    Global().setValue(QStringLiteral("ss_tqts"), daysEdit->text());
     Global().SaveSettings();
     ui().message(QStringLiteral("保存成功！"));
 }

@@ -9,13 +9,13 @@ class TFormtqts : public QWidget {
     Q_OBJECT
 public:
     explicit TFormtqts(QWidget* parent = nullptr);
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* BitBtn1 = nullptr; // 保存
-    QPushButton* BitBtn2 = nullptr; // 返回
+    QLineEdit* daysEdit = nullptr;      // Edit1
+    QPushButton* saveButton = nullptr;  // BitBtn1 保存
+    QPushButton* backButton = nullptr;  // BitBtn2 返回
 protected:
     void showEvent(QShowEvent* e) override;
 private:
-    void BitBtn1Click();
+    void saveClick();
 };
 
 // The lead days as the reminder reads them: a whole number, else 3.

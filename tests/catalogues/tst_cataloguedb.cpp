@@ -2,6 +2,7 @@
 #include "db.h"
 #include "schema.h"
 #include "testdb.h"
+#include <QSqlRecord>
 #include <QTest>
 
 namespace {
@@ -56,6 +57,18 @@ QStringList search(const QSqlDatabase& db, Catalogue c, const QString& text, con
             *iids << q.value(QStringLiteral("iid")).toLongLong();
     }
     return out;
+}
+
+// A stored row as the list grid holds it: every field of the list's query by name.
+GridRowValues rowOf(const QSqlDatabase& db, const QString& table, qint64 iid)
+{
+    SqlQuery q(db, QStringLiteral("select * from %1 where iid= :iid").arg(table));
+    q.bind(QStringLiteral("iid"), iid).exec();
+    GridRowValues row;
+    if (q.next())
+        for (int i = 0; i < q.raw().record().count(); ++i)
+            row.insert(q.raw().record().fieldName(i).toLower(), q.raw().value(i));
+    return row;
 }
 }
 
@@ -123,9 +136,9 @@ private Q_SLOTS:
         QCOMPARE(Db::toNumber(scalar(db, QStringLiteral("select dj from h_zcmcb where zcmc='灯光'"))), 0.0);
 
         const qint64 iid = scalar(db, QStringLiteral("select iid from h_zcmcb where zcmc='灯光'")).toLongLong();
-        QCOMPARE(updateItem(db, ItemKind::Expense, iid, {QString(), QStringLiteral("5"), {}}), SaveResult::EmptyName);
-        QCOMPARE(updateItem(db, ItemKind::Expense, iid, {QStringLiteral("音响"), QStringLiteral("x"), {}}), SaveResult::BadNumber);
-        QCOMPARE(updateItem(db, ItemKind::Expense, iid, {QStringLiteral("音响设备"), QStringLiteral("650.5"), QStringLiteral("r")}), SaveResult::Saved);
+        QCOMPARE(updateItem(db, ItemKind::Expense, {QString(), QStringLiteral("5"), {}, iid}), SaveResult::EmptyName);
+        QCOMPARE(updateItem(db, ItemKind::Expense, {QStringLiteral("音响"), QStringLiteral("x"), {}, iid}), SaveResult::BadNumber);
+        QCOMPARE(updateItem(db, ItemKind::Expense, {QStringLiteral("音响设备"), QStringLiteral("650.5"), QStringLiteral("r"), iid}), SaveResult::Saved);
         SqlQuery q(db, QStringLiteral("select * from h_zcmcb where iid=:i"));
         q.bind(QStringLiteral("i"), iid).exec();
         QVERIFY(q.next());
@@ -133,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(q.text(QStringLiteral("pyzjh")), QStringLiteral("yxsb"));
         QCOMPARE(q.number(QStringLiteral("dj")), 650.5);
         // Modify may give a name another row has.
-        QCOMPARE(updateItem(db, ItemKind::Expense, iid, {QStringLiteral("灯光 "), QStringLiteral("1"), {}}), SaveResult::Saved);
+        QCOMPARE(updateItem(db, ItemKind::Expense, {QStringLiteral("灯光 "), QStringLiteral("1"), {}, iid}), SaveResult::Saved);
     }
 
     void employeesAndPartners_data() { addBackendRows(); }
@@ -147,22 +160,89 @@ private Q_SLOTS:
         QCOMPARE(addEmployee(db, {QStringLiteral("李"), {}, {}, {}, QStringLiteral("3千"), {}}), SaveResult::BadNumber);
         QCOMPARE(departments(db), (QStringList{QStringLiteral("策划部"), QStringLiteral("摄影部")}));
         const qint64 iid = scalar(db, QStringLiteral("select min(iid) from h_ygb")).toLongLong();
-        QCOMPARE(updateEmployee(db, iid, {QStringLiteral("赵敏"), {}, QStringLiteral("策划部"), {}, {}, {}}), SaveResult::Saved);
+        QCOMPARE(updateEmployee(db, {QStringLiteral("赵敏"), {}, QStringLiteral("策划部"), {}, {}, {}, iid}), SaveResult::Saved);
         QCOMPARE(scalar(db, QStringLiteral("select pyzjh from h_ygb where iid=:i"), {{":i", iid}}).toString(), QStringLiteral("zm"));
         QCOMPARE(scalar(db, QStringLiteral("select xb from h_ygb where iid=:i"), {{":i", iid}}).toString(), QString(""));
 
-        const PartnerInput a{QStringLiteral("G240507010001"), QStringLiteral("G240507010001"), QStringLiteral("阳光花艺"), {}, {}, {}};
+        const PartnerRecord a{QStringLiteral("G240507010001"), QStringLiteral("G240507010001"), QStringLiteral("阳光花艺"), {}, {}, {}};
         QCOMPARE(addPartner(db, {QString(), {}, QStringLiteral("x"), {}, {}, {}}), SaveResult::EmptyNumber);
         QCOMPARE(addPartner(db, {QStringLiteral("G9"), {}, QString(), {}, {}, {}}), SaveResult::EmptyName);
         QCOMPARE(addPartner(db, a), SaveResult::Saved);
         QCOMPARE(addPartner(db, {QStringLiteral("G240507010001"), {}, QStringLiteral("另一家"), {}, {}, {}}), SaveResult::Duplicate);
         QCOMPARE(addPartner(db, {QStringLiteral("P-7"), {}, QStringLiteral("星光摄影"), {}, {}, {}}), SaveResult::Saved);
         const qint64 second = scalar(db, QStringLiteral("select iid from h_hzgsmcb where gsbh='P-7'")).toLongLong();
-        QCOMPARE(updatePartner(db, second, {QStringLiteral("G240507010001"), {}, QStringLiteral("星光摄影"), {}, {}, {}}), SaveResult::Duplicate);
-        QCOMPARE(updatePartner(db, second, {QStringLiteral("P-7"), {}, QString(), {}, {}, {}}), SaveResult::EmptyName);
-        QCOMPARE(updatePartner(db, second, {QStringLiteral("P-7"), {}, QStringLiteral("星光影像"), {}, {}, {}}), SaveResult::Saved);
+        QCOMPARE(updatePartner(db, {QStringLiteral("G240507010001"), {}, QStringLiteral("星光摄影"), {}, {}, {}, second}), SaveResult::Duplicate);
+        QCOMPARE(updatePartner(db, {QStringLiteral("P-7"), {}, QString(), {}, {}, {}, second}), SaveResult::EmptyName);
+        QCOMPARE(updatePartner(db, {QStringLiteral("P-7"), {}, QStringLiteral("星光影像"), {}, {}, {}, second}), SaveResult::Saved);
         QCOMPARE(scalar(db, QStringLiteral("select pyzjh from h_hzgsmcb where iid=:i"), {{":i", second}}).toString(), QStringLiteral("xgyx"));
         QCOMPARE(scalar(db, QStringLiteral("select zdbh from h_hzgsmcb where gsbh='G240507010001'")).toString(), QStringLiteral("G240507010001"));
+    }
+
+    // Each add gives the key the database chose; a refused add gives none.
+    void addsReturnTheStoredKey_data() { addBackendRows(); }
+    void addsReturnTheStoredKey()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase db = t.db();
+        const auto keyOf = [&](const char* sql) { return scalar(db, QString::fromUtf8(sql)).toLongLong(); };
+
+        const Stored first = addItem(db, ItemKind::Income, {QStringLiteral("婚车"), QStringLiteral("800"), {}});
+        const Stored second = addItem(db, ItemKind::Income, {QStringLiteral("鲜花"), {}, {}});
+        QVERIFY(first.saved() && second.saved());
+        QCOMPARE(first.iid, keyOf("select iid from h_srmcb where xmmc='婚车'"));
+        QCOMPARE(second.iid, keyOf("select iid from h_srmcb where xmmc='鲜花'"));
+        QVERIFY(second.iid > first.iid);
+        const Stored refused = addItem(db, ItemKind::Income, {QStringLiteral("婚车"), {}, {}});
+        QCOMPARE(refused.result, SaveResult::Duplicate);
+        QCOMPARE(refused.iid, qint64(0));
+
+        // Every catalogue's add gives its own table's key.
+        const qint64 expense = addItem(db, ItemKind::Expense, {QStringLiteral("灯光"), {}, {}}).iid;
+        QCOMPARE(expense, keyOf("select iid from h_zcmcb where zcmc='灯光'"));
+        const qint64 employee = addEmployee(db, {QStringLiteral("王芳"), {}, {}, {}, {}, {}}).iid;
+        QCOMPARE(employee, keyOf("select iid from h_ygb where xm='王芳'"));
+        const qint64 partner = addPartner(db, {QStringLiteral("G1"), {}, QStringLiteral("阳光花艺"), {}, {}, {}}).iid;
+        QCOMPARE(partner, keyOf("select iid from h_hzgsmcb where gsbh='G1'"));
+        QCOMPARE(addPartner(db, {QStringLiteral("G1"), {}, QStringLiteral("另一家"), {}, {}, {}}).iid, qint64(0));
+        addName(db, Catalogue::SettlementMethods, QStringLiteral("现金"));
+        const qint64 method = addName(db, Catalogue::SettlementMethods, QStringLiteral("现金"));
+        QCOMPARE(method, keyOf("select max(iid) from h_jsfsb where jsfs='现金'"));
+        const qint64 receipt = addName(db, Catalogue::ReceiptItems, QStringLiteral("定金"));
+        QCOMPARE(receipt, keyOf("select iid from h_skxmmcb"));
+        const qint64 category = addName(db, Catalogue::OrderCategories, QStringLiteral("中式"));
+        QCOMPARE(category, keyOf("select iid from h_ddlbb"));
+    }
+
+    // What a modify dialog opens with: the row's texts, amounts as they are
+    // edited (general decimals, an empty amount as 0), and the row's key.
+    void gridRowToRecord_data() { addBackendRows(); }
+    void gridRowToRecord()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase db = t.db();
+        const qint64 item = addItem(db, ItemKind::Expense, {QStringLiteral("音响"), QStringLiteral("650.50"), QStringLiteral("r")}).iid;
+        QCOMPARE(itemFromRow(ItemKind::Expense, rowOf(db, QStringLiteral("h_zcmcb"), item)),
+                 (ItemRecord{QStringLiteral("音响"), QStringLiteral("650.5"), QStringLiteral("r"), item}));
+        execSql(db, QStringLiteral("insert into h_srmcb(xmmc) values('婚车')"));
+        const qint64 noPrice = scalar(db, QStringLiteral("select iid from h_srmcb")).toLongLong();
+        QCOMPARE(itemFromRow(ItemKind::Income, rowOf(db, QStringLiteral("h_srmcb"), noPrice)),
+                 (ItemRecord{QStringLiteral("婚车"), QStringLiteral("0"), QString(), noPrice}));
+
+        const EmployeeRecord employee{QStringLiteral("王芳"), QStringLiteral("女"), QStringLiteral("策划部"),
+                                      QStringLiteral("138"), QStringLiteral("3500.25"), QStringLiteral("组长")};
+        const qint64 e = addEmployee(db, employee).iid;
+        EmployeeRecord expected = employee;
+        expected.iid = e;
+        QCOMPARE(employeeFromRow(rowOf(db, QStringLiteral("h_ygb"), e)), expected);
+
+        const PartnerRecord partner{QStringLiteral("G7"), QStringLiteral("G240507010001"), QStringLiteral("阳光花艺"),
+                                    QStringLiteral("李"), QStringLiteral("139"), QStringLiteral("花")};
+        const qint64 p = addPartner(db, partner).iid;
+        PartnerRecord expectedPartner = partner;
+        expectedPartner.iid = p;
+        QCOMPARE(partnerFromRow(rowOf(db, QStringLiteral("h_hzgsmcb"), p)), expectedPartner);
     }
 
     void replaceItemKeepsOneRow_data() { addBackendRows(); }

@@ -46,17 +46,17 @@ private Q_SLOTS:
         int rowsBehind = -1;
         fake.onModal = [&](QDialog* d) {
             auto* add = static_cast<TFormItemDialog*>(d);
-            add->Edit2->setText(QStringLiteral("婚车"));
+            add->nameEdit->setText(QStringLiteral("婚车"));
             add->okButton->click();
-            stayedOpen = add->isVisible() && add->Edit2->text().isEmpty() && add->Edit1->text().isEmpty();
+            stayedOpen = add->isVisible() && add->nameEdit->text().isEmpty() && add->priceEdit->text().isEmpty();
             rowsBehind = list.grid()->rowCount(); // the list behind already shows it
-            add->Edit2->setText(QStringLiteral("婚车"));
+            add->nameEdit->setText(QStringLiteral("婚车"));
             add->okButton->click();
-            add->Edit2->clear();
+            add->nameEdit->clear();
             add->okButton->click();
             return int(QDialog::Rejected);
         };
-        list.BitBtn2->click();
+        list.addButton->click();
         QVERIFY(stayedOpen);
         QCOMPARE(rowsBehind, 1);
         QCOMPARE(fake.texts(), (QStringList{QStringLiteral("存在相同记录！"), QStringLiteral("项目名称不能为空！")}));
@@ -81,28 +81,102 @@ private Q_SLOTS:
         QStringList refusals, filled;
         fake.onModal = [&](QDialog* d) {
             auto* dlg = static_cast<TFormItemDialog*>(d);
-            filled << dlg->Edit2->text() << dlg->Edit1->text();
-            dlg->Edit2->setText(QStringLiteral("追光灯"));
-            dlg->Edit1->setText(QStringLiteral("1,5"));
+            filled << dlg->nameEdit->text() << dlg->priceEdit->text();
+            dlg->nameEdit->setText(QStringLiteral("追光灯"));
+            dlg->priceEdit->setText(QStringLiteral("1,5"));
             dlg->okButton->click(); // refused: the dialog keeps the edits
             refusals << fake.lastText();
-            if (dlg->result() == QDialog::Accepted || dlg->Edit2->text() != QStringLiteral("追光灯"))
+            if (dlg->result() == QDialog::Accepted || dlg->nameEdit->text() != QStringLiteral("追光灯"))
                 return int(QDialog::Rejected);
-            dlg->Edit2->clear();
+            dlg->nameEdit->clear();
             dlg->okButton->click();
             refusals << fake.lastText();
-            dlg->Edit2->setText(QStringLiteral("追光灯"));
-            dlg->Edit1->setText(QStringLiteral("150"));
+            dlg->nameEdit->setText(QStringLiteral("追光灯"));
+            dlg->priceEdit->setText(QStringLiteral("150"));
             dlg->okButton->click();
             return dlg->result();
         };
-        list.BitBtn3->click();
+        list.modifyButton->click();
         QCOMPARE(filled, (QStringList{QStringLiteral("灯光"), QStringLiteral("100")}));
         QCOMPARE(refusals, (QStringList{QStringLiteral("'1,5' 不是有效的数值."), QStringLiteral("项目名称不能为空！")}));
         // The new name sorts last; the grid stands on it.
         QCOMPARE(list.grid()->currentValue(QStringLiteral("zcmc")).toString(), QStringLiteral("追光灯"));
         QCOMPARE(list.grid()->currentIid(), iid);
         QCOMPARE(list.grid()->currentRow(), 3);
+    }
+
+    // The add dialog announces the key of each stored row; the list behind it
+    // stands on that row, or on its last row where the documents say so.
+    void addDialogAnnouncesStoredRowAndListStandsOnIt()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        app.connect();
+        const QSqlDatabase db = app.data().business();
+        for (const char* n : {"灯光", "鲜花"})
+            addItem(db, ItemKind::Income, {QString::fromUtf8(n), {}, {}});
+        TFormCatalogueList items(Catalogue::IncomeItems);
+        items.show();
+        QList<qint64> announced;
+        qint64 standing = -1;
+        fake.onModal = [&](QDialog* d) {
+            auto* add = qobject_cast<TFormItemDialog*>(d);
+            connect(add, &TFormItemDialog::stored, [&](qint64 iid) { announced << iid; });
+            add->nameEdit->setText(QStringLiteral("婚车")); // sorts between the two
+            add->okButton->click();
+            standing = items.grid()->currentIid();
+            return int(QDialog::Rejected);
+        };
+        items.addButton->click();
+        QCOMPARE(announced, QList<qint64>{scalar(db, QStringLiteral("select iid from h_srmcb where xmmc='婚车'")).toLongLong()});
+        QCOMPARE(standing, announced.first());
+        QCOMPARE(items.grid()->currentValue(QStringLiteral("xmmc")).toString(), QStringLiteral("婚车"));
+
+        // A name list stands on its last row after each add.
+        TFormCatalogueList methods(Catalogue::SettlementMethods);
+        methods.show();
+        QStringList lastRows;
+        fake.onModal = [&](QDialog* d) {
+            auto* add = qobject_cast<TFormNameDialog*>(d);
+            connect(add, &TFormNameDialog::stored, [&](qint64 iid) { announced << iid; });
+            for (const char* n : {"转账", "现金"}) {
+                add->nameEdit->setText(QString::fromUtf8(n));
+                add->okButton->click();
+                lastRows << QString::number(methods.grid()->currentRow()) + methods.grid()->currentValue(QStringLiteral("jsfs")).toString();
+            }
+            return int(QDialog::Rejected);
+        };
+        methods.addButton->click();
+        QCOMPARE(lastRows, (QStringList{QStringLiteral("0转账"), QStringLiteral("1转账")}));
+        QCOMPARE(announced.size(), 3);
+        QCOMPARE(announced.last(), scalar(db, QStringLiteral("select iid from h_jsfsb where jsfs='现金'")).toLongLong());
+    }
+
+    // A modify dialog needs no list: it opens on the record, stores through the
+    // function it was given and hands out what was stored.
+    void modifyDialogHandsOutEditedRecord()
+    {
+        FakeUi fake;
+        QList<ItemRecord> offered;
+        TFormItemDialog d(ItemKind::Income, {QStringLiteral("婚车"), QStringLiteral("800"), QStringLiteral("旧"), 42},
+                          [&](const ItemRecord& r) {
+                              offered << r;
+                              return r.name.isEmpty() ? SaveResult::EmptyName : SaveResult::Saved;
+                          });
+        QCOMPARE(d.objectName(), QStringLiteral("TFormxgsrxm"));
+        QCOMPARE(d.nameEdit->text(), QStringLiteral("婚车"));
+        QCOMPARE(d.priceEdit->text(), QStringLiteral("800"));
+        d.nameEdit->clear();
+        d.priceEdit->clear();
+        d.okButton->click();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("项目名称不能为空！")});
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        d.nameEdit->setText(QStringLiteral("豪华婚车"));
+        d.okButton->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        const ItemRecord edited{QStringLiteral("豪华婚车"), QStringLiteral("0"), QStringLiteral("旧"), 42};
+        QCOMPARE(offered, (QList<ItemRecord>{{QString(), QStringLiteral("0"), QStringLiteral("旧"), 42}, edited}));
+        QCOMPARE(d.record(), edited);
     }
 
     void deleteAsksFirst()
@@ -115,14 +189,14 @@ private Q_SLOTS:
         execSql(db, QStringLiteral("insert into h_jsfsb(jsfs) values('转账')"));
         TFormCatalogueList list(Catalogue::SettlementMethods);
         list.show();
-        QVERIFY(!list.BitBtn3); // name lists have no modify
+        QVERIFY(!list.modifyButton); // name lists have no modify
         list.grid()->setCurrent(1);
         fake.answers = {false};
-        list.BitBtn4->click();
+        list.deleteButton->click();
         QCOMPARE(fake.asked, QStringList{QStringLiteral("询问|您确定要删除此条记录吗？")});
         QCOMPARE(list.grid()->rowCount(), 2);
         fake.answers = {true};
-        list.BitBtn4->click();
+        list.deleteButton->click();
         QCOMPARE(column(list.grid(), QStringLiteral("jsfs")), QStringList{QStringLiteral("现金")});
     }
 
@@ -141,28 +215,28 @@ private Q_SLOTS:
         fake.onModal = [&](QDialog* d) {
             auto* p = static_cast<TFormPartnerDialog*>(d);
             if (p->objectName() == QLatin1String("TFormxghzgs")) {
-                autoNumberOffInModify = !p->BitBtn3->isEnabled();
+                autoNumberOffInModify = !p->autoNumberButton->isEnabled();
                 return int(QDialog::Rejected);
             }
-            seen << p->egsbh->text();
-            p->Edit1->setText(QStringLiteral("阳光花艺"));
+            seen << p->numberEdit->text();
+            p->nameEdit->setText(QStringLiteral("阳光花艺"));
             p->okButton->click();
-            seen << QString::number(list.grid()->rowCount()) << p->egsbh->text(); // no new proposal until asked
-            p->Edit1->setText(QStringLiteral("星光摄影"));
+            seen << QString::number(list.grid()->rowCount()) << p->numberEdit->text(); // no new proposal until asked
+            p->nameEdit->setText(QStringLiteral("星光摄影"));
             p->okButton->click();
-            p->egsbh->setText(QStringLiteral("G240507010001"));
+            p->numberEdit->setText(QStringLiteral("G240507010001"));
             p->okButton->click();
-            p->BitBtn3->click();
-            seen << p->egsbh->text();
+            p->autoNumberButton->click();
+            seen << p->numberEdit->text();
             p->okButton->click();
             return int(QDialog::Rejected);
         };
-        list.BitBtn2->click();
+        list.addButton->click();
         QCOMPARE(seen, (QStringList{QStringLiteral("G240507010001"), QStringLiteral("1"), QString(), QStringLiteral("G240507010002")}));
         QCOMPARE(fake.texts(), (QStringList{QStringLiteral("合作公司编号不能为空！"), QStringLiteral("存在相同记录！")}));
         QCOMPARE(column(list.grid(), QStringLiteral("gsbh")),
                  (QStringList{QStringLiteral("G240507010001"), QStringLiteral("G240507010002")}));
-        list.BitBtn3->click();
+        list.modifyButton->click();
         QVERIFY(autoNumberOffInModify);
         setAppClock(nullptr);
     }
@@ -173,23 +247,23 @@ private Q_SLOTS:
         FakeUi fake;
         TFormtqts w;
         w.show();
-        QCOMPARE(w.Edit1->text(), QStringLiteral("3"));
-        w.Edit1->setText(QStringLiteral("1.5"));
-        w.BitBtn1->click();
+        QCOMPARE(w.daysEdit->text(), QStringLiteral("3"));
+        w.daysEdit->setText(QStringLiteral("1.5"));
+        w.saveButton->click();
         QCOMPARE(fake.lastText(), QStringLiteral("提前天数必须为整数！"));
-        QCOMPARE(w.Edit1->text(), QStringLiteral("1.5"));
+        QCOMPARE(w.daysEdit->text(), QStringLiteral("1.5"));
         QCOMPARE(app.settings().value(QStringLiteral("ss_tqts")), QStringLiteral("3"));
-        w.Edit1->clear();
-        w.BitBtn1->click();
-        QCOMPARE(w.Edit1->text(), QStringLiteral("3"));
-        w.Edit1->setText(QStringLiteral("-2"));
-        w.BitBtn1->click();
+        w.daysEdit->clear();
+        w.saveButton->click();
+        QCOMPARE(w.daysEdit->text(), QStringLiteral("3"));
+        w.daysEdit->setText(QStringLiteral("-2"));
+        w.saveButton->click();
         QCOMPARE(fake.lastText(), QStringLiteral("保存成功！"));
         QCOMPARE(app.settings().value(QStringLiteral("ss_tqts")), QStringLiteral("-2"));
         // Only typed keys of the amount set reach the field.
-        w.Edit1->clear();
-        QTest::keyClicks(w.Edit1, QStringLiteral("7a d"));
-        QCOMPARE(w.Edit1->text(), QStringLiteral("7"));
+        w.daysEdit->clear();
+        QTest::keyClicks(w.daysEdit, QStringLiteral("7a d"));
+        QCOMPARE(w.daysEdit->text(), QStringLiteral("7"));
     }
 };
 

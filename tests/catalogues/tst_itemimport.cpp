@@ -143,7 +143,7 @@ private Q_SLOTS:
             closed = d->result() == QDialog::Accepted;
             return d->result();
         };
-        list.BitBtn7->click();
+        list.importButton->click();
         QCOMPARE(closed, good);
         QCOMPARE(fake.shown.size(), size_t(1));
         if (good) {

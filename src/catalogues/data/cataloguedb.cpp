@@ -11,30 +11,30 @@ const std::vector<CatalogueMember>& members()
         {"TFormsrxmgl", "收入项目名称管理", "h_srmcb", "项目名称",
          "select * from h_srmcb where xmmc like :xmmc  or pyzjh like :pyzjh order by xmmc  ", {"xmmc", "pyzjh"},
          {{"xmmc", "项目名称", 220, false}, {"dj", "单价", 100, true}, {"bzsm", "备注", 300, false}},
-         "delete from h_srmcb where iid= :iid ", "N2", true, "导入收入项目"},
+         "delete from h_srmcb where iid= :iid ", "N2", true, "导入收入项目", false},
         {"TFormzcmcgl", "支出项目名称管理", "h_zcmcb", "项目名称",
          "select * from h_zcmcb where zcmc like :zcmc  or pyzjh like :pyzjh order by zcmc  ", {"zcmc", "pyzjh"},
          {{"zcmc", "项目名称", 220, false}, {"dj", "单价", 100, true}, {"bzsm", "备注", 300, false}},
-         "delete from h_zcmcb where iid= :iid ", "N6", true, "导入支出项目"},
+         "delete from h_zcmcb where iid= :iid ", "N6", true, "导入支出项目", false},
         {"TFormyggl", "员工信息管理", "h_ygb", "姓名或电话",
          "select * from h_ygb where xm like :xm or pyzjh like :pyzjh order by xm ", {"xm", "pyzjh"},
          {{"xm", "姓名", 100, false}, {"xb", "性别", 60, false}, {"bmmc", "部门", 120, false},
           {"lxdh", "联系电话", 130, false}, {"jbgz", "基本工资", 100, true}, {"bzsm", "备注", 240, false}},
-         "delete from h_ygb where iid= :iid ", "N12", true, nullptr},
+         "delete from h_ygb where iid= :iid ", "N12", true, nullptr, false},
         {"TFormhzgsgl", "合作公司资料管理", "h_hzgsmcb", "合作公司名称",
          "select * from h_hzgsmcb where gsbh like :gsbh or hzgsmc like :hzgsmc order by gsbh ", {"gsbh", "hzgsmc"},
          {{"gsbh", "合作公司编号", 140, false}, {"hzgsmc", "合作公司名称", 220, false}, {"lxr", "联系人", 100, false},
           {"lxdh", "联系电话", 130, false}, {"bzsm", "备注说明", 240, false}},
-         "delete from h_hzgsmcb where iid= :iid ", "N17", true, nullptr},
+         "delete from h_hzgsmcb where iid= :iid ", "N17", true, nullptr, true},
         {"TFormddlbgl", "订单类别管理", "h_ddlbb", "订单类别名称",
          "select * from h_ddlbb where ddlb like :ddlb order by ddlb ", {"ddlb"},
-         {{"ddlb", "订单类别名称", 260, false}}, "delete from h_ddlbb where iid= :iid ", "N18", false, nullptr},
+         {{"ddlb", "订单类别名称", 260, false}}, "delete from h_ddlbb where iid= :iid ", "N18", false, nullptr, true},
         {"TFormjsfsgl", "结算方式管理", "h_jsfsb", "结算方式名称",
          "select * from h_jsfsb where jsfs like :jsfs order by jsfs ", {"jsfs"},
-         {{"jsfs", "结算方式名称", 260, false}}, "delete from h_jsfsb where iid= :iid ", "N21", false, nullptr},
+         {{"jsfs", "结算方式名称", 260, false}}, "delete from h_jsfsb where iid= :iid ", "N21", false, nullptr, true},
         {"TFormskxmgl", "收款项目管理", "h_skxmmcb", "收款项目名称",
          "select * from h_skxmmcb where skxmmc like :skxmmc order by skxmmc ", {"skxmmc"},
-         {{"skxmmc", "收款项目名称", 260, false}}, "delete from h_skxmmcb where iid= :iid ", "N23", false, nullptr},
+         {{"skxmmc", "收款项目名称", 260, false}}, "delete from h_skxmmcb where iid= :iid ", "N23", false, nullptr, true},
     };
     return m;
 }
@@ -83,24 +83,50 @@ std::optional<SaveResult> refusal(const QString& name, const QString& amount, do
         return SaveResult::BadNumber;
     return std::nullopt;
 }
+
+// Runs an insert and gives the key the database chose for the row.
+qint64 insertRow(const QSqlDatabase& db, const QString& sql, std::initializer_list<std::pair<QString, QVariant>> params)
+{
+    SqlQuery q(db, sql);
+    for (const auto& [k, v] : params)
+        q.bind(k, v);
+    q.exec();
+    const QVariant id = q.raw().lastInsertId();
+    if (!id.isValid())
+        throw DbError(QStringLiteral("无法取得新记录的编号"));
+    return id.toLongLong();
+}
+
+QString text(const GridRowValues& row, const char* field) { return row.value(QString::fromLatin1(field)).toString(); }
+// An amount as the edit shows it: general decimal text, 0 as "0".
+QString amount(const GridRowValues& row, const char* field)
+{
+    return amountText(Db::toNumber(row.value(QString::fromLatin1(field))));
+}
+qint64 key(const GridRowValues& row) { return row.value(QStringLiteral("iid")).toLongLong(); }
 } // namespace
 
-SaveResult addItem(const QSqlDatabase& db, ItemKind kind, const ItemInput& in)
+ItemRecord itemFromRow(ItemKind kind, const GridRowValues& row)
+{
+    return {row.value(itemNameColumn(kind)).toString(), amount(row, "dj"), text(row, "bzsm"), key(row)};
+}
+
+Stored addItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in)
 {
     double price = 0;
     if (const auto r = refusal(in.name, in.price, &price))
-        return *r;
+        return {*r};
     const QString col = itemNameColumn(kind);
     const int count = scalar(db, QStringLiteral("select count(*) as expr1001 from %1 where  %2= :%2  ").arg(table(kind), col),
                              {{QLatin1Char(':') + col, in.name}}).toInt();
     if (count != 0)
-        return SaveResult::Duplicate;
-    execSql(db, QStringLiteral("insert into %1(%2,pyzjh,dj,bzsm ) values(:%2,:pyzjh,:dj,:bzsm)").arg(table(kind), col),
-            {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)}, {":dj", price}, {":bzsm", in.remark}});
-    return SaveResult::Saved;
+        return {SaveResult::Duplicate};
+    const qint64 iid = insertRow(db, QStringLiteral("insert into %1(%2,pyzjh,dj,bzsm ) values(:%2,:pyzjh,:dj,:bzsm)").arg(table(kind), col),
+                                 {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)}, {":dj", price}, {":bzsm", in.remark}});
+    return {SaveResult::Saved, iid};
 }
 
-SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, qint64 iid, const ItemInput& in)
+SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in)
 {
     double price = 0;
     if (const auto r = refusal(in.name, in.price, &price))
@@ -108,7 +134,7 @@ SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, qint64 iid, const I
     const QString col = itemNameColumn(kind);
     execSql(db, QStringLiteral("update %1 set %2= :%2,pyzjh= :pyzjh,dj= :dj,bzsm= :bzsm where iid= :iid ").arg(table(kind), col),
             {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)}, {":dj", price},
-             {":bzsm", in.remark}, {":iid", iid}});
+             {":bzsm", in.remark}, {":iid", in.iid}});
     return SaveResult::Saved;
 }
 
@@ -122,18 +148,24 @@ void replaceItem(const QSqlDatabase& db, ItemKind kind, const QString& name, dou
     tx.commit();
 }
 
-SaveResult addEmployee(const QSqlDatabase& db, const EmployeeInput& in)
+EmployeeRecord employeeFromRow(const GridRowValues& row)
+{
+    return {text(row, "xm"), text(row, "xb"), text(row, "bmmc"), text(row, "lxdh"), amount(row, "jbgz"),
+            text(row, "bzsm"), key(row)};
+}
+
+Stored addEmployee(const QSqlDatabase& db, const EmployeeRecord& in)
 {
     double salary = 0;
     if (const auto r = refusal(in.name, in.salary, &salary))
-        return *r;
-    execSql(db, QStringLiteral("insert into h_ygb(xm,pyzjh,xb,bmmc,lxdh,jbgz,bzsm) values(:xm,:pyzjh,:xb,:bmmc,:lxdh,:jbgz,:bzsm) "),
-            {{":xm", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":xb", in.sex}, {":bmmc", in.department},
-             {":lxdh", in.phone}, {":jbgz", salary}, {":bzsm", in.remark}});
-    return SaveResult::Saved;
+        return {*r};
+    const qint64 iid = insertRow(db, QStringLiteral("insert into h_ygb(xm,pyzjh,xb,bmmc,lxdh,jbgz,bzsm) values(:xm,:pyzjh,:xb,:bmmc,:lxdh,:jbgz,:bzsm) "),
+                                 {{":xm", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":xb", in.sex}, {":bmmc", in.department},
+                                  {":lxdh", in.phone}, {":jbgz", salary}, {":bzsm", in.remark}});
+    return {SaveResult::Saved, iid};
 }
 
-SaveResult updateEmployee(const QSqlDatabase& db, qint64 iid, const EmployeeInput& in)
+SaveResult updateEmployee(const QSqlDatabase& db, const EmployeeRecord& in)
 {
     double salary = 0;
     if (const auto r = refusal(in.name, in.salary, &salary))
@@ -141,7 +173,7 @@ SaveResult updateEmployee(const QSqlDatabase& db, qint64 iid, const EmployeeInpu
     // The search code follows the name, or a renamed employee could not be found by it.
     execSql(db, QStringLiteral("update h_ygb set xm= :xm,pyzjh= :pyzjh,xb= :xb,bmmc= :bmmc,lxdh= :lxdh,jbgz= :jbgz,bzsm= :bzsm where iid= :iid "),
             {{":xm", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":xb", in.sex}, {":bmmc", in.department},
-             {":lxdh", in.phone}, {":jbgz", salary}, {":bzsm", in.remark}, {":iid", iid}});
+             {":lxdh", in.phone}, {":jbgz", salary}, {":bzsm", in.remark}, {":iid", in.iid}});
     return SaveResult::Saved;
 }
 
@@ -164,42 +196,48 @@ bool numberTaken(const QSqlDatabase& db, const QString& number, qint64 exceptIid
 }
 }
 
-SaveResult addPartner(const QSqlDatabase& db, const PartnerInput& in)
+PartnerRecord partnerFromRow(const GridRowValues& row)
+{
+    return {text(row, "gsbh"), text(row, "zdbh"), text(row, "hzgsmc"), text(row, "lxr"), text(row, "lxdh"),
+            text(row, "bzsm"), key(row)};
+}
+
+Stored addPartner(const QSqlDatabase& db, const PartnerRecord& in)
 {
     if (in.number.isEmpty())
-        return SaveResult::EmptyNumber;
+        return {SaveResult::EmptyNumber};
     if (in.name.isEmpty())
-        return SaveResult::EmptyName;
+        return {SaveResult::EmptyName};
     if (numberTaken(db, in.number, -1))
-        return SaveResult::Duplicate;
+        return {SaveResult::Duplicate};
     try {
-        execSql(db, QStringLiteral("insert into h_hzgsmcb(gsbh,hzgsmc,pyzjh,lxr,lxdh,bzsm,zdbh) values(:gsbh,:hzgsmc,:pyzjh,:lxr,:lxdh,:bzsm,:zdbh) "),
-                {{":gsbh", in.number}, {":hzgsmc", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":lxr", in.contact},
-                 {":lxdh", in.phone}, {":bzsm", in.remark}, {":zdbh", in.autoNumber}});
+        const qint64 iid = insertRow(db, QStringLiteral("insert into h_hzgsmcb(gsbh,hzgsmc,pyzjh,lxr,lxdh,bzsm,zdbh) values(:gsbh,:hzgsmc,:pyzjh,:lxr,:lxdh,:bzsm,:zdbh) "),
+                                     {{":gsbh", in.number}, {":hzgsmc", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":lxr", in.contact},
+                                      {":lxdh", in.phone}, {":bzsm", in.remark}, {":zdbh", in.autoNumber}});
+        return {SaveResult::Saved, iid};
     } catch (const DbError&) {
         // Another workstation stored the same number a moment ago.
         if (numberTaken(db, in.number, -1))
-            return SaveResult::Duplicate;
+            return {SaveResult::Duplicate};
         throw;
     }
-    return SaveResult::Saved;
 }
 
-SaveResult updatePartner(const QSqlDatabase& db, qint64 iid, const PartnerInput& in)
+SaveResult updatePartner(const QSqlDatabase& db, const PartnerRecord& in)
 {
     if (in.number.isEmpty())
         return SaveResult::EmptyNumber;
     if (in.name.isEmpty())
         return SaveResult::EmptyName;
-    if (numberTaken(db, in.number, iid))
+    if (numberTaken(db, in.number, in.iid))
         return SaveResult::Duplicate;
     execSql(db, QStringLiteral("update h_hzgsmcb set gsbh= :gsbh,zdbh= :zdbh,hzgsmc= :hzgsmc,pyzjh= :pyzjh,lxr= :lxr,lxdh= :lxdh,bzsm= :bzsm  where iid= :iid "),
             {{":gsbh", in.number}, {":zdbh", in.autoNumber}, {":hzgsmc", in.name}, {":pyzjh", PinyinInitials(in.name)},
-             {":lxr", in.contact}, {":lxdh", in.phone}, {":bzsm", in.remark}, {":iid", iid}});
+             {":lxr", in.contact}, {":lxdh", in.phone}, {":bzsm", in.remark}, {":iid", in.iid}});
     return SaveResult::Saved;
 }
 
-void addName(const QSqlDatabase& db, Catalogue c, const QString& name)
+qint64 addName(const QSqlDatabase& db, Catalogue c, const QString& name)
 {
     static const char* const statements[] = {"insert into h_ddlbb(ddlb) values(:ddlb)", "insert into h_jsfsb(jsfs) values(:jsfs)",
                                              "insert into h_skxmmcb(skxmmc) values(:skxmmc)"};
@@ -207,5 +245,5 @@ void addName(const QSqlDatabase& db, Catalogue c, const QString& name)
     int i = c == Catalogue::OrderCategories ? 0 : c == Catalogue::SettlementMethods ? 1 : c == Catalogue::ReceiptItems ? 2 : -1;
     if (i < 0)
         throw DbError(QStringLiteral("not a name list"));
-    execSql(db, QString::fromLatin1(statements[i]), {{QString::fromLatin1(params[i]), name}});
+    return insertRow(db, QString::fromLatin1(statements[i]), {{QString::fromLatin1(params[i]), name}});
 }

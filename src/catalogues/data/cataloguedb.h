@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include "amount.h"
 #include <utility>
 #include <vector>
@@ -30,6 +31,9 @@ struct CatalogueMember {
     const char* menuItem;
     bool canModify;     // and records grid clicks as the current row
     const char* importCaption; // nullptr: no import button
+    // Where the list stands after an add: its last row (as the documents say
+    // for partners and the name lists), else the row just stored.
+    bool lastRowAfterAdd;
 };
 
 enum class Catalogue { IncomeItems, ExpenseItems, Employees, Partners, OrderCategories, SettlementMethods, ReceiptItems };
@@ -45,35 +49,58 @@ struct BoundSql {
 BoundSql catalogueSearch(Catalogue c, const QString& text);
 void deleteCatalogueRow(const QSqlDatabase& db, Catalogue c, qint64 iid);
 
+enum class SaveResult { Saved, EmptyName, EmptyNumber, Duplicate, BadNumber };
+
+// What an add did: refused for a reason, or saved under the new row's key.
+struct Stored {
+    SaveResult result = SaveResult::Saved;
+    qint64 iid = 0; // the stored row's key; 0 when refused
+    bool saved() const { return result == SaveResult::Saved; }
+    bool operator==(SaveResult r) const { return result == r; }
+};
+
+// A list row's values by field name, as the list grid holds them.
+using GridRowValues = QVariantMap;
+
 // Income items (h_srmcb) and expense items (h_zcmcb).
 enum class ItemKind { Income, Expense };
-enum class SaveResult { Saved, EmptyName, EmptyNumber, Duplicate, BadNumber };
-struct ItemInput {
+struct ItemRecord {
     QString name;
-    QString price; // as typed
+    QString price; // as typed; shown for editing as general decimal text
     QString remark;
+    qint64 iid = 0; // 0 until stored
+    bool operator==(const ItemRecord&) const = default;
 };
-SaveResult addItem(const QSqlDatabase& db, ItemKind kind, const ItemInput& in);
-SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, qint64 iid, const ItemInput& in);
+ItemRecord itemFromRow(ItemKind kind, const GridRowValues& row);
+Stored addItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in);
+// Stores the record under its iid.
+SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in);
 QString itemNameColumn(ItemKind kind);
 // Deletes every item of the name and inserts it anew, in one transaction.
 void replaceItem(const QSqlDatabase& db, ItemKind kind, const QString& name, double price, const QString& remark);
 
 // Employees (h_ygb).
-struct EmployeeInput {
-    QString name, sex, department, phone, salary, remark;
+struct EmployeeRecord {
+    QString name, sex, department, phone, salary, remark; // salary as typed
+    qint64 iid = 0;
+    bool operator==(const EmployeeRecord&) const = default;
 };
-SaveResult addEmployee(const QSqlDatabase& db, const EmployeeInput& in);
-SaveResult updateEmployee(const QSqlDatabase& db, qint64 iid, const EmployeeInput& in);
+EmployeeRecord employeeFromRow(const GridRowValues& row);
+Stored addEmployee(const QSqlDatabase& db, const EmployeeRecord& in);
+SaveResult updateEmployee(const QSqlDatabase& db, const EmployeeRecord& in);
 QStringList departments(const QSqlDatabase& db);
 
 // Partner companies (h_hzgsmcb).
-struct PartnerInput {
+struct PartnerRecord {
     QString number, autoNumber, name, contact, phone, remark;
+    qint64 iid = 0;
+    bool operator==(const PartnerRecord&) const = default;
 };
+PartnerRecord partnerFromRow(const GridRowValues& row);
 // EmptyNumber / EmptyName / Duplicate (another company has the number).
-SaveResult addPartner(const QSqlDatabase& db, const PartnerInput& in);
-SaveResult updatePartner(const QSqlDatabase& db, qint64 iid, const PartnerInput& in);
+Stored addPartner(const QSqlDatabase& db, const PartnerRecord& in);
+SaveResult updatePartner(const QSqlDatabase& db, const PartnerRecord& in);
 
 // Order categories, settlement methods, receipt items: one name each.
-void addName(const QSqlDatabase& db, Catalogue c, const QString& name);
+// Returns the new row's key.
+qint64 addName(const QSqlDatabase& db, Catalogue c, const QString& name);
