@@ -66,6 +66,8 @@ public:
     // Column widths as shown (the user may have resized them).
     int columnWidth(int column) const;
     int indicatorWidth() const;
+    // The row the indicator's marker points at.
+    int markedRow() const;
     int rowHeight() const;
 
     void openFind();
@@ -78,6 +80,7 @@ Q_SIGNALS:
 
 private:
     void updateIndicator();
+    void followCurrentRow();
     void fitColumns();
     void onClicked(int row);
 
