@@ -202,7 +202,7 @@ void TFormCatalogueList::BitBtn4Click()
     if (dbgrid1->isEmpty())
         return;
     const qint64 iid = dbgrid1->currentIid();
-    if (!ui().ask(QStringLiteral("您确定要删除此条记录吗？"), QStringLiteral("询问")))
+    if (!ui().askDestructive(QStringLiteral("您确定要删除此条记录吗？"), QStringLiteral("询问")))
         return;
     guarded([this, iid] {
         deleteCatalogueRow(dbhouse().business(), m_which, iid);

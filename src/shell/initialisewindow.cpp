@@ -60,7 +60,7 @@ TFormxtcsh::TFormxtcsh(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db
 
 void TFormxtcsh::initialiseClick()
 {
-    if (!ui().question(QStringLiteral("您确定要初始化吗？")))
+    if (!ui().askDestructive(QStringLiteral("您确定要初始化吗？")))
         return;
     pg1->setRange(0, 100);
     pg1->setValue(0);
