@@ -16,8 +16,8 @@ int main(int argc, char* argv[])
         // Saved when it goes out of scope, whichever way the run ended.
         TGlobal settings(QCoreApplication::applicationFilePath());
         setGlobal(&settings);
+        // The plain and stop boxes carry the title. No display name: Qt would append it to every caption.
         setAppTitle(TFormmain::title());
-        QApplication::setApplicationDisplayName(TFormmain::title());
         if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
             QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
 

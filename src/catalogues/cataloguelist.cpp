@@ -205,7 +205,7 @@ void TFormCatalogueList::deleteClick()
     if (m_grid->isEmpty())
         return;
     const qint64 iid = m_grid->currentIid();
-    if (!ui().ask(QStringLiteral("您确定要删除此条记录吗？"), QStringLiteral("询问")))
+    if (!ui().askDestructive(QStringLiteral("您确定要删除此条记录吗？"), QStringLiteral("询问")))
         return;
     guarded([this, iid] {
         deleteCatalogueRow(dbhouse().business(), m_which, iid);

@@ -33,6 +33,7 @@ public:
         updateGeometry();
     }
     int indicatorWidth() const { return m_width; }
+    int currentRow() const { return m_current; }
     void setCurrentRow(int row)
     {
         m_current = row;
@@ -280,6 +281,8 @@ ListGrid::ListGrid(ListGridSpec spec, QWidget* parent)
             titleClicked(column, titles->lastModifiers().testFlag(Qt::ControlModifier));
     });
     connect(m_model, &ListGridModel::sortChanged, titles, [titles] { titles->viewport()->update(); });
+    // A sort moves the current record to another row without a current change.
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &ListGrid::followCurrentRow);
 
     setFocusProxy(m_view);
     updateIndicator();
@@ -417,6 +420,21 @@ void ListGrid::titleClicked(int column, bool add)
     const int row = currentRow();
     if (row >= 0)
         m_view->scrollTo(m_view->currentIndex());
+}
+
+void ListGrid::followCurrentRow()
+{
+    auto* header = static_cast<RowNumberHeader*>(m_view->verticalHeader());
+    const int row = currentRow();
+    if (row == header->currentRow())
+        return;
+    header->setCurrentRow(row);
+    Q_EMIT currentRowChanged(row);
+}
+
+int ListGrid::markedRow() const
+{
+    return static_cast<RowNumberHeader*>(m_view->verticalHeader())->currentRow();
 }
 
 void ListGrid::onClicked(int row)

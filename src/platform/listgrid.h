@@ -66,6 +66,8 @@ public:
     // Column widths as shown (the user may have resized them).
     int columnWidth(int column) const;
     int indicatorWidth() const;
+    // The row the indicator's marker points at.
+    int markedRow() const;
     int rowHeight() const;
 
     void openFind();
@@ -74,10 +76,12 @@ public:
 Q_SIGNALS:
     // A mouse click on a cell of a row (not a keyboard move).
     void rowClicked(int row);
+    // The highlighted row's number changed: a move, a reload, or a sort that carried it elsewhere.
     void currentRowChanged(int row);
 
 private:
     void updateIndicator();
+    void followCurrentRow();
     void fitColumns();
     void onClicked(int row);
 

@@ -61,12 +61,12 @@ void QtUiServices::show(Box kind, const QString& text, const QString& caption)
     box.exec();
 }
 
-bool QtUiServices::ask(const QString& text, const QString& caption, Box icon)
+bool QtUiServices::ask(const QString& text, const QString& caption, Box icon, Default defaultButton)
 {
     QMessageBox box(iconFor(icon), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(defaultButton == Default::No ? no : yes);
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;

@@ -23,12 +23,16 @@ public:
         Stop,      // application title, stop icon: an error no handler caught
     };
 
+    // The button of a question that Enter presses.
+    enum class Default { Yes, No };
+
     virtual ~UiServices() = default;
 
     // Shows a box with an OK button.
     virtual void show(Box kind, const QString& text, const QString& caption = {}) = 0;
     // Shows a Yes/No box; true for Yes.
-    virtual bool ask(const QString& text, const QString& caption, Box icon = Box::Ask) = 0;
+    virtual bool ask(const QString& text, const QString& caption, Box icon = Box::Ask,
+                     Default defaultButton = Default::Yes) = 0;
     // Shows an OK/Cancel box ("确定"/"取消"); true for OK.
     virtual bool askOkCancel(const QString& text, const QString& caption, Box icon = Box::Hint) = 0;
 
@@ -49,6 +53,11 @@ public:
     void message(const QString& text) { show(Box::Plain, text); }
     void hint(const QString& text) { show(Box::Hint, text); }
     bool question(const QString& text) { return ask(text, captionFor(Box::Ask)); }
+    // A question whose Yes deletes data: "否" is the default, so a stray Enter keeps it.
+    bool askDestructive(const QString& text, const QString& caption = captionFor(Box::Ask))
+    {
+        return ask(text, caption, Box::Ask, Default::No);
+    }
     void error(const QString& text) { show(Box::Error, text); }
     // The box for an error that ended a handler: title, stop icon, a full stop added.
     void errorBox(const QString& text) { show(Box::Stop, withFullStop(text)); }
@@ -68,7 +77,8 @@ void setAppTitle(const QString& title);
 class QtUiServices : public UiServices {
 public:
     void show(Box kind, const QString& text, const QString& caption = {}) override;
-    bool ask(const QString& text, const QString& caption, Box icon = Box::Ask) override;
+    bool ask(const QString& text, const QString& caption, Box icon = Box::Ask,
+             Default defaultButton = Default::Yes) override;
     bool askOkCancel(const QString& text, const QString& caption, Box icon = Box::Hint) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter, QString* selectedFilter = nullptr) override;

@@ -59,7 +59,7 @@ TFormxtcsh::TFormxtcsh(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db
 
 void TFormxtcsh::initialiseClick()
 {
-    if (!ui().question(QStringLiteral("您确定要初始化吗？")))
+    if (!ui().askDestructive(QStringLiteral("您确定要初始化吗？")))
         return;
     progressBar->setRange(0, 100);
     progressBar->setValue(0);

@@ -84,7 +84,8 @@ TFormmain::TFormmain(TGlobal& settings, Tdbhouse& data, QWidget* parent)
     : QMainWindow(parent), m_settings(settings), m_data(data)
 {
     setObjectName(QStringLiteral("Formmain"));
-    setWindowTitle(title() + QStringLiteral("  —  技术支持：Velnaro 软件服务部"));
+    m_caption = title() + QStringLiteral("  —  技术支持：Velnaro 软件服务部");
+    setWindowTitle(m_caption);
 
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdi"));
@@ -93,6 +94,7 @@ TFormmain::TFormmain(TGlobal& settings, Tdbhouse& data, QWidget* parent)
     bg.setColorAt(1, QColor(0xe9, 0xc9, 0xd3));
     m_mdi->setBackground(bg);
     setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &TFormmain::showChildCaption);
 
     buildMenu();
     buildNavigation();
@@ -330,6 +332,8 @@ void TFormmain::openItem(const QString& itemName, bool fromNavigation)
     // Closing the inner window closes its frame too.
     connect(w, &QObject::destroyed, sub, [sub] { sub->close(); });
     reg.instance = sub;
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, &TFormmain::showChildCaption);
+    connect(w, &QWidget::windowTitleChanged, this, &TFormmain::showChildCaption);
     if (itemName == QLatin1String("N28"))
         w->setWindowTitle(QStringLiteral("订单已完结查询"));
     else if (itemName == QLatin1String("N29"))
@@ -338,6 +342,18 @@ void TFormmain::openItem(const QString& itemName, bool fromNavigation)
         sub->show();
     else
         sub->showMaximized();
+}
+
+// A maximised child has no caption bar of its own: its caption joins the
+// main window's, as in every MDI program.
+void TFormmain::showChildCaption()
+{
+    const QMdiSubWindow* sub = m_mdi->currentSubWindow();
+    const QWidget* child = sub && sub->isVisible() && sub->isMaximized() ? sub->widget() : nullptr;
+    if (child && !child->windowTitle().isEmpty())
+        setWindowTitle(QStringLiteral("%1 - [%2]").arg(m_caption, child->windowTitle()));
+    else
+        setWindowTitle(m_caption);
 }
 
 void TFormmain::openHelp()

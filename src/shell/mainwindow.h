@@ -53,9 +53,11 @@ private:
     void afterLoginAttempt();
     void disableUnbuilt();
     void openHelp();
+    void showChildCaption();
 
     TGlobal& m_settings;
     Tdbhouse& m_data;
+    QString m_caption;   // without the maximised child's caption
     QMdiArea* m_mdi = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* tgb = nullptr;

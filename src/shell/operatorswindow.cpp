@@ -216,7 +216,7 @@ void Tuserfm::deleteClick()
             ui().hint(QStringLiteral("没有数据记录可删除了!"));
             return;
         }
-        if (!ui().ask(QStringLiteral("您确定要删除该记录吗？!"), UiServices::captionFor(UiServices::Box::Hint)))
+        if (!ui().askDestructive(QStringLiteral("您确定要删除该记录吗？!"), UiServices::captionFor(UiServices::Box::Hint)))
             return;
         if (m_mode == Mode::Adding || currentRow() < 0) {
             cancelClick(); // the new row was never stored

@@ -194,6 +194,7 @@ private Q_SLOTS:
         fake.answers = {false};
         list.deleteButton->click();
         QCOMPARE(fake.asked, QStringList{QStringLiteral("询问|您确定要删除此条记录吗？")});
+        QCOMPARE(fake.askedDefaults, std::vector{UiServices::Default::No}); // Enter keeps the data
         QCOMPARE(list.grid()->rowCount(), 2);
         fake.answers = {true};
         list.deleteButton->click();

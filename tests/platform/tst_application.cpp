@@ -1,6 +1,9 @@
 #include "application.h"
 #include "fakeui.h"
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <stdexcept>
 
 namespace {
@@ -32,6 +35,36 @@ private Q_SLOTS:
         QEvent again(QEvent::User);
         QCoreApplication::sendEvent(&t, &again);
         QCOMPARE(fake.shown.size(), size_t(2));
+    }
+
+    // Enter presses the default button the caller chose; a question whose
+    // Yes deletes data defaults to "否".
+    void enterAnswersTheDefault_data()
+    {
+        QTest::addColumn<bool>("destructive");
+        QTest::addColumn<QString>("defaultText");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("question") << false << QStringLiteral("是") << true;
+        QTest::newRow("destructive") << true << QStringLiteral("否") << false;
+    }
+    void enterAnswersTheDefault()
+    {
+        QFETCH(bool, destructive);
+        QFETCH(QString, defaultText);
+        QFETCH(bool, answer);
+        QString seenDefault, seenCaption;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seenCaption = box->windowTitle();
+            seenDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const bool yes = destructive ? ui().askDestructive(QStringLiteral("您确定要初始化吗？"))
+                                     : ui().question(QStringLiteral("您确定要初始化吗？"));
+        QCOMPARE(seenCaption, QStringLiteral("询问"));
+        QCOMPARE(seenDefault, defaultText);
+        QCOMPARE(yes, answer);
     }
 };
 

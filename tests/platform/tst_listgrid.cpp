@@ -183,26 +183,49 @@ private Q_SLOTS:
         QCOMPARE(iidsShown(g), (QList<qint64>{7, 6}));
     }
 
-    // Modify and delete take the highlighted row as shown, also after a sort.
+    // Modify and delete take the highlighted row as shown, also after a sort;
+    // the indicator's marker and the row signal follow it.
     void currentRowAfterSort()
     {
         ListGrid g(paymentSpec());
+        QSignalSpy moved(&g, &ListGrid::currentRowChanged);
         g.load(paymentRows({{11, QStringLiteral("c"), QString(), 3.0},
                             {12, QStringLiteral("a"), QString(), 1.0},
                             {13, QStringLiteral("b"), QString(), 2.0}}));
         QCOMPARE(g.currentRow(), 0);
+        QCOMPARE(g.markedRow(), 0);
         QCOMPARE(g.currentIid(), 11);
         g.setCurrent(2);
         QCOMPARE(g.currentIid(), 13);
+        QCOMPARE(g.markedRow(), 2);
+        moved.clear();
         g.titleClicked(0, false);       // a, b, c: the highlighted record moves with the sort
         QCOMPARE(g.currentRow(), 1);
         QCOMPARE(g.currentIid(), 13);
+        QCOMPARE(g.markedRow(), 1);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.takeFirst().at(0).toInt(), 1);
+        g.model().sort(2, Qt::DescendingOrder);   // a sort not from a title: c, b, a
+        QCOMPARE(g.markedRow(), 1);
+        QCOMPARE(moved.size(), 0);                // the record stayed on its row
+        g.model().sort(0, Qt::DescendingOrder);   // c, b, a again, then back to query order
+        g.model().sortBy({});
+        QCOMPARE(g.currentIid(), 13);
+        QCOMPARE(g.markedRow(), 2);
+        QCOMPARE(moved.size(), 1);
+        g.setCurrent(0);                // the top row on screen is loaded row 0 again
+        QCOMPARE(g.currentIid(), 11);
+        g.titleClicked(0, false);
+        QCOMPARE(g.currentIid(), 11);
+        QCOMPARE(g.markedRow(), 2);
         g.setCurrent(0);                // the top row on screen is loaded row 1
         QCOMPARE(g.currentIid(), 12);
+        QCOMPARE(g.markedRow(), 0);
         QCOMPARE(g.currentValue(QStringLiteral("khmc")).toString(), QStringLiteral("a"));
 
         g.clear();
         QCOMPARE(g.currentRow(), -1);
+        QCOMPARE(g.markedRow(), -1);
         QCOMPARE(g.currentIid(), 0);
         QVERIFY(!g.currentValue(QStringLiteral("iid")).isValid());
     }

@@ -134,6 +134,7 @@ private Q_SLOTS:
             // "否": nothing happens.
             w.initialiseButton->click();
             QCOMPARE(fake.asked, QStringList{QStringLiteral("询问|您确定要初始化吗？")});
+            QCOMPARE(fake.askedDefaults, std::vector{UiServices::Default::No}); // Enter keeps the data
             QCOMPARE(census(db), before);
             QVERIFY(fake.shown.empty());
             QVERIFY(w.isVisible());

@@ -96,6 +96,51 @@ private Q_SLOTS:
         setAppClock(nullptr);
     }
 
+    // A maximised child shows its caption in the main window's title only
+    // while it is the window open; a window with its own caption bar does not.
+    void childCaptionInMainTitle()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        fake.onModal = typeLogin({QStringLiteral("1")});
+        TFormmain w(app.settings(), app.data());
+        const auto titled = [](const QString& caption) {
+            return [caption]() -> QWidget* {
+                auto* child = new QWidget;
+                child->setWindowTitle(caption);
+                return child;
+            };
+        };
+        w.registerWindow(QStringLiteral("N24"), titled(QStringLiteral("婚庆订单管理")));
+        w.registerWindow(QStringLiteral("N36"), titled(QStringLiteral("工作餐统计")));
+        w.registerWindow(QStringLiteral("N28"), titled(QStringLiteral("订单查询")));
+        w.registerWindow(QStringLiteral("N4"), titled(QStringLiteral("服务时间提前天数设置")), true);
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
+        const QString main = w.windowTitle();
+        QCOMPARE(main, TFormmain::title() + QStringLiteral("  —  技术支持：Velnaro 软件服务部"));
+
+        w.openItem(QStringLiteral("N24"));
+        QCOMPARE(w.windowTitle(), main + QStringLiteral(" - [婚庆订单管理]"));
+        w.openItem(QStringLiteral("N36"));
+        QCOMPARE(w.windowTitle(), main + QStringLiteral(" - [工作餐统计]"));
+        w.currentChild()->setWindowTitle(QStringLiteral("工作餐"));
+        QCOMPARE(w.windowTitle(), main + QStringLiteral(" - [工作餐]"));
+        w.openItem(QStringLiteral("N28"));   // the order query takes its caption after it is made
+        QCOMPARE(w.windowTitle(), main + QStringLiteral(" - [订单已完结查询]"));
+
+        closeChildWindow(w.currentChild());
+        QTRY_VERIFY(!w.currentChild());
+        QCOMPARE(w.windowTitle(), main);
+
+        w.openItem(QStringLiteral("N24"));
+        w.openItem(QStringLiteral("N4"));    // its own caption bar shows its caption
+        QVERIFY(w.currentChild());
+        QCOMPARE(w.windowTitle(), main);
+        w.CloseChildForms();
+        QCOMPARE(w.windowTitle(), main);
+    }
+
     void threeFailuresEndTheRun()
     {
         TestApp app(TestDb::Backend::Sqlite);

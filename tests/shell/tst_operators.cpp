@@ -174,6 +174,7 @@ private Q_SLOTS:
         fake.answers = {false};
         w2.deleteButton->click();
         QCOMPARE(fake.asked, QStringList{QStringLiteral("提示|您确定要删除该记录吗？!")});
+        QCOMPARE(fake.askedDefaults, std::vector{UiServices::Default::No}); // Enter keeps the data
         QVERIFY(fake.shown.empty());
         // "admin": the question first, then the refusal.
         fake.answers = {true};

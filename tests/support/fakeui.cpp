@@ -7,9 +7,10 @@ void FakeUi::show(Box kind, const QString& text, const QString& caption)
     shown.push_back({kind, caption.isEmpty() ? captionFor(kind) : caption, text});
 }
 
-bool FakeUi::ask(const QString& text, const QString& caption, Box)
+bool FakeUi::ask(const QString& text, const QString& caption, Box, Default defaultButton)
 {
     asked << caption + QLatin1Char('|') + text;
+    askedDefaults.push_back(defaultButton);
     if (answers.empty())
         return false;
     const bool a = answers.front();

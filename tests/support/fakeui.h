@@ -19,7 +19,8 @@ public:
     ~FakeUi() override { setUi(nullptr); }
 
     void show(Box kind, const QString& text, const QString& caption = {}) override;
-    bool ask(const QString& text, const QString& caption, Box icon = Box::Ask) override;
+    bool ask(const QString& text, const QString& caption, Box icon = Box::Ask,
+             Default defaultButton = Default::Yes) override;
     // Recorded in asked and answered from answers like ask(): true is OK.
     bool askOkCancel(const QString& text, const QString& caption, Box icon = Box::Hint) override;
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&, QString* selectedFilter) override;
@@ -31,6 +32,7 @@ public:
 
     std::vector<Shown> shown;
     QStringList asked;
+    std::vector<Default> askedDefaults;   // beside asked: the button Enter would press
     std::deque<bool> answers;       // ask() and askOkCancel(); empty: answer No / Cancel
     std::deque<QString> files;      // file dialog answers; empty: cancelled
     std::deque<QString> filters;    // selected filter for each save answer
@@ -48,5 +50,5 @@ public:
 
     QStringList texts() const;
     QString lastText() const { return shown.empty() ? QString() : shown.back().text; }
-    void clear() { shown.clear(); asked.clear(); opened.clear(); }
+    void clear() { shown.clear(); asked.clear(); askedDefaults.clear(); opened.clear(); }
 };
