@@ -1,5 +1,7 @@
 #include "pinyin.h"
 #include <QTest>
+#include <unicode/translit.h>
+#include <memory>
 
 class TestPinyin : public QObject {
     Q_OBJECT
@@ -18,6 +20,7 @@ private Q_SLOTS:
         QTest::newRow("full-width punctuation and kana") << "（婚）、あ€" << "h";
         QTest::newRow("control characters") << "a\tb\nc" << "abc";
         QTest::newRow("empty") << "" << "";
+        QTest::newRow("lone surrogates") << QString(QChar(0xDC00)) + "婚" + QChar(0xD800) + "a" + QChar(0xD83D) << "ha";
     }
     void initials()
     {
@@ -31,6 +34,37 @@ private Q_SLOTS:
         // A Han character outside the reading table (CJK Extension B).
         const QString rare = QString::fromUcs4(U"\U0002A6D6");
         QCOMPARE(PinyinInitials(QStringLiteral("花") + rare + QStringLiteral("艺")), QStringLiteral("hy"));
+    }
+
+    void tableMatchesTransliterator()
+    {
+        // The initials come from a table built from ICU's Han-Latin
+        // transliterator; every code point must give what a call to the
+        // transliterator gives: the first letter of the reading of a Han
+        // character, nothing for any other character above ASCII.
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<icu::Transliterator> toLatin(
+            icu::Transliterator::createInstance("Han-Latin; Latin-ASCII; Lower", UTRANS_FORWARD, status));
+        QVERIFY(U_SUCCESS(status) && toLatin);
+        int han = 0;
+        int mismatches = 0;
+        for (char32_t c = 0x80; c <= QChar::LastValidCodePoint; ++c) {
+            if (c >= 0xFF10 && c <= 0xFF5A)
+                continue; // full-width letters and digits, checked above
+            QString expected;
+            if (QChar::script(c) == QChar::Script_Han) {
+                ++han;
+                icu::UnicodeString s(static_cast<UChar32>(c));
+                toLatin->transliterate(s);
+                if (s.length() > 0 && s.charAt(0) >= u'a' && s.charAt(0) <= u'z')
+                    expected = QChar(s.charAt(0));
+            }
+            const QString got = PinyinInitials(QString::fromUcs4(&c, 1));
+            if (got != expected && ++mismatches <= 10)
+                qWarning("U+%04X: %s, expected %s", unsigned(c), qPrintable(got), qPrintable(expected));
+        }
+        QCOMPARE(mismatches, 0);
+        QVERIFY(han > 90000); // the CJK blocks and their extensions were all seen
     }
 };
 

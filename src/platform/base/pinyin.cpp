@@ -1,24 +1,11 @@
 #include "pinyin.h"
-#include <QList>
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
-#include <memory>
-#include <mutex>
+#include <iterator>
 
 namespace {
 
-icu::Transliterator* toLatin()
-{
-    static std::unique_ptr<icu::Transliterator> t;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        UErrorCode status = U_ZERO_ERROR;
-        t.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII; Lower", UTRANS_FORWARD, status));
-        if (U_FAILURE(status))
-            t.reset();
-    });
-    return t.get();
-}
+// Generated at build time by tools/mkpinyintable.cpp from ICU's Han-Latin
+// transliterator: one initial per Han character, looked up without calling ICU.
+#include "pinyintable.inc"
 
 bool keptPunctuation(char16_t c)
 {
@@ -31,18 +18,13 @@ bool asciiAlnum(char16_t c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-QChar initialOf(char32_t han)
+QChar initialOf(char32_t c)
 {
-    icu::Transliterator* t = toLatin();
-    if (!t)
+    const char32_t page = c / kPinyinPageSize;
+    if (page >= std::size(kPinyinPageOf))
         return {};
-    icu::UnicodeString s = icu::UnicodeString(UChar32(han));
-    t->transliterate(s);
-    // A character the table does not know comes back unchanged.
-    if (s.length() == 0)
-        return {};
-    const char16_t first = s.charAt(0);
-    return first >= 'a' && first <= 'z' ? QChar(first) : QChar();
+    const char initial = kPinyinPages[kPinyinPageOf[page] * kPinyinPageSize + c % kPinyinPageSize];
+    return initial == kPinyinNone ? QChar() : QChar::fromLatin1(initial);
 }
 
 } // namespace
@@ -50,14 +32,19 @@ QChar initialOf(char32_t han)
 QString PinyinInitials(const QString& text)
 {
     QString out;
-    const auto codepoints = text.toUcs4();
-    for (const uint c : codepoints) {
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
         if (c < 128) {
             if (asciiAlnum(char16_t(c)) || keptPunctuation(char16_t(c)))
                 out += QChar(char16_t(c));
         } else if ((c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A)) {
             out += QChar(char16_t(c - 0xFEE0));
-        } else if (QChar::script(c) == QChar::Script_Han) {
+        } else {
+            // The table holds Han characters only; any other code point, a lone
+            // surrogate among them, has no initial.
             const QChar initial = initialOf(c);
             if (!initial.isNull())
                 out += initial;
