@@ -53,6 +53,7 @@ bool Tdbhouse::openLocal(QString* error)
 bool Tdbhouse::connectBusiness(const QString& host, QString* error)
 {
     const QString name = QString::fromLatin1(kBusiness);
+    m_connectProblem.clear();
     try {
         Db::close(name);
         QSqlDatabase db;
@@ -69,6 +70,12 @@ bool Tdbhouse::connectBusiness(const QString& host, QString* error)
         }
         schema::ensureBusinessSchema(db, m_settings.value(QStringLiteral("ss_initpd")));
         return true;
+    } catch (const schema::NewerVersionError& e) {
+        m_connectProblem = e.text();
+        if (error)
+            *error = e.text();
+        Db::close(name);
+        return false;
     } catch (const std::exception& e) {
         if (error)
             *error = QString::fromStdString(e.what());

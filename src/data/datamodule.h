@@ -36,6 +36,10 @@ public:
     // (Re)connects the business database: SQLite in dat/ or PostgreSQL at the
     // typed host, then creates or upgrades its tables. False on failure.
     bool connectBusiness(const QString& host, QString* error = nullptr);
+    // Why the last connect failed, in words meant for the user (a database
+    // newer than the program); empty when the reason is the driver's, which
+    // may name the server's account and stays out of a box.
+    const QString& connectProblemForUser() const { return m_connectProblem; }
 
     QSqlDatabase business() const;
     QSqlDatabase local() const;
@@ -46,6 +50,7 @@ public:
 
 private:
     TGlobal& m_settings;
+    QString m_connectProblem;
 };
 
 // The run's one data module (set by the program block, or by a test).

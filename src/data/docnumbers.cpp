@@ -1,5 +1,6 @@
 #include "docnumbers.h"
 #include "db.h"
+#include "writelock.h"
 
 namespace {
 
@@ -10,10 +11,20 @@ struct NumberKind {
     int width;
 };
 
-constexpr NumberKind kOrder{"H", "h_ddhzb", "djh", 4};
-constexpr NumberKind kPartner{"G", "h_hzgsmcb", "zdbh", 4};
-constexpr NumberKind kExpense{"ZC", "h_rczcb", "djh", 4};
-constexpr NumberKind kPayment{"CW", "dd_hkb", "zddh", 5};
+const NumberKind& numberKind(DocumentKind kind)
+{
+    static constexpr NumberKind kOrder{"H", "h_ddhzb", "djh", 4};
+    static constexpr NumberKind kPartner{"G", "h_hzgsmcb", "zdbh", 4};
+    static constexpr NumberKind kExpense{"ZC", "h_rczcb", "djh", 4};
+    static constexpr NumberKind kPayment{"CW", "dd_hkb", "zddh", 5};
+    switch (kind) {
+    case DocumentKind::Order: return kOrder;
+    case DocumentKind::Partner: return kPartner;
+    case DocumentKind::Expense: return kExpense;
+    case DocumentKind::Payment: return kPayment;
+    }
+    return kOrder;
+}
 
 bool allDigits(const QString& s)
 {
@@ -41,11 +52,20 @@ QString incremented(QString digits)
     return digits;
 }
 
-QString nextNumber(const QSqlDatabase& db, const NumberKind& kind, const QDate& today, const QString& operatorId)
+} // namespace
+
+QString NumberPrefix(DocumentKind kind, const QDate& today, const QString& operatorId)
 {
-    const QString prefix = QLatin1String(kind.letters) + today.toString(QStringLiteral("yyMMdd")) + operatorId;
+    return QLatin1String(numberKind(kind).letters) + today.toString(QStringLiteral("yyMMdd")) + operatorId;
+}
+
+QString NewNumber(const QSqlDatabase& db, DocumentKind which, const QDate& today, const QString& operatorId)
+{
+    const NumberKind& kind = numberKind(which);
+    const QString prefix = NumberPrefix(which, today, operatorId);
     // The range keeps to the prefix through the column's index on both
-    // backends; U+FFFF sorts after every character in the pinyin collation.
+    // backends; U+FFFF sorts after the prefix's characters in binary (SQLite)
+    // and in pinyin (PostgreSQL) order.
     // The serial is compared as a number here: text order would put a
     // five-digit serial below 9999 and hand out a stored number again.
     const QString col = QLatin1String(kind.column);
@@ -70,34 +90,39 @@ QString nextNumber(const QSqlDatabase& db, const NumberKind& kind, const QDate& 
     return prefix + serial.rightJustified(kind.width, QLatin1Char('0'));
 }
 
-} // namespace
-
 QString NewOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
 {
-    return nextNumber(db, kOrder, today, operatorId);
+    return NewNumber(db, DocumentKind::Order, today, operatorId);
 }
 QString NewPartnerNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
 {
-    return nextNumber(db, kPartner, today, operatorId);
+    return NewNumber(db, DocumentKind::Partner, today, operatorId);
 }
 QString NewExpenseNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
 {
-    return nextNumber(db, kExpense, today, operatorId);
+    return NewNumber(db, DocumentKind::Expense, today, operatorId);
 }
 QString NewPaymentNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
 {
-    return nextNumber(db, kPayment, today, operatorId);
+    return NewNumber(db, DocumentKind::Payment, today, operatorId);
 }
 
-QString StoreWithNewNumber(QSqlDatabase db, const std::function<QString()>& draw,
+QString StoreWithNewNumber(QSqlDatabase db, DocumentKind kind, const QDate& today, const QString& operatorId,
+                           const std::function<void(const QString& number)>& store)
+{
+    return StoreWithNewNumber(db, NumberPrefix(kind, today, operatorId),
+                              [&] { return NewNumber(db, kind, today, operatorId); }, store);
+}
+
+QString StoreWithNewNumber(QSqlDatabase db, const QString& prefix, const std::function<QString()>& draw,
                            const std::function<void(const QString& number)>& store, int attempts)
 {
     for (int attempt = 1;; ++attempt) {
-        // Drawn outside the transaction: on SQLite a transaction that has read
-        // cannot write after another connection committed.
-        const QString number = draw();
         try {
-            Transaction tx(db);
+            // Drawn under the lock: the next workstation drawing from this
+            // prefix waits until our row is stored and then sees it.
+            WriteTransaction tx(db, prefix);
+            const QString number = draw();
             store(number);
             tx.commit();
             return number;

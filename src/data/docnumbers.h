@@ -6,20 +6,40 @@
 
 // Automatic document numbers: letters, today's date as yyMMdd, the operator's
 // id, then a serial that continues the largest number stored under that
-// prefix (at least 4 digits, 5 for payments). Nothing is stored or reserved:
-// store the row with StoreWithNewNumber so two workstations that draw the
-// same number at once both end up with a row. Throw DbError.
-QString NewOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);   // "H", h_ddhzb.djh
-QString NewPartnerNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId); // "G", h_hzgsmcb.zdbh
-QString NewExpenseNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId); // "ZC", h_rczcb.djh
-QString NewPaymentNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId); // "CW", dd_hkb.zddh
+// prefix (at least 4 digits, 5 for payments).
+enum class DocumentKind {
+    Order,   // "H", h_ddhzb.djh
+    Partner, // "G", h_hzgsmcb.zdbh
+    Expense, // "ZC", h_rczcb.djh
+    Payment, // "CW", dd_hkb.zddh
+};
 
-// Stores a row under a freshly drawn number: draw() gives the number, store()
-// writes the row with it. Each attempt runs store() in one transaction of db
-// (so store() must not open its own); when the database refuses the number as
-// a duplicate, that attempt is rolled back and a new number is drawn. Returns
-// the number stored, which differs from one shown earlier when another
-// workstation took that one. Any other DbError, or the duplicate of the last
-// attempt, is thrown with nothing of that attempt stored.
-QString StoreWithNewNumber(QSqlDatabase db, const std::function<QString()>& draw,
+// The letters, date and operator id every number of the kind drawn today by
+// that operator begins with.
+QString NumberPrefix(DocumentKind kind, const QDate& today, const QString& operatorId);
+
+// The next number, to show before the row is stored. Nothing is stored or
+// reserved: store the row with StoreWithNewNumber, which may hand out another
+// one when a workstation stored this one meanwhile. Throw DbError.
+QString NewNumber(const QSqlDatabase& db, DocumentKind kind, const QDate& today, const QString& operatorId);
+QString NewOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);
+QString NewPartnerNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);
+QString NewExpenseNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);
+QString NewPaymentNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);
+
+// Draws a number of the kind and stores the row with it: store() writes the
+// row (and its lines) with the number given, in one transaction of db, so it
+// must not open its own. The number is drawn and stored under a lock held per
+// prefix, so workstations storing at once each get their own number and no
+// save fails for a number another one took. Returns the number stored, which
+// differs from one shown earlier when that one was taken meanwhile. Any
+// DbError of store() is thrown with nothing stored.
+QString StoreWithNewNumber(QSqlDatabase db, DocumentKind kind, const QDate& today, const QString& operatorId,
+                           const std::function<void(const QString& number)>& store);
+
+// The same with the drawing given: draw() runs under the lock of prefix. A
+// number refused as a duplicate all the same (stored by a program that does
+// not take the lock) is rolled back and drawn again, up to attempts times;
+// the last refusal is thrown.
+QString StoreWithNewNumber(QSqlDatabase db, const QString& prefix, const std::function<QString()>& draw,
                            const std::function<void(const QString& number)>& store, int attempts = 5);

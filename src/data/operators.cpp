@@ -6,7 +6,7 @@ namespace Operators {
 
 QList<Row> all(const QSqlDatabase& db)
 {
-    SqlQuery q(db, QStringLiteral("select * from userk order by dm"));
+    SqlQuery q(db, QStringLiteral("select * from userk order by dm collate pinyin"));
     q.exec();
     QList<Row> rows;
     while (q.next())
@@ -23,7 +23,7 @@ int count(const QSqlDatabase& db)
 
 QStringList warehouses(const QSqlDatabase& db)
 {
-    SqlQuery q(db, QStringLiteral("select * from jf_ckb order by ckmc "));
+    SqlQuery q(db, QStringLiteral("select * from jf_ckb order by ckmc collate pinyin "));
     q.exec();
     QStringList names;
     while (q.next())

@@ -1,6 +1,8 @@
 #include "schema.h"
 #include "db.h"
 #include "passwords.h"
+#include "writelock.h"
+#include <QRegularExpression>
 #include <QStringList>
 #include <map>
 
@@ -14,9 +16,10 @@ QString typeSql(const QSqlDatabase& db, const Column& c)
     const bool pg = Db::isPostgres(db);
     switch (c.type) {
     case Type::Text:
-        if (!pg || c.size <= 0)
-            return QStringLiteral("TEXT COLLATE pinyin");
-        return QStringLiteral("VARCHAR(%1) COLLATE pinyin").arg(c.size);
+        // Plain TEXT on SQLite, so any SQLite tool can compare and sort the
+        // file; the program asks for pinyin order in its own SQL. On
+        // PostgreSQL the collation is the server's own and costs no tool.
+        return pg ? QStringLiteral("TEXT COLLATE pinyin") : QStringLiteral("TEXT");
     case Type::Int: return QStringLiteral("INTEGER");
     case Type::BigInt: return QStringLiteral("BIGINT");
     case Type::Money: return QStringLiteral("NUMERIC(19,4)");
@@ -88,13 +91,121 @@ int storedVersion(const QSqlDatabase& db)
     return scalar(db, QStringLiteral("select max(version) from velnaro_schema")).toInt();
 }
 
-// Creates missing tables, adds columns newer than the stored version, and
-// records the version. Returns the version found before.
+// ---- Upgrades
+
+// Version 2: the SQLite file names no collation of ours, so standard tools can
+// query it; PostgreSQL text has no length limit, like SQLite's.
+
+QString withoutPinyin(QString sql)
+{
+    static const QRegularExpression collate(QStringLiteral("\\s+COLLATE\\s+[\"`\\[]?pinyin[\"`\\]]?"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return sql.remove(collate);
+}
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// SQLite cannot change a column's collation in place: each table declaring
+// it is rebuilt under its own name with every row and iid, its indexes are
+// made again, and its AUTOINCREMENT counter is kept so no iid comes back.
+void dropCollationSqlite(const QSqlDatabase& db)
+{
+    struct Rebuild {
+        QString name;
+        QString sql;
+        QStringList indexSql;
+        QVariant sequence;
+    };
+    std::vector<Rebuild> tables;
+    {
+        SqlQuery q(db, QStringLiteral("select name, sql from sqlite_master where type = 'table' "
+                                      "and name not like 'sqlite\\_%' escape '\\' and sql like '%pinyin%'"));
+        q.exec();
+        while (q.next())
+            tables.push_back({q.text(QStringLiteral("name")), q.text(QStringLiteral("sql")), {}, {}});
+    }
+    const bool counters = tableExists(db, "sqlite_sequence");
+    for (Rebuild& t : tables) {
+        // Indexes SQLite made itself have no SQL and come back with the table.
+        SqlQuery q(db, QStringLiteral("select sql from sqlite_master where type = 'index' "
+                                      "and tbl_name = :t and sql is not null"));
+        q.bind(QStringLiteral("t"), t.name).exec();
+        while (q.next())
+            t.indexSql << withoutPinyin(q.text(QStringLiteral("sql")));
+        if (counters)
+            t.sequence = scalar(db, QStringLiteral("select seq from sqlite_sequence where name = :t"), {{":t", t.name}});
+    }
+    static const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\"[^\"]*\"|\\[[^\\]]*\\]|`[^`]*`|[^\\s(]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const Rebuild& t : tables) {
+        const QString fresh = t.name + QStringLiteral("__v2");
+        QString create = withoutPinyin(t.sql);
+        const QRegularExpressionMatch m = head.match(create);
+        if (!m.hasMatch())
+            throw DbError(QStringLiteral("无法升级数据表 %1").arg(t.name));
+        create.replace(0, m.capturedLength(), QStringLiteral("CREATE TABLE ") + quoted(fresh));
+        execSql(db, create);
+        // Same statement minus the collation: the columns line up one for one.
+        execSql(db, QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(quoted(fresh), quoted(t.name)));
+        execSql(db, QStringLiteral("DROP TABLE %1").arg(quoted(t.name)));
+        execSql(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(fresh), quoted(t.name)));
+        for (const QString& sql : t.indexSql)
+            execSql(db, sql);
+        if (!t.sequence.isNull() && t.sequence.isValid()) {
+            execSql(db, QStringLiteral("delete from sqlite_sequence where name = :t"), {{":t", t.name}});
+            execSql(db, QStringLiteral("insert into sqlite_sequence(name, seq) values(:t, :s)"),
+                    {{":t", t.name}, {":s", t.sequence}});
+        }
+    }
+}
+
+// varchar(n) to text keeps every value and index; the collation is named
+// again because a changed type would otherwise take the default one.
+void dropLengthLimitsPostgres(const QSqlDatabase& db, const std::vector<Table>& tables)
+{
+    std::map<QString, QStringList> columns;
+    {
+        SqlQuery q(db, QStringLiteral("select table_name, column_name from information_schema.columns "
+                                      "where table_schema = current_schema() and data_type = 'character varying' "
+                                      "order by table_name, ordinal_position"));
+        q.exec();
+        while (q.next())
+            columns[q.text(QStringLiteral("table_name"))] << q.text(QStringLiteral("column_name"));
+    }
+    for (const Table& t : tables) {
+        const auto it = columns.find(QString::fromLatin1(t.name));
+        if (it == columns.end())
+            continue;
+        QStringList alters;
+        for (const QString& c : it->second)
+            alters << QStringLiteral("ALTER COLUMN %1 TYPE TEXT COLLATE pinyin").arg(c);
+        execSql(db, QStringLiteral("ALTER TABLE %1 %2").arg(QString::fromLatin1(t.name), alters.join(QStringLiteral(", "))));
+    }
+}
+
+void upgradeTo2(const QSqlDatabase& db, const std::vector<Table>& tables)
+{
+    if (Db::isPostgres(db))
+        dropLengthLimitsPostgres(db, tables);
+    else
+        dropCollationSqlite(db);
+}
+
+// Creates missing tables, upgrades an older version, and records the
+// version. Returns the version found before. Runs under the write lock, so
+// the version read here is the one the work starts from.
 int build(const QSqlDatabase& db, const std::vector<Table>& tables)
 {
     const int found = storedVersion(db);
     if (found > kVersion)
-        throw DbError(QStringLiteral("数据库版本 %1 比本程序新，请升级程序").arg(found));
+        throw NewerVersionError(found);
+    if (found == kVersion)
+        return found; // another program finished it while we waited
+    if (found >= 1 && found < 2)
+        upgradeTo2(db, tables);
     for (const Table& t : tables) {
         if (!tableExists(db, t.name)) {
             createTable(db, t, kVersion);
@@ -108,10 +219,17 @@ int build(const QSqlDatabase& db, const std::vector<Table>& tables)
     }
     if (found == 0)
         execSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS velnaro_schema (version INTEGER NOT NULL)"));
-    if (found != kVersion) {
-        execSql(db, QStringLiteral("DELETE FROM velnaro_schema"));
-        execSql(db, QStringLiteral("INSERT INTO velnaro_schema(version) VALUES (:v)"), {{":v", kVersion}});
-    }
+    execSql(db, QStringLiteral("DELETE FROM velnaro_schema"));
+    execSql(db, QStringLiteral("INSERT INTO velnaro_schema(version) VALUES (:v)"), {{":v", kVersion}});
+    return found;
+}
+
+// The stored version, refusing one newer than ours before anything is locked.
+int checkedVersion(const QSqlDatabase& db)
+{
+    const int found = storedVersion(db);
+    if (found > kVersion)
+        throw NewerVersionError(found);
     return found;
 }
 
@@ -157,16 +275,22 @@ void seedBusiness(const QSqlDatabase& db, const QString& initialPassword)
 
 } // namespace
 
+NewerVersionError::NewerVersionError(int found)
+    : DbError(QStringLiteral("数据库版本 %1 比本程序新，请升级程序").arg(found)), m_found(found)
+{
+}
+
 void ensureBusinessSchema(QSqlDatabase db, const QString& initialPassword)
 {
     // Every login reconnects: a current database needs no further look.
-    if (storedVersion(db) == kVersion)
+    if (checkedVersion(db) == kVersion)
         return;
-    const bool pg = Db::isPostgres(db);
-    Transaction tx(db);
-    if (pg) {
-        // Two workstations starting on a new server must not both create it.
-        execSql(db, QStringLiteral("select pg_advisory_xact_lock(58210017)"));
+    // Programs starting together wait here for the first to finish: on a
+    // new database only one creates and seeds it.
+    WriteTransaction tx(db, QStringLiteral("velnaro schema"));
+    if (Db::isPostgres(db)) {
+        // The server's "already exists, skipping" notices are no news here.
+        execSql(db, QStringLiteral("SET LOCAL client_min_messages = warning"));
         execSql(db, QStringLiteral("CREATE COLLATION IF NOT EXISTS pinyin (provider = icu, locale = 'zh-u-co-pinyin')"));
     }
     const int found = build(db, businessTables());
@@ -177,9 +301,9 @@ void ensureBusinessSchema(QSqlDatabase db, const QString& initialPassword)
 
 void ensureLocalSchema(QSqlDatabase db)
 {
-    if (storedVersion(db) == kVersion)
+    if (checkedVersion(db) == kVersion)
         return;
-    Transaction tx(db);
+    WriteTransaction tx(db, QStringLiteral("velnaro local schema"));
     build(db, localTables());
     tx.commit();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "db.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -10,10 +11,12 @@
 // adding what it lacks.
 namespace schema {
 
-constexpr int kVersion = 1;
+// 1: first release. 2: SQLite text without the program's collation,
+// PostgreSQL text without a length limit.
+constexpr int kVersion = 2;
 
 enum class Type {
-    Text,      // varchar(size); size 0 = unbounded text
+    Text,      // unbounded text on both backends; size is the documents' width
     Int,       // 32-bit integer
     BigInt,    // 64-bit integer
     Money,     // exact decimal: amounts, prices, quantities (NUMERIC(19,4))
@@ -52,7 +55,18 @@ const std::vector<Table>& localTables();
 // The initial operator and its grants are added by ensureBusinessSchema.
 const std::vector<SeedRow>& businessSeedRows();
 
-// Creates what is missing and upgrades an older version; idempotent.
+// The database was made by a newer program; the text is for the user.
+class NewerVersionError : public DbError {
+public:
+    explicit NewerVersionError(int found);
+    int found() const { return m_found; }
+private:
+    int m_found;
+};
+
+// Creates what is missing and upgrades an older version, in one transaction
+// that holds the write lock (programs starting together wait for it);
+// idempotent.
 // initialPassword is the password of the operator "admin" on a new database.
 // Throws DbError.
 void ensureBusinessSchema(QSqlDatabase db, const QString& initialPassword);

@@ -25,8 +25,9 @@ LoginFlow::Result LoginFlow::attempt(const QString& host, const QString& code, c
     ProgramValues& pv = programValues();
     QString why;
     if (!m_data.connectBusiness(host, &why)) {
-        // The reason stays out of the box: it may name the server's account.
-        ui().message(QStringLiteral("SQL数据库连接不对！"));
+        // The driver's reason stays out of the box: it may name the server's account.
+        const QString& problem = m_data.connectProblemForUser();
+        ui().message(problem.isEmpty() ? QStringLiteral("SQL数据库连接不对！") : problem);
         m_connectFailed = true;
         pv.LoginOk = false;
         return Result::ConnectFailed;

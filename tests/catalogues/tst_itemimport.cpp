@@ -58,7 +58,7 @@ struct Item {
 
 QList<Item> items(const QSqlDatabase& db)
 {
-    SqlQuery q(db, QStringLiteral("select * from h_srmcb order by xmmc"));
+    SqlQuery q(db, QStringLiteral("select * from h_srmcb order by xmmc collate pinyin"));
     q.exec();
     QList<Item> out;
     while (q.next())

@@ -4,13 +4,13 @@
 #include "docnumbers.h"
 #include "schema.h"
 #include "testdb.h"
+#include "workerprocesses.h"
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
-#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <map>
-#include <mutex>
-#include <set>
-#include <thread>
 
 namespace {
 
@@ -151,10 +151,10 @@ private Q_SLOTS:
         }
     }
 
-    // Two workstations draw the same number before either stores it: the one
-    // that stores second is refused by the database and draws again.
-    void secondStoreDrawsAgain_data() { addBackendRows(); }
-    void secondStoreDrawsAgain()
+    // A number shown before the row is stored may be taken meanwhile: the
+    // store takes the next one without a refusal.
+    void shownNumberTakenMeanwhile_data() { addBackendRows(); }
+    void shownNumberTakenMeanwhile()
     {
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
@@ -162,27 +162,19 @@ private Q_SLOTS:
         {
             QSqlDatabase a = t.db();
             QSqlDatabase b = t.openAnother(QStringLiteral("workstation_b"));
-            const QString drawnByA = NewOrderNo(a, kToday, kOperator);
-            int drawsB = 0;
-            const QString storedB = StoreWithNewNumber(
-                b, [&] { ++drawsB; return NewOrderNo(b, kToday, kOperator); },
-                [&](const QString& no) {
-                    if (drawsB == 1) {
-                        QCOMPARE(no, drawnByA);
-                        insertOrder(a, drawnByA); // A stores first
-                    }
-                    insertOrder(b, no);
-                });
-            QCOMPARE(drawsB, 2);
+            const QString shownByB = NewOrderNo(b, kToday, kOperator);
+            insertOrder(a, NewOrderNo(a, kToday, kOperator));
+            const QString storedB = StoreWithNewNumber(b, DocumentKind::Order, kToday, kOperator,
+                                                       [&](const QString& no) { insertOrder(b, no); });
+            QCOMPARE(shownByB, QStringLiteral("H240507010001"));
             QCOMPARE(storedB, QStringLiteral("H240507010002"));
-            QCOMPARE(scalar(a, QStringLiteral("select count(*) from h_ddhzb")).toInt(), 2);
             QCOMPARE(scalar(a, QStringLiteral("select count(distinct djh) from h_ddhzb")).toInt(), 2);
         }
         Db::close(QStringLiteral("workstation_b"));
     }
 
-    // A refused attempt leaves nothing behind; other errors and the last
-    // refusal reach the caller.
+    // A refused attempt leaves nothing behind and draws again; other errors
+    // and the last refusal reach the caller.
     void failedAttemptsStoreNothing_data() { addBackendRows(); }
     void failedAttemptsStoreNothing()
     {
@@ -190,6 +182,8 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         Today today;
         const QSqlDatabase db = t.db();
+        const QString prefix = NumberPrefix(DocumentKind::Order, kToday, kOperator);
+        QCOMPARE(prefix, QStringLiteral("H24050701"));
         insertOrder(db, QStringLiteral("H240507010001"));
         auto count = [&] { return scalar(db, QStringLiteral("select count(*) from h_ddhzb")).toInt(); };
 
@@ -200,67 +194,116 @@ private Q_SLOTS:
             execSql(db, QStringLiteral("insert into h_ddsrmxb(djh) values(:djh)"), {{":djh", no}});
             insertOrder(db, no);
         };
-        QVERIFY_THROWS_EXCEPTION(DbError, StoreWithNewNumber(db, sameNumber, withLine, 3));
+        QVERIFY_THROWS_EXCEPTION(DbError, StoreWithNewNumber(db, prefix, sameNumber, withLine, 3));
         QCOMPARE(draws, 3);
         QCOMPARE(count(), 1);
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_ddsrmxb")).toInt(), 0);
 
+        // A number stored by a program that takes no lock is refused once, then the next is drawn.
+        draws = 0;
+        auto staleThenFresh = [&] { return ++draws == 1 ? QStringLiteral("H240507010001") : NewOrderNo(db, kToday, kOperator); };
+        QCOMPARE(StoreWithNewNumber(db, prefix, staleThenFresh, withLine), QStringLiteral("H240507010002"));
+        QCOMPARE(draws, 2);
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_ddsrmxb")).toInt(), 1);
+
         draws = 0;
         auto fresh = [&] { ++draws; return NewOrderNo(db, kToday, kOperator); };
-        QVERIFY_THROWS_EXCEPTION(DbError, StoreWithNewNumber(db, fresh, [&](const QString&) {
+        QVERIFY_THROWS_EXCEPTION(DbError, StoreWithNewNumber(db, prefix, fresh, [&](const QString&) {
             execSql(db, QStringLiteral("insert into h_ddhzb(djh) values(NULL)"));
         }));
         QCOMPARE(draws, 1);
-        QCOMPARE(count(), 1);
+        QCOMPARE(count(), 2);
 
         // The connection is usable afterwards (PostgreSQL aborts a failed transaction).
-        QCOMPARE(StoreWithNewNumber(db, fresh, [&](const QString& no) { insertOrder(db, no); }),
-                 QStringLiteral("H240507010002"));
+        QCOMPARE(StoreWithNewNumber(db, DocumentKind::Order, kToday, kOperator, [&](const QString& no) { insertOrder(db, no); }),
+                 QStringLiteral("H240507010003"));
     }
 
-    // Two threads, each with its own connection, storing orders as fast as
-    // they can: every row is stored, no number twice.
-    void concurrentDraws_data() { addBackendRows(); }
-    void concurrentDraws()
+    // Three processes, each as one workstation with the same operator,
+    // storing orders with a line as fast as they can: every save is stored,
+    // no number twice, and no number is refused and drawn again.
+    void severalProcessesStore_data() { addBackendRows(); }
+    void severalProcessesStore()
     {
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
-        Today today;
-        constexpr int perThread = 40;
-        std::atomic<int> retries{0};
-        QStringList errors;
-        std::mutex errorsLock;
-        std::vector<QString> stored[2];
-        auto workstation = [&](int n) {
-            const QString name = QStringLiteral("workstation_%1").arg(n);
-            try {
-                QSqlDatabase db = t.openAnother(name);
-                for (int i = 0; i < perThread; ++i) {
-                    int draws = 0;
-                    stored[n].push_back(StoreWithNewNumber(
-                        db, [&] { ++draws; return NewOrderNo(db, kToday, kOperator); },
-                        [&](const QString& no) { insertOrder(db, no); }, 100));
-                    retries += draws - 1;
-                }
-            } catch (const DbError& e) {
-                std::lock_guard<std::mutex> g(errorsLock);
-                errors << e.text();
-            }
-            Db::close(name);
-        };
-        std::thread first(workstation, 0);
-        std::thread second(workstation, 1);
-        first.join();
-        second.join();
-        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
-        std::set<QString> all(stored[0].begin(), stored[0].end());
-        all.insert(stored[1].begin(), stored[1].end());
-        QCOMPARE(int(all.size()), 2 * perThread);
-        QCOMPARE(scalar(t.db(), QStringLiteral("select count(distinct djh) from h_ddhzb")).toInt(), 2 * perThread);
-        QCOMPARE(*all.rbegin(), QStringLiteral("H240507010080"));
-        qInfo("draws refused and repeated: %d", retries.load());
+        constexpr int processes = 3;
+        constexpr int perProcess = 300;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELNARO_TEST_BACKEND"), backend);
+        env.insert(QStringLiteral("VELNARO_TEST_SQLITE"), t.sqlitePath());
+        env.insert(QStringLiteral("VELNARO_TEST_PGDB"), t.pgDatabaseName());
+        env.insert(QStringLiteral("VELNARO_TEST_SAVES"), QString::number(perProcess));
+        QElapsedTimer clock;
+        clock.start();
+        const std::vector<workers::Run> runs = workers::run(QStringLiteral("store-orders"), processes, env);
+        const qint64 ms = clock.elapsed();
+
+        int saves = 0, retries = 0;
+        static const QRegularExpression result(QStringLiteral("stored (\\d+) retries (\\d+)"));
+        for (const workers::Run& r : runs) {
+            QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.output));
+            const QRegularExpressionMatch m = result.match(r.output);
+            QVERIFY2(m.hasMatch(), qPrintable(r.output));
+            saves += m.captured(1).toInt();
+            retries += m.captured(2).toInt();
+        }
+        const QSqlDatabase db = t.db();
+        QCOMPARE(saves, processes * perProcess);
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_ddhzb")).toInt(), processes * perProcess);
+        QCOMPARE(scalar(db, QStringLiteral("select count(distinct djh) from h_ddhzb")).toInt(), processes * perProcess);
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_ddsrmxb l join h_ddhzb h on h.djh = l.djh")).toInt(),
+                 processes * perProcess);
+        QCOMPARE(scalar(db, QStringLiteral("select max(djh) from h_ddhzb")).toString(),
+                 QStringLiteral("H24050701%1").arg(processes * perProcess, 4, 10, QLatin1Char('0')));
+        QCOMPARE(retries, 0);
+        qInfo("%s: %d processes stored %d orders (%d each), %d numbers refused and drawn again, %lld ms",
+              qPrintable(backend), processes, saves, perProcess, retries, ms);
     }
 };
 
-QTEST_GUILESS_MAIN(TestDocNumbers)
+// A worker of severalProcessesStore: one workstation storing orders.
+int storeOrdersWorker()
+{
+    const QString connection = QStringLiteral("worker");
+    int stored = 0, retries = 0;
+    try {
+        const QSqlDatabase db = qEnvironmentVariable("VELNARO_TEST_BACKEND") == QLatin1String("postgres")
+            ? Db::openPostgres(connection, qEnvironmentVariable("VELNARO_PG_HOST"), qEnvironmentVariableIntValue("VELNARO_PG_PORT"),
+                               qEnvironmentVariable("VELNARO_TEST_PGDB"),
+                               qEnvironmentVariable("VELNARO_PG_USER", QStringLiteral("postgres")))
+            : Db::openSqlite(connection, qEnvironmentVariable("VELNARO_TEST_SQLITE"));
+        const int saves = qEnvironmentVariableIntValue("VELNARO_TEST_SAVES");
+        const QString prefix = NumberPrefix(DocumentKind::Order, kToday, kOperator);
+        workers::readyAndWait();
+        for (int i = 0; i < saves; ++i) {
+            int draws = 0;
+            StoreWithNewNumber(db, prefix, [&] { ++draws; return NewOrderNo(db, kToday, kOperator); },
+                               [&](const QString& no) {
+                                   insertOrder(db, no);
+                                   execSql(db, QStringLiteral("insert into h_ddsrmxb(djh, srmc, je) values(:djh, :m, 100)"),
+                                           {{":djh", no}, {":m", QStringLiteral("司仪")}});
+                               });
+            ++stored;
+            retries += draws - 1;
+        }
+    } catch (const DbError& e) {
+        std::printf("failed after %d: %s\n", stored, qPrintable(e.text()));
+        return 1;
+    }
+    Db::close(connection);
+    std::printf("stored %d retries %d\n", stored, retries);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (workers::role() == QLatin1String("store-orders"))
+        return storeOrdersWorker();
+    TestDocNumbers tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
 #include "tst_docnumbers.moc"

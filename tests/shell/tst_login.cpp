@@ -102,6 +102,19 @@ private Q_SLOTS:
         QCOMPARE(app.settings().value(QStringLiteral("server_name")), QStringLiteral("127.0.0.1"));
     }
 
+    // A database of a newer program version is named as such; the login ends.
+    void newerDatabaseIsNamed()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        app.connect();
+        execSql(app.data().business(), QStringLiteral("update velnaro_schema set version = 99"));
+        LoginFlow flow(app.settings(), app.data(), {});
+        QCOMPARE(flow.attempt(app.settings().value(QStringLiteral("server_name")), QStringLiteral("admin"), QStringLiteral("1")),
+                 LoginFlow::Result::ConnectFailed);
+        QCOMPARE(fake.lastText(), QStringLiteral("数据库版本 99 比本程序新，请升级程序"));
+    }
+
     void menuRights_data() { addBackendRows(); }
     void menuRights()
     {

@@ -9,31 +9,31 @@ const std::vector<CatalogueMember>& members()
 {
     static const std::vector<CatalogueMember> m = {
         {"TFormsrxmgl", "收入项目名称管理", "h_srmcb", "项目名称",
-         "select * from h_srmcb where xmmc like :xmmc  or pyzjh like :pyzjh order by xmmc  ", {"xmmc", "pyzjh"},
+         "select * from h_srmcb where xmmc like :xmmc  or pyzjh like :pyzjh order by xmmc collate pinyin ", {"xmmc", "pyzjh"},
          {{"xmmc", "项目名称", 220, false}, {"dj", "单价", 100, true}, {"bzsm", "备注", 300, false}},
          "delete from h_srmcb where iid= :iid ", "N2", true, "导入收入项目", false},
         {"TFormzcmcgl", "支出项目名称管理", "h_zcmcb", "项目名称",
-         "select * from h_zcmcb where zcmc like :zcmc  or pyzjh like :pyzjh order by zcmc  ", {"zcmc", "pyzjh"},
+         "select * from h_zcmcb where zcmc like :zcmc  or pyzjh like :pyzjh order by zcmc collate pinyin ", {"zcmc", "pyzjh"},
          {{"zcmc", "项目名称", 220, false}, {"dj", "单价", 100, true}, {"bzsm", "备注", 300, false}},
          "delete from h_zcmcb where iid= :iid ", "N6", true, "导入支出项目", false},
         {"TFormyggl", "员工信息管理", "h_ygb", "姓名或电话",
-         "select * from h_ygb where xm like :xm or pyzjh like :pyzjh order by xm ", {"xm", "pyzjh"},
+         "select * from h_ygb where xm like :xm or pyzjh like :pyzjh order by xm collate pinyin ", {"xm", "pyzjh"},
          {{"xm", "姓名", 100, false}, {"xb", "性别", 60, false}, {"bmmc", "部门", 120, false},
           {"lxdh", "联系电话", 130, false}, {"jbgz", "基本工资", 100, true}, {"bzsm", "备注", 240, false}},
          "delete from h_ygb where iid= :iid ", "N12", true, nullptr, false},
         {"TFormhzgsgl", "合作公司资料管理", "h_hzgsmcb", "合作公司名称",
-         "select * from h_hzgsmcb where gsbh like :gsbh or hzgsmc like :hzgsmc order by gsbh ", {"gsbh", "hzgsmc"},
+         "select * from h_hzgsmcb where gsbh like :gsbh or hzgsmc like :hzgsmc order by gsbh collate pinyin ", {"gsbh", "hzgsmc"},
          {{"gsbh", "合作公司编号", 140, false}, {"hzgsmc", "合作公司名称", 220, false}, {"lxr", "联系人", 100, false},
           {"lxdh", "联系电话", 130, false}, {"bzsm", "备注说明", 240, false}},
          "delete from h_hzgsmcb where iid= :iid ", "N17", true, nullptr, true},
         {"TFormddlbgl", "订单类别管理", "h_ddlbb", "订单类别名称",
-         "select * from h_ddlbb where ddlb like :ddlb order by ddlb ", {"ddlb"},
+         "select * from h_ddlbb where ddlb like :ddlb order by ddlb collate pinyin ", {"ddlb"},
          {{"ddlb", "订单类别名称", 260, false}}, "delete from h_ddlbb where iid= :iid ", "N18", false, nullptr, true},
         {"TFormjsfsgl", "结算方式管理", "h_jsfsb", "结算方式名称",
-         "select * from h_jsfsb where jsfs like :jsfs order by jsfs ", {"jsfs"},
+         "select * from h_jsfsb where jsfs like :jsfs order by jsfs collate pinyin ", {"jsfs"},
          {{"jsfs", "结算方式名称", 260, false}}, "delete from h_jsfsb where iid= :iid ", "N21", false, nullptr, true},
         {"TFormskxmgl", "收款项目管理", "h_skxmmcb", "收款项目名称",
-         "select * from h_skxmmcb where skxmmc like :skxmmc order by skxmmc ", {"skxmmc"},
+         "select * from h_skxmmcb where skxmmc like :skxmmc order by skxmmc collate pinyin ", {"skxmmc"},
          {{"skxmmc", "收款项目名称", 260, false}}, "delete from h_skxmmcb where iid= :iid ", "N23", false, nullptr, true},
     };
     return m;
@@ -179,7 +179,7 @@ SaveResult updateEmployee(const QSqlDatabase& db, const EmployeeRecord& in)
 
 QStringList departments(const QSqlDatabase& db)
 {
-    SqlQuery q(db, QStringLiteral("select distinct bmmc from h_ygb order by bmmc "));
+    SqlQuery q(db, QStringLiteral("select bmmc from h_ygb group by bmmc order by bmmc collate pinyin "));
     q.exec();
     QStringList out;
     while (q.next())
