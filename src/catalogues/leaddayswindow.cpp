@@ -58,6 +58,7 @@ void TFormtqts::BitBtn1Click()
         return;
     }
     Global().setValue(QStringLiteral("ss_tqts"), Edit1->text());
-    Global().SaveSettings();
-    ui().message(QStringLiteral("保存成功！"));
+    // A failed save has told the user why; it must not also say it was saved.
+    if (Global().SaveSettings())
+        ui().message(QStringLiteral("保存成功！"));
 }
