@@ -7,14 +7,23 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 
 int main(int argc, char* argv[])
 {
     Application app(argc, argv);
+    // Qt's own texts (file dialogs, standard buttons, context menus) in the
+    // program's language, from the system's Qt translations.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
     int rc = 0;
     {
         // Saved when it goes out of scope, whichever way the run ended.
         TGlobal settings(QCoreApplication::applicationFilePath());
+        settings.setSaveFailedHandler([](const QString& message) { ui().error(message); });
         setGlobal(&settings);
         // The plain and stop boxes carry the title. No display name: Qt would append it to every caption.
         setAppTitle(TFormmain::title());

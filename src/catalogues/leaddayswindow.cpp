@@ -56,6 +56,7 @@ void TFormtqts::saveClick()
         return;
     }
     Global().setValue(QStringLiteral("ss_tqts"), daysEdit->text());
-    Global().SaveSettings();
-    ui().message(QStringLiteral("保存成功！"));
+    // A failed save has told the user why; it must not also say it was saved.
+    if (Global().SaveSettings())
+        ui().message(QStringLiteral("保存成功！"));
 }

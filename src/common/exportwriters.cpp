@@ -1,7 +1,7 @@
 #include "exportwriters.h"
+#include "filesaver.h"
 #include "listgrid.h"
 #include "xlswriter.h"
-#include <QSaveFile>
 #include <QTableView>
 
 namespace {
@@ -32,19 +32,11 @@ bool isFloatType(QMetaType t)
     return t.id() == QMetaType::Double || t.id() == QMetaType::Float;
 }
 
-// A whole file written in one go through QSaveFile.
 void saveFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ExportError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    QString error;
+    if (!saveWholeFile(path, bytes, &error))
         throw ExportError(error);
-    }
-    if (!file.commit())
-        throw ExportError(file.errorString());
 }
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
@@ -60,7 +52,7 @@ void eachRow(const GridTable& t, F&& f)
         f(t.footer);
 }
 
-void writeXls(const GridTable& t, const QString& path)
+int writeXls(const GridTable& t, const QString& path)
 {
     checkXlsRows(qsizetype(t.rows.size()) + 1 + (t.footer.isEmpty() ? 0 : 1));
     XlsHandle h = XlsBeginFile(path);
@@ -80,7 +72,7 @@ void writeXls(const GridTable& t, const QString& path)
         }
         ++row;
     });
-    XlsEndFile(*h);
+    return XlsEndFile(*h);
 }
 
 void writeText(const GridTable& t, const QString& path)
@@ -252,18 +244,19 @@ GridTable GridTable::of(const ListGrid& grid)
     return t;
 }
 
-void writeGridTable(const GridTable& table, ExportFormat format, const QString& path)
+int writeGridTable(const GridTable& table, ExportFormat format, const QString& path)
 {
     switch (format) {
-    case ExportFormat::Xls: writeXls(table, path); return;
-    case ExportFormat::Text: writeText(table, path); return;
-    case ExportFormat::Csv: writeCsv(table, path); return;
-    case ExportFormat::Html: writeHtml(table, path); return;
-    case ExportFormat::Rtf: writeRtf(table, path); return;
+    case ExportFormat::Xls: return writeXls(table, path);
+    case ExportFormat::Text: writeText(table, path); break;
+    case ExportFormat::Csv: writeCsv(table, path); break;
+    case ExportFormat::Html: writeHtml(table, path); break;
+    case ExportFormat::Rtf: writeRtf(table, path); break;
     }
+    return 0;
 }
 
-void writeGridXls(const ListGrid& grid, const QString& path)
+int writeGridXls(const ListGrid& grid, const QString& path)
 {
     const ListGridModel& model = grid.model();
     checkXlsRows(qsizetype(model.rowCount()) + 1);
@@ -302,5 +295,5 @@ void writeGridXls(const ListGrid& grid, const QString& path)
             XlsWriteLabel(*h, r + 1, c, model.text(r, c));
         }
     }
-    XlsEndFile(*h);
+    return XlsEndFile(*h);
 }

@@ -24,19 +24,21 @@ struct GridTable {
 
 // Writes the table in one format. The file appears under its name only when
 // everything was written, so a failure leaves any older file of that name as
-// it was. Throws ExportError.
+// it was. Throws ExportError naming the file and the cause. Returns how many
+// cells the file does not hold faithfully (only .xls loses any: GBK, 255 bytes).
 //  xls:  BIFF2, title row, rows, footer; numbers of number columns as NUMBER cells
 //  txt:  UTF-8 with BOM, TAB between cells, CRLF after each row; TAB, CR, LF in a value become blanks
 //  csv:  UTF-8 with BOM, commas, CRLF, fields quoted as RFC 4180 asks
 //  htm:  UTF-8 table, title row in th cells, footer in tfoot
 //  rtf:  7-bit table; non-ASCII as \uN? escapes
-void writeGridTable(const GridTable& table, ExportFormat format, const QString& path);
+int writeGridTable(const GridTable& table, ExportFormat format, const QString& path);
 
 // The sheet of the plain .xls export: a title row over every column (a hidden
 // column leaves its sheet column empty), then the rows by the type of each
 // field: integers as INTEGER, floats as NUMBER (NULL as 0), the iid key,
 // dates and the rest as the text shown (NULL as an empty text). Throws ExportError.
-void writeGridXls(const ListGrid& grid, const QString& path);
+// Returns how many cells were cut or lost characters, as writeGridTable.
+int writeGridXls(const ListGrid& grid, const QString& path);
 
 // Texts of the formats that have to be escaped, exposed for their tests.
 namespace ExportText {

@@ -33,6 +33,14 @@ QString folderOf(const QString& path)
     return QFileInfo(path).absolutePath();
 }
 
+// The closing message, saying when the file is not a faithful copy of the grid.
+QString doneText(const QString& success, int unfaithfulCells)
+{
+    if (unfaithfulCells == 0)
+        return success;
+    return success + QStringLiteral("（其中 %1 个单元格的内容被截断或含无法保存的字符）").arg(unfaithfulCells);
+}
+
 } // namespace
 
 QString exportFileFilter()
@@ -60,14 +68,15 @@ void ExportGridToXls(const ListGrid& grid, QWidget* parent)
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xls");
+    int unfaithful = 0;
     try {
         WaitCursor wait;
-        writeGridXls(grid, path);
+        unfaithful = writeGridXls(grid, path);
     } catch (const ExportError& e) {
         ui().show(UiServices::Box::Error, e.text());
         return;
     }
-    ui().message(QStringLiteral("数据导出完毕！"));
+    ui().message(doneText(QStringLiteral("数据导出完毕！"), unfaithful));
     ui().openPath(folderOf(path));
 }
 
@@ -92,13 +101,14 @@ void ExportGridToFile(const ListGrid& grid, QWidget* parent)
     if (QFileInfo::exists(path)
         && !ui().askOkCancel(QStringLiteral("文件名已存在，是否覆盖   "), UiServices::captionFor(UiServices::Box::Hint)))
         return;
+    int unfaithful = 0;
     try {
         WaitCursor wait;
-        writeGridTable(GridTable::of(grid), kind->format, path);
+        unfaithful = writeGridTable(GridTable::of(grid), kind->format, path);
     } catch (const ExportError& e) {
         ui().show(UiServices::Box::Error, e.text());
         return;
     }
-    ui().hint(QStringLiteral("导出成功  "));
+    ui().hint(doneText(QStringLiteral("导出成功  "), unfaithful));
     ui().openPath(folderOf(path));
 }

@@ -6,14 +6,15 @@ class QWidget;
 
 // Writes what the grid shows into an .xls file the user names: a title row
 // over every column (hidden ones leave their sheet column empty) and every
-// loaded row, cells typed by their fields. Then says "数据导出完毕！" and opens
-// the file's folder. An empty grid does nothing; a file that cannot be written
+// loaded row, cells typed by their fields. Then says "数据导出完毕！" (with how
+// many cells were cut or lost characters, if any) and opens the file's folder. An empty grid does nothing; a file that cannot be written
 // shows the error in the "错误" box and nothing else.
 void ExportGridToXls(const ListGrid& grid, QWidget* parent = nullptr);
 
 // Writes the grid's title row, rows and footer row into a file whose format
 // the user picks in the save dialog (xls, txt, csv, htm, rtf); asks before
-// replacing a file, says "导出成功  " and opens the file's folder.
+// replacing a file, says "导出成功  " (with how many cells were cut or lost
+// characters, if any) and opens the file's folder.
 void ExportGridToFile(const ListGrid& grid, QWidget* parent);
 
 // The save-dialog filter of ExportGridToFile, one entry per format.

@@ -117,7 +117,12 @@ bool TGlobal::SaveSettings()
     m_ini.load();
     for (const QString& key : writtenKeys())
         m_ini.setValue(QString::fromLatin1(kSection), key, value(key));
-    return m_ini.save();
+    QString error;
+    if (m_ini.save(&error))
+        return true;
+    if (m_saveFailed)
+        m_saveFailed(error);
+    return false;
 }
 
 QString TGlobal::value(const QString& key) const

@@ -2,6 +2,7 @@
 #include "inifile.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 
 // The settings object: every key of the program's INI file, as text, for the
@@ -17,7 +18,11 @@ public:
     static QString iniPathFor(const QString& programFile);
 
     void LoadSettings();
+    // Writes the file whole or not at all; on failure the old file stays and
+    // the failure handler gets a message naming the file and the cause.
     bool SaveSettings();
+    // Who tells the user about a failed save (the program shows a box).
+    void setSaveFailedHandler(std::function<void(const QString&)> handler) { m_saveFailed = std::move(handler); }
 
     QString value(const QString& key) const;
     void setValue(const QString& key, const QString& value);
@@ -36,6 +41,7 @@ private:
     QString m_programDir;
     IniFile m_ini;
     std::map<QString, QString> m_values;
+    std::function<void(const QString&)> m_saveFailed;
 };
 
 // The run's one settings object (set by the program block, or by a test).

@@ -137,9 +137,11 @@ private Q_SLOTS:
         }
         fake.files.push_back(dir.filePath(QStringLiteral("plain")));
         ExportGridToXls(*grid);
-        QCOMPARE(fake.texts(), QStringList() << QStringLiteral("导出成功  ") << QStringLiteral("导出成功  ")
+        // Only .xls loses anything: 27 emoji names and 27 names over 255 bytes.
+        const QString lossy = QStringLiteral("（其中 54 个单元格的内容被截断或含无法保存的字符）");
+        QCOMPARE(fake.texts(), QStringList() << QStringLiteral("导出成功  ") + lossy << QStringLiteral("导出成功  ")
                  << QStringLiteral("导出成功  ") << QStringLiteral("导出成功  ") << QStringLiteral("导出成功  ")
-                 << QStringLiteral("数据导出完毕！"));
+                 << QStringLiteral("数据导出完毕！") + lossy);
 
         QProcess p;
         p.start(kPython, {readerScript(), dir.path()});

@@ -117,7 +117,8 @@ private Q_SLOTS:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.xls")});
         QCOMPARE(fake.shown.size(), size_t(1));
         QCOMPARE(fake.shown[0].kind, UiServices::Box::Plain);
-        QCOMPARE(fake.shown[0].text, QStringLiteral("数据导出完毕！"));
+        // The emoji name and the 400-byte name of the 14 rows are not held as shown.
+        QCOMPARE(fake.shown[0].text, QStringLiteral("数据导出完毕！（其中 2 个单元格的内容被截断或含无法保存的字符）"));
         QCOMPARE(fake.opened, QStringList{dir.path()});
         QVERIFY(fake.asked.isEmpty());
         QVERIFY(!QApplication::overrideCursor());
@@ -301,19 +302,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("plainXls");
         QTest::addColumn<QString>("target");     // under the temporary folder
         QTest::addColumn<bool>("overwriteAsked");
-        QTest::newRow("xls, folder is a file") << true << "file/a.xls" << false;
-        QTest::newRow("xls, no such folder") << true << "none/a.xls" << false;
-        QTest::newRow("xls, name of a folder") << true << "folder.xls" << false;
-        QTest::newRow("csv, folder is a file") << false << "file/a.csv" << false;
-        QTest::newRow("rtf, no such folder") << false << "none/a.rtf" << false;
-        QTest::newRow("xls entry, name of a folder") << false << "folder.xls" << true;
-        QTest::newRow("htm, name of a folder") << false << "folder.htm" << true;
+        QTest::addColumn<QString>("cause");
+        const QString notFolder = QStringLiteral("路径中有一项不是文件夹");
+        const QString noFolder = QStringLiteral("文件夹不存在");
+        const QString isFolder = QStringLiteral("同名的文件夹已存在");
+        QTest::newRow("xls, folder is a file") << true << "file/a.xls" << false << notFolder;
+        QTest::newRow("xls, no such folder") << true << "none/a.xls" << false << noFolder;
+        QTest::newRow("xls, name of a folder") << true << "folder.xls" << false << isFolder;
+        QTest::newRow("csv, folder is a file") << false << "file/a.csv" << false << notFolder;
+        QTest::newRow("rtf, no such folder") << false << "none/a.rtf" << false << noFolder;
+        QTest::newRow("xls entry, name of a folder") << false << "folder.xls" << true << isFolder;
+        QTest::newRow("htm, name of a folder") << false << "folder.htm" << true << isFolder;
     }
     void unwritableTarget()
     {
         QFETCH(bool, plainXls);
         QFETCH(QString, target);
         QFETCH(bool, overwriteAsked);
+        QFETCH(QString, cause);
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("file")), "a file");
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.xls")));
@@ -336,13 +342,56 @@ private Q_SLOTS:
         QCOMPARE(fake.shown.size(), size_t(1));
         QCOMPARE(fake.shown[0].kind, UiServices::Box::Error);
         QCOMPARE(fake.shown[0].caption, QStringLiteral("错误"));
-        QVERIFY(!fake.shown[0].text.isEmpty());
+        QCOMPARE(fake.shown[0].text, QStringLiteral("无法保存文件“%1”：%2").arg(dir.filePath(target), cause));
         QVERIFY(fake.opened.isEmpty());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(entries(dir.path()), before);
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder.xls"))).isDir());
         QVERIFY(QDir(dir.filePath(QStringLiteral("folder.xls"))).isEmpty());
         QCOMPARE(readFile(dir.filePath(QStringLiteral("file"))), QByteArray("a file"));
+    }
+
+    // A write that fails part way (a full disk) while a good export is
+    // replaced: the old file keeps every byte, the error box names the file
+    // and the cause, and nothing says success.
+    void failedWriteKeepsOldExport_data()
+    {
+        QTest::addColumn<int>("format");   // -1: the plain .xls export
+        QTest::newRow("plain xls") << -1;
+        for (const ExportFormat f : {ExportFormat::Xls, ExportFormat::Text, ExportFormat::Csv, ExportFormat::Html,
+                                     ExportFormat::Rtf})
+            QTest::newRow(qPrintable(filterOf(f))) << int(f);
+    }
+    void failedWriteKeepsOldExport()
+    {
+        QFETCH(int, format);
+        QTemporaryDir dir;
+        const char* const extensions[] = {"xls", "txt", "csv", "htm", "rtf"};
+        const QString name = QStringLiteral("grid.") + QLatin1String(extensions[qMax(format, 0)]);
+        const QString path = dir.filePath(name);
+        writeFile(path, "good old export");
+        FakeUi fake;
+        // Small enough to sit in a write buffer until the file is committed.
+        auto grid = exportfixture::grid(40);
+        fake.files.push_back(path);
+        fake.answers.push_back(true);
+        {
+            FileSizeLimit limit(1024);
+            if (!limit.active())
+                QSKIP("no file size limit on this system");
+            if (format < 0) {
+                ExportGridToXls(*grid);
+            } else {
+                fake.filters.push_back(filterOf(ExportFormat(format)));
+                ExportGridToFile(*grid, nullptr);
+            }
+        }
+        QCOMPARE(readFile(path), QByteArray("good old export"));
+        QCOMPARE(entries(dir.path()), QStringList{name});
+        QCOMPARE(fake.shown.size(), size_t(1));
+        QCOMPARE(fake.shown[0].kind, UiServices::Box::Error);
+        QCOMPARE(fake.shown[0].text, QStringLiteral("无法保存文件“%1”：文件超出系统允许的大小").arg(path));
+        QVERIFY(fake.opened.isEmpty());
     }
 
     // The text formats byte for byte: title row of the visible columns, rows

@@ -1,6 +1,7 @@
 #include "settings.h"
 #include "testfiles.h"
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +68,51 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(g.iniPath()));
         QVERIFY(g.SaveSettings());
         QVERIFY(QString::fromUtf8(readFile(g.iniPath())).contains(QStringLiteral("ss_tqts=x\n")));
+    }
+
+    // Written by another program in GBK: the company name and unknown keys are
+    // read as written and stay byte for byte; the operator we change is GBK too.
+    void gbkFileStaysGbk()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("velnaro.ini"));
+        QStringEncoder encoder("GBK");
+        auto gbk = [&encoder](const QString& text) { return QByteArray(encoder.encode(text)); };
+        const QByteArray head = gbk(QStringLiteral("[Judge]\r\ns_gsmc=喜洋洋婚庆服务公司\r\n备注=老程序写的\r\n"));
+        writeFile(ini, head + gbk(QStringLiteral("ss_czy=李\r\n")));
+        {
+            TGlobal g(dir.filePath(QStringLiteral("velnaro")));
+            QCOMPARE(g.value(QStringLiteral("s_gsmc")), QStringLiteral("喜洋洋婚庆服务公司"));
+            QCOMPARE(g.value(QStringLiteral("ss_czy")), QStringLiteral("李"));
+            g.setValue(QStringLiteral("ss_czy"), QStringLiteral("王"));
+        }
+        const QByteArray bytes = readFile(ini);
+        QVERIFY(bytes.startsWith(head + gbk(QStringLiteral("ss_czy=王\r\nserver_name=127.0.0.1\r\n"))));
+        QVERIFY(bytes.contains(gbk(QStringLiteral("strdxgg=Taviro婚庆费用管理软件  诚信服务 用心经营\r\n"))));
+        QVERIFY(!encoder.hasError());
+    }
+
+    // A save that fails part way (a full disk) leaves the old file as it was
+    // and tells whoever listens which file and why.
+    void failedSaveKeepsOldFile()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("velnaro.ini"));
+        const QByteArray old = "[Judge]\nss_czy=li\n";
+        writeFile(ini, old);
+        TGlobal g(dir.filePath(QStringLiteral("velnaro")));
+        QStringList told;
+        g.setSaveFailedHandler([&told](const QString& message) { told << message; });
+        g.setValue(QStringLiteral("strdxnr"), QString(5000, QLatin1Char('x')));
+        {
+            FileSizeLimit limit(4096);
+            if (!limit.active())
+                QSKIP("no file size limit on this system");
+            QVERIFY(!g.SaveSettings());
+        }
+        QCOMPARE(readFile(ini), old);
+        QCOMPARE(told, QStringList{QStringLiteral("无法保存文件“%1”：文件超出系统允许的大小").arg(ini)});
+        g.setValue(QStringLiteral("strdxnr"), QString());   // the destructor's save succeeds
     }
 };
 

@@ -1,4 +1,5 @@
 #include "xlswriter.h"
+#include "filesaver.h"
 #include "testfiles.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -93,6 +94,57 @@ private Q_SLOTS:
         });
         QCOMPARE(quint8(got.at(11)), quint8(255));
         QCOMPARE(got.mid(8 + 255 + 4), hex("02 00 09 00 01 00 00 00 00 00 00 07 00"));
+    }
+
+    // XlsEndFile counts the labels that do not hold their text as given.
+    void unfaithfulLabels_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::newRow("chinese") << "婚庆服务" << 0;
+        QTest::newRow("full-width yen") << "￥5" << 0;
+        QTest::newRow("yen sign") << "¥5" << 1;
+        QTest::newRow("emoji") << "喜糖\U0001F36C" << 1;
+        QTest::newRow("rare name character") << "张\U00020000" << 1;
+        QTest::newRow("255 bytes") << QString(255, QLatin1Char('x')) << 0;
+        QTest::newRow("256 bytes") << QString(256, QLatin1Char('x')) << 1;
+        QTest::newRow("cut and replaced") << QString(300, QChar(0xA5)) << 1;
+    }
+    void unfaithfulLabels()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QTemporaryDir dir;
+        XlsHandle h = XlsBeginFile(dir.filePath(QStringLiteral("a.xls")));
+        XlsWriteLabel(*h, 0, 0, text);
+        XlsWriteLabel(*h, 1, 0, QStringLiteral("ok"));
+        XlsWriteNumber(*h, 2, 0, 1.5);
+        QCOMPARE(XlsEndFile(*h), count);
+        bool faithful = false;
+        XlsGbkText(text, 255, &faithful);
+        QCOMPARE(faithful, count == 0);
+    }
+
+    // A write that fails part way (a full disk): XlsEndFile throws naming the
+    // file and the cause, and the old file keeps every byte.
+    void failedWriteKeepsOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("keep.xls"));
+        writeFile(path, "old bytes");
+        FileSizeLimit limit(4096);
+        if (!limit.active())
+            QSKIP("no file size limit on this system");
+        XlsHandle h = XlsBeginFile(path);
+        for (int r = 0; r < 5000; ++r)   // past the first chunk handed to the file
+            XlsWriteLabel(*h, r, 0, QStringLiteral("婚庆服务"));
+        try {
+            XlsEndFile(*h);
+            QFAIL("no error");
+        } catch (const ExportError& e) {
+            QCOMPARE(e.text(), fileSaveMessage(path, QStringLiteral("文件超出系统允许的大小")));
+        }
+        QCOMPARE(readFile(path), QByteArray("old bytes"));
     }
 
     void failedFileLeavesOldOneAlone()

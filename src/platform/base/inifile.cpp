@@ -1,6 +1,17 @@
 #include "inifile.h"
+#include "filesaver.h"
 #include <QFile>
-#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);   // the decoder only runs when converted
+    return !utf8.hasError();
+}
+} // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
@@ -11,59 +22,111 @@ bool IniFile::sameName(const QString& a, const QString& b)
 
 void IniFile::load()
 {
-    m_lines.clear();
     QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        setBytes({});
         return;
-    setText(QString::fromUtf8(f.readAll()));
+    }
+    setBytes(f.readAll());
+}
+
+IniFile::Line IniFile::parse(const QString& row)
+{
+    Line line;
+    line.raw = row;
+    const QString s = row.trimmed();
+    if (s.startsWith(QLatin1Char('[')) && s.endsWith(QLatin1Char(']'))) {
+        line.kind = Line::Section;
+        line.name = s.mid(1, s.size() - 2).trimmed();
+    } else if (!s.startsWith(QLatin1Char(';')) && s.contains(QLatin1Char('='))) {
+        const qsizetype eq = row.indexOf(QLatin1Char('='));
+        line.kind = Line::Entry;
+        line.name = row.left(eq).trimmed();
+        line.value = row.mid(eq + 1).trimmed();
+    }
+    return line;
+}
+
+void IniFile::setBytes(const QByteArray& bytes)
+{
+    m_lines.clear();
+    m_lineEnd = "\n";
+    static const QByteArray bom("\xEF\xBB\xBF");
+    const bool hasBom = bytes.startsWith(bom);
+    m_encoding = isUtf8(bytes) ? Encoding::Utf8 : Encoding::Gbk;
+    QStringDecoder decoder = m_encoding == Encoding::Gbk
+        ? QStringDecoder("GBK", QStringConverter::Flag::Stateless)
+        : QStringDecoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+
+    // '\n' never occurs inside a GBK or UTF-8 character, so bytes split safely.
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        qsizetype next = bytes.indexOf('\n', pos);
+        next = next < 0 ? bytes.size() : next + 1;
+        const QByteArray raw = bytes.mid(pos, next - pos);
+        QByteArrayView content(raw);
+        if (content.endsWith('\n'))
+            content.chop(1);
+        if (content.endsWith('\r'))
+            content.chop(1);
+        if (pos == 0) {
+            if (hasBom)
+                content = content.sliced(bom.size());
+            if (raw.endsWith("\r\n"))
+                m_lineEnd = "\r\n";
+        }
+        Line line = parse(decoder.decode(content));
+        line.bytes = raw;
+        m_lines.push_back(std::move(line));
+        pos = next;
+    }
 }
 
 void IniFile::setText(const QString& text)
 {
-    m_lines.clear();
-    QString t = text;
-    if (t.startsWith(QChar(0xFEFF)))
-        t.remove(0, 1);
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList rows = t.split(QLatin1Char('\n'));
-    if (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
-    for (const QString& row : rows) {
-        Line line;
-        line.raw = row;
-        const QString s = row.trimmed();
-        if (s.startsWith(QLatin1Char('[')) && s.endsWith(QLatin1Char(']'))) {
-            line.kind = Line::Section;
-            line.name = s.mid(1, s.size() - 2).trimmed();
-        } else if (!s.startsWith(QLatin1Char(';')) && s.contains(QLatin1Char('='))) {
-            const qsizetype eq = row.indexOf(QLatin1Char('='));
-            line.kind = Line::Entry;
-            line.name = row.left(eq).trimmed();
-            line.value = row.mid(eq + 1).trimmed();
-        }
-        m_lines.push_back(line);
-    }
+    setBytes(text.toUtf8());
 }
 
 QString IniFile::text() const
 {
     QString out;
     for (const Line& l : m_lines) {
-        out += l.kind == Line::Entry ? l.name + QLatin1Char('=') + l.value : l.raw;
+        out += l.kind == Line::Entry && l.bytes.isEmpty() ? l.name + QLatin1Char('=') + l.value : l.raw;
         out += QLatin1Char('\n');
     }
     return out;
 }
 
+bool IniFile::toBytes(QByteArray* out) const
+{
+    QStringEncoder encoder = m_encoding == Encoding::Gbk ? QStringEncoder("GBK") : QStringEncoder(QStringEncoder::Utf8);
+    QByteArray bytes;
+    for (const Line& l : m_lines) {
+        // A last line read without its end gets one when more follows.
+        if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+            bytes += m_lineEnd;
+        if (!l.bytes.isEmpty()) {
+            bytes += l.bytes;
+            continue;
+        }
+        bytes += encoder.encode(l.kind == Line::Entry ? l.name + QLatin1Char('=') + l.value : l.raw);
+        bytes += m_lineEnd;
+    }
+    if (encoder.hasError())
+        return false;
+    *out = bytes;
+    return true;
+}
+
 bool IniFile::save(QString* error) const
 {
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text().toUtf8()) < 0 || !f.commit()) {
+    QByteArray bytes;
+    if (!toBytes(&bytes)) {
         if (error)
-            *error = f.errorString();
+            *error = fileSaveMessage(m_path, QStringLiteral("新的内容中有文件编码（GBK）无法保存的字符"));
         return false;
     }
-    return true;
+    return saveWholeFile(m_path, bytes, error);
 }
 
 int IniFile::findEntry(const QString& section, const QString& key) const
@@ -94,7 +157,10 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
 {
     const int i = findEntry(section, key);
     if (i >= 0) {
-        m_lines[i].value = value;
+        if (m_lines[i].value != value) {
+            m_lines[i].value = value;
+            m_lines[i].bytes.clear();
+        }
         return;
     }
     Line entry;

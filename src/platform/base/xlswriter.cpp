@@ -1,13 +1,15 @@
 #include "xlswriter.h"
-#include <QSaveFile>
+#include "filesaver.h"
 #include <QStringEncoder>
 #include <QtEndian>
 #include <cstring>
 
 struct XlsFile {
-    QSaveFile file;
+    explicit XlsFile(const QString& path) : saver(path) {}
+    FileSaver saver;
+    QByteArray pending;   // records not yet handed to the file
     quint8 attr[3] = {0, 0, 0};
-    bool failed = false;
+    int unfaithfulCells = 0;
 };
 
 namespace {
@@ -22,12 +24,15 @@ const char* const kBuiltinFormats[21] = {
     "h:mm// AM/PM", "h:mm:ss// AM/PM", "h:mm", "h:mm:ss", "m/d/yy// h:mm",
 };
 
+constexpr qsizetype kChunk = 64 * 1024;
+
 void put(XlsFile& f, const char* data, qint64 size)
 {
-    if (f.failed)
-        return;
-    if (f.file.write(data, size) != size)
-        f.failed = true;
+    f.pending.append(data, size);
+    if (f.pending.size() >= kChunk) {
+        f.saver.write(f.pending);
+        f.pending.clear();
+    }
 }
 
 void put16(XlsFile& f, quint16 v)
@@ -53,31 +58,35 @@ void cellStart(XlsFile& f, quint16 record, quint16 length, int row, int col)
 
 void destroy(XlsFile* f)
 {
-    delete f; // an uncommitted QSaveFile discards its temporary file
+    delete f; // an uncommitted saver discards its temporary file
 }
 
 } // namespace
 
-QByteArray XlsGbkText(const QString& text, int maxBytes)
+QByteArray XlsGbkText(const QString& text, int maxBytes, bool* faithful)
 {
     QStringEncoder gbk("GBK");
     QByteArray out;
+    bool cut = false;
     const QList<uint> cps = text.toUcs4();
     for (const uint c : cps) {
         const QByteArray b = gbk.encode(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
-        if (out.size() + b.size() > maxBytes)
+        if (out.size() + b.size() > maxBytes) {
+            cut = true;
             break;
+        }
         out += b;
     }
+    if (faithful)   // the encoder's error flag stays set once a character failed
+        *faithful = !cut && !gbk.hasError();
     return out;
 }
 
 XlsHandle XlsBeginFile(const QString& path)
 {
-    XlsHandle h(new XlsFile, destroy);
-    h->file.setFileName(path);
-    if (!h->file.open(QIODevice::WriteOnly))
-        throw ExportError(h->file.errorString());
+    XlsHandle h(new XlsFile(path), destroy);
+    if (!h->saver.open())
+        throw ExportError(h->saver.errorMessage());
     XlsFile& f = *h;
     header(f, 0x0009, 4);
     put16(f, 5);
@@ -103,7 +112,10 @@ void XlsWriteFormat(XlsFile& f, const QString& text)
 
 void XlsWriteLabel(XlsFile& f, int row, int col, const QString& text)
 {
-    const QByteArray b = XlsGbkText(text);
+    bool faithful = true;
+    const QByteArray b = XlsGbkText(text, 255, &faithful);
+    if (!faithful)
+        ++f.unfaithfulCells;
     cellStart(f, 0x0004, quint16(b.size() + 8), row, col);
     const char n = char(b.size());
     put(f, &n, 1);
@@ -137,9 +149,11 @@ void XlsSetAttributes(XlsFile& f, quint8 protection, quint8 fontFormat, quint8 a
     f.attr[2] = alignment;
 }
 
-void XlsEndFile(XlsFile& f)
+int XlsEndFile(XlsFile& f)
 {
     header(f, 0x000A, 0);
-    if (f.failed || !f.file.commit())
-        throw ExportError(f.file.errorString());
+    if (!f.saver.write(f.pending) || !f.saver.commit())
+        throw ExportError(f.saver.errorMessage());
+    f.pending.clear();
+    return f.unfaithfulCells;
 }

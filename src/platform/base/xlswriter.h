@@ -3,8 +3,6 @@
 #include <memory>
 #include <stdexcept>
 
-class QSaveFile;
-
 // A file that could not be created or written.
 class ExportError : public std::runtime_error {
 public:
@@ -15,9 +13,9 @@ private:
 };
 
 // A minimal BIFF2 worksheet writer: records go one after the other to the
-// file. Texts are GBK. The file appears under its name only when XlsEndFile
-// succeeds, so a failed export never leaves half a file or destroys the one
-// it was to replace.
+// file. Texts are GBK, at most 255 bytes. The file appears under its name only
+// when XlsEndFile succeeds, so a failed export never leaves half a file or
+// destroys the one it was to replace.
 struct XlsFile;
 using XlsHandle = std::unique_ptr<XlsFile, void (*)(XlsFile*)>;
 
@@ -30,8 +28,11 @@ void XlsWriteInteger(XlsFile& f, int row, int col, qint64 value);
 void XlsWriteNumber(XlsFile& f, int row, int col, double value);
 // The three cell-attribute bytes every later cell record carries.
 void XlsSetAttributes(XlsFile& f, quint8 protection, quint8 fontFormat, quint8 alignment);
-// Writes EOF and puts the file in place; throws ExportError on failure.
-void XlsEndFile(XlsFile& f);
+// Writes EOF and puts the file in place; throws ExportError, naming the file
+// and the cause, on failure. Returns how many label cells do not hold their
+// text faithfully (cut at 255 bytes, or characters GBK lacks written as "?").
+int XlsEndFile(XlsFile& f);
 
-// The GBK bytes of a text, cut at a character boundary to at most maxBytes.
-QByteArray XlsGbkText(const QString& text, int maxBytes = 255);
+// The GBK bytes of a text, cut at a character boundary to at most maxBytes;
+// a character GBK cannot hold becomes "?". *faithful: nothing was cut or replaced.
+QByteArray XlsGbkText(const QString& text, int maxBytes = 255, bool* faithful = nullptr);
