@@ -99,9 +99,10 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         QCOMPARE(addItem(t.db(), ItemKind::Income, {QStringLiteral("灯光"), QStringLiteral("1"), QStringLiteral("旧")}), SaveResult::Saved);
         QList<std::pair<int, int>> progress;
-        const int n = importItems(t.db(), ItemKind::Income, Workbook(path("items.xls")),
-                                  [&](int pos, int max) { progress << std::pair{pos, max}; });
-        QCOMPARE(n, 5);
+        const ImportCount n = importItems(t.db(), ItemKind::Income, Workbook(path("items.xls")),
+                                          [&](int pos, int max) { progress << std::pair{pos, max}; });
+        QCOMPARE(n.stored, 5);
+        QCOMPARE(n.skipped, 1); // the price without a name
         QCOMPARE(progress.first(), (std::pair{0, 7}));
         QCOMPARE(progress.last(), (std::pair{7, 7}));
         const QList<Item> expected = {
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(items(t.db()), expected);
         QCOMPARE(scalar(t.db(), QStringLiteral("select pyzjh from h_srmcb where xmmc='婚车'")).toString(), QStringLiteral("hc"));
 
-        QCOMPARE(importItems(t.db(), ItemKind::Income, Workbook(path("header.xls"))), 0);
+        QCOMPARE(importItems(t.db(), ItemKind::Income, Workbook(path("header.xls"))).stored, 0);
         QCOMPARE(items(t.db()).size(), 4);
     }
 
@@ -146,7 +147,9 @@ private Q_SLOTS:
         list.BitBtn7->click();
         QCOMPARE(closed, good);
         QCOMPARE(fake.shown.size(), size_t(1));
-        if (good) {
+        if (file == QLatin1String("items.xls")) {
+            QCOMPARE(fake.lastText(), QStringLiteral("导入完成：成功 5 条，跳过 1 条"));
+        } else if (good) {
             QCOMPARE(fake.lastText(), QStringLiteral("导入成功"));
         } else {
             QCOMPARE(fake.shown[0].kind, UiServices::Box::Stop);

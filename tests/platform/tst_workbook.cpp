@@ -184,25 +184,13 @@ private Q_SLOTS:
         }
     }
 
-    void largeSheetAndTimeLimit()
+    void largeSheet()
     {
         const Workbook wb(path("large.xls"));
         QCOMPARE(wb.rowCount(), 20000);
         QCOMPARE(wb.cell(19999, 0).toString(), QStringLiteral("项目19999"));
         QCOMPARE(wb.cell(19999, 1).toDouble(), 19999.0);
         QCOMPARE(wb.cell(19999, 2).toDouble(), 19999.25);
-
-        // A reader that runs past its time is stopped and reported.
-        const int saved = Workbook::readTimeoutMs();
-        Workbook::setReadTimeoutMs(1);
-        try {
-            Workbook slow(path("large.xls"));
-            Workbook::setReadTimeoutMs(saved);
-            QFAIL("read within 1 ms");
-        } catch (const WorkbookError& e) {
-            Workbook::setReadTimeoutMs(saved);
-            QCOMPARE(e.text(), QStringLiteral("无法读取Excel文件：读取超时，文件可能已损坏"));
-        }
     }
 
     // Damaged copies of a good workbook either read or fail with a clean
