@@ -228,16 +228,18 @@ private:
 
 // ---- BIFF records ----
 
+// BLANK and MULBLANK cells hold only formatting: they are skipped like any
+// record not named here.
 namespace rec {
 // BIFF2 ids
-constexpr uint16_t Blank2 = 0x0001, Integer2 = 0x0002, Number2 = 0x0003, Label2 = 0x0004, BoolErr2 = 0x0005,
+constexpr uint16_t Integer2 = 0x0002, Number2 = 0x0003, Label2 = 0x0004, BoolErr2 = 0x0005,
                    Formula = 0x0006, String2 = 0x0007, Bof2 = 0x0009, Eof = 0x000A, Format2 = 0x001E,
                    DateMode = 0x0022, FilePass = 0x002F, Continue = 0x003C, CodePage = 0x0042;
 // BIFF3 and later
-constexpr uint16_t Blank = 0x0201, Number = 0x0203, Label = 0x0204, BoolErr = 0x0205, Formula3 = 0x0206,
+constexpr uint16_t Number = 0x0203, Label = 0x0204, BoolErr = 0x0205, Formula3 = 0x0206,
                    String = 0x0207, Bof3 = 0x0209, Rk = 0x027E, Xf3 = 0x0243, Formula4 = 0x0406, Bof4 = 0x0409,
                    Format = 0x041E, Xf4 = 0x0443, Bof = 0x0809, Xf = 0x00E0, BoundSheet = 0x0085, Sst = 0x00FC,
-                   LabelSst = 0x00FD, RString = 0x00D6, MulRk = 0x00BD, MulBlank = 0x00BE;
+                   LabelSst = 0x00FD, RString = 0x00D6, MulRk = 0x00BD;
 } // namespace rec
 
 struct Record {
