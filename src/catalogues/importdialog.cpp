@@ -8,6 +8,7 @@
 #include "workbook.h"
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -55,13 +56,21 @@ void TFormItemImport::BitBtn1Click()
 
 bool TFormItemImport::importFile(const QString& path)
 {
+    ImportCount count;
     try {
         const Workbook book(path);
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        QElapsedTimer sincePaint;
         try {
-            importItems(dbhouse().business(), m_kind, book, [this](int pos, int max) {
+            count = importItems(dbhouse().business(), m_kind, book, [this, &sincePaint](int pos, int max) {
                 pg1->setRange(0, std::max(1, max));
                 pg1->setValue(pos);
+                // Let the window repaint (the closed file dialog, the bar);
+                // no user input, so nothing can start a second import.
+                if (!sincePaint.isValid() || sincePaint.elapsed() >= 50) {
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    sincePaint.start();
+                }
             });
         } catch (...) {
             QApplication::restoreOverrideCursor();
@@ -80,7 +89,7 @@ bool TFormItemImport::importFile(const QString& path)
     } catch (const DbError&) {
         // The rows are in; a failed refresh shows at the next search.
     }
-    ui().message(QStringLiteral("导入成功"));
+    ui().message(importMessage(count));
     pg1->setValue(0);
     return true;
 }

@@ -16,7 +16,8 @@ public:
     QLabel* Label2 = nullptr;       // opens the template folder
     QProgressBar* pg1 = nullptr;
 
-    // Reads and imports the file; true when "导入成功" was shown.
+    // Reads and imports the file; true when it was read and imported (the
+    // closing message says how many rows were stored and skipped).
     bool importFile(const QString& path);
 
 private:

@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -48,6 +50,43 @@ for c, v in enumerate(('项目名称', '单价', '备注说明')):
     ws.write(0, c, v)
 wb.save(os.path.join(out, 'header.xls'))
 )PY";
+
+// A sheet as a user keeps it in LibreOffice: names and prices that are
+// formulas, an error value, a phone number in text columns, a long remark.
+// The formulas carry no stored result here, so LibreOffice computes them
+// and writes the results beside the formulas, as any spreadsheet does.
+QByteArray formulasSheet()
+{
+    auto text = [](const QString& t) {
+        return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>%1</text:p></table:table-cell>").arg(t);
+    };
+    auto number = [](const QString& v) {
+        return QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\"/>").arg(v);
+    };
+    auto formula = [](const QString& f) {
+        return QStringLiteral("<table:table-cell table:formula=\"of:%1\"/>").arg(f.toHtmlEscaped());
+    };
+    const QStringList rows = {
+        text(QStringLiteral("项目名称")) + text(QStringLiteral("单价")) + text(QStringLiteral("备注说明")),
+        formula(QStringLiteral("=\"婚\"&\"车\"")) + formula(QStringLiteral("=100*8")) + text(QString(200, QChar(0x5907)))
+            + text(QString(9000, QChar(0x957F))),
+        number(QStringLiteral("13800000000")) + number(QStringLiteral("5")) + number(QStringLiteral("13800000000")),
+        text(QStringLiteral("坏价")) + formula(QStringLiteral("=1/0")),
+        formula(QStringLiteral("=\"灯\"&\"光\"")) + formula(QStringLiteral("=[.B2]+0.5")) + formula(QStringLiteral("=[.A3]")),
+    };
+    QString body;
+    for (const QString& r : rows)
+        body += QStringLiteral("<table:table-row>%1</table:table-row>").arg(r);
+    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet><table:table table:name="items">%1</table:table></office:spreadsheet></office:body>
+</office:document>
+)").arg(body).toUtf8();
+}
 
 struct Item {
     QString name;
@@ -90,6 +129,29 @@ private Q_SLOTS:
         QFile cut(path("truncated.xls"));
         QVERIFY(cut.open(QIODevice::WriteOnly));
         cut.write(bytes.left(bytes.size() / 2));
+        cut.close();
+
+        // FILEPASS where xlwt puts INTERFACEHDR: an encrypted workbook.
+        QByteArray locked = bytes;
+        const qsizetype at = locked.indexOf(QByteArray("\xE1\x00\x02\x00\xB0\x04", 6));
+        QVERIFY(at > 0);
+        locked.replace(at, 6, QByteArray("\x2F\x00\x02\x00\x00\x00", 6));
+        QFile password(path("password.xls"));
+        QVERIFY(password.open(QIODevice::WriteOnly));
+        password.write(locked);
+        password.close();
+
+        QFile fods(path("formulas.fods"));
+        QVERIFY(fods.open(QIODevice::WriteOnly));
+        fods.write(formulasSheet());
+        fods.close();
+        QProcess soffice;
+        soffice.start(QStringLiteral("soffice"),
+                      {QStringLiteral("-env:UserInstallation=file://") + m_dir.filePath(QStringLiteral("lo-profile")),
+                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
+                       QStringLiteral("--outdir"), m_dir.path(), fods.fileName()});
+        QVERIFY2(soffice.waitForFinished(180000), "soffice (libreoffice-calc-nogui, scripts/deps.sh test) did not run");
+        QVERIFY2(QFile::exists(path("formulas.xls")), soffice.readAllStandardError().constData());
     }
 
     void importsRows_data() { addBackendRows(); }
@@ -99,9 +161,10 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         QCOMPARE(addItem(t.db(), ItemKind::Income, {QStringLiteral("灯光"), QStringLiteral("1"), QStringLiteral("旧")}), SaveResult::Saved);
         QList<std::pair<int, int>> progress;
-        const int n = importItems(t.db(), ItemKind::Income, Workbook(path("items.xls")),
-                                  [&](int pos, int max) { progress << std::pair{pos, max}; });
-        QCOMPARE(n, 5);
+        const ImportCount n = importItems(t.db(), ItemKind::Income, Workbook(path("items.xls")),
+                                          [&](int pos, int max) { progress << std::pair{pos, max}; });
+        QCOMPARE(n.stored, 5);
+        QCOMPARE(n.skipped, 1); // the price without a name
         QCOMPARE(progress.first(), (std::pair{0, 7}));
         QCOMPARE(progress.last(), (std::pair{7, 7}));
         const QList<Item> expected = {
@@ -113,32 +176,65 @@ private Q_SLOTS:
         QCOMPARE(items(t.db()), expected);
         QCOMPARE(scalar(t.db(), QStringLiteral("select pyzjh from h_srmcb where xmmc='婚车'")).toString(), QStringLiteral("hc"));
 
-        QCOMPARE(importItems(t.db(), ItemKind::Income, Workbook(path("header.xls"))), 0);
+        QCOMPARE(importItems(t.db(), ItemKind::Income, Workbook(path("header.xls"))).stored, 0);
         QCOMPARE(items(t.db()).size(), 4);
+    }
+
+    // Formula cells import by the results LibreOffice stored; the row whose
+    // price is an error value is skipped and counted, not stored as 0.
+    void importsFormulaResults_data() { addBackendRows(); }
+    void importsFormulaResults()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const Workbook book(path("formulas.xls"));
+        QCOMPARE(book.cell(1, 3).toString(), QString(9000, QChar(0x957F))); // read across CONTINUE records
+        QVERIFY(book.cell(3, 1).hasNoValue());
+
+        const ImportCount n = importItems(t.db(), ItemKind::Income, book);
+        QCOMPARE(n.stored, 3);
+        QCOMPARE(n.skipped, 1);
+        const QList<Item> expected = {
+            {QStringLiteral("13800000000"), 5, QStringLiteral("13800000000")}, // not "1.38e+10"
+            {QStringLiteral("灯光"), 800.5, QStringLiteral("13800000000")},
+            {QStringLiteral("婚车"), 800, QString(200, QChar(0x5907))},
+        };
+        QCOMPARE(items(t.db()), expected);
+        QCOMPARE(importMessage(n), QStringLiteral("导入完成：成功 3 条，跳过 1 条"));
     }
 
     void dialogReportsAndStaysOpenOnBadFiles_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("good");
-        QTest::newRow("text renamed") << "text.xls" << false;
-        QTest::newRow("empty") << "empty.xls" << false;
-        QTest::newRow("truncated") << "truncated.xls" << false;
-        QTest::newRow("header only") << "header.xls" << true;
-        QTest::newRow("items") << "items.xls" << true;
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("text renamed") << "text.xls" << false << "无法读取Excel文件：不是Excel 97-2003工作簿（.xls）文件." << 0;
+        QTest::newRow("empty") << "empty.xls" << false << "无法读取Excel文件：文件是空的." << 0;
+        QTest::newRow("truncated") << "truncated.xls" << false << "无法读取Excel文件：文件已损坏或不完整." << 0;
+        QTest::newRow("password") << "password.xls" << false << "无法读取Excel文件：工作簿有密码保护." << 0;
+        QTest::newRow("header only") << "header.xls" << true << "导入成功" << 0;
+        QTest::newRow("items") << "items.xls" << true << "导入完成：成功 5 条，跳过 1 条" << 4;
+        QTest::newRow("formulas") << "formulas.xls" << true << "导入完成：成功 3 条，跳过 1 条" << 3;
     }
     void dialogReportsAndStaysOpenOnBadFiles()
     {
         QFETCH(QString, file);
         QFETCH(bool, good);
+        QFETCH(QString, message);
+        QFETCH(int, rows);
         TestApp app(TestDb::Backend::Sqlite);
         FakeUi fake;
         app.connect();
         TFormCatalogueList list(Catalogue::IncomeItems);
         list.show();
         bool closed = false;
+        // The window repaints while the import runs: pending events are
+        // handled before the closing message.
+        bool handledDuringImport = false;
         fake.onModal = [&](QDialog* d) {
             fake.files = {m_dir.filePath(file)};
+            QTimer::singleShot(0, d, [&] { handledDuringImport = fake.shown.empty(); });
             static_cast<TFormItemImport*>(d)->BitBtn1->click();
             closed = d->result() == QDialog::Accepted;
             return d->result();
@@ -146,13 +242,11 @@ private Q_SLOTS:
         list.importButton->click();
         QCOMPARE(closed, good);
         QCOMPARE(fake.shown.size(), size_t(1));
-        if (good) {
-            QCOMPARE(fake.lastText(), QStringLiteral("导入成功"));
-        } else {
+        QCOMPARE(fake.lastText(), message);
+        if (!good)
             QCOMPARE(fake.shown[0].kind, UiServices::Box::Stop);
-            QVERIFY(fake.lastText().startsWith(QStringLiteral("无法读取Excel文件")));
-        }
-        QCOMPARE(list.grid()->rowCount(), file == QLatin1String("items.xls") ? 4 : 0);
+        QCOMPARE(handledDuringImport, good);
+        QCOMPARE(list.grid()->rowCount(), rows);
     }
 
     void templateFolderOpens()

@@ -6,16 +6,27 @@
 class Workbook;
 class WorkbookCell;
 
-// A cell as the imports read it: numbers by their value, text trimmed of
-// blanks and control characters at both ends.
+// A cell as the imports read it: text trimmed of blanks and control
+// characters at both ends; a number as a person would type it
+// (numberAsTyped: 13800000000, not "1.38e+10").
 QString importText(const WorkbookCell& cell);
 // A price cell: a number as it is; text that converts, else 0.
 double importAmount(const WorkbookCell& cell);
+
+struct ImportCount {
+    int stored = 0;
+    // Rows that hold something but were not stored: no name, or a cell of
+    // theirs that has no value (an error value, a formula without result).
+    int skipped = 0;
+};
+
+// The message that closes an import: "导入成功" when every row was stored,
+// else how many were stored and how many skipped.
+QString importMessage(const ImportCount& count);
 
 // Imports the items of the first sheet (row 0 is the header): column A name,
 // B price, C remark. Each row replaces every item of its name in one
 // transaction; a database error ends the import there, earlier rows stay.
 // progress(position, maximum) is called before the first row and per row.
-// Returns the number of rows imported.
-int importItems(const QSqlDatabase& db, ItemKind kind, const Workbook& book,
+ImportCount importItems(const QSqlDatabase& db, ItemKind kind, const Workbook& book,
                 const std::function<void(int, int)>& progress = {});
