@@ -1,4 +1,5 @@
 #include "db.h"
+#include "valueconv.h"
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -137,20 +138,7 @@ QVariant dateParam(const QDateTime& dt)
 
 QDateTime toDateTime(const QVariant& v)
 {
-    if (v.isNull())
-        return {};
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime();
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate().startOfDay();
-    const QString s = v.toString().trimmed();
-    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
-                          "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd"}) {
-        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-        if (dt.isValid())
-            return dt;
-    }
-    return {};
+    return ValueConv::toDateTime(v);
 }
 
 QDate toDate(const QVariant& v)
@@ -160,11 +148,7 @@ QDate toDate(const QVariant& v)
 
 double toNumber(const QVariant& v)
 {
-    if (v.isNull())
-        return 0;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? d : 0;
+    return ValueConv::toNumber(v);
 }
 
 QString adapt(const QSqlDatabase& db, const QString& sql)

@@ -44,9 +44,10 @@ void close(const QString& connectionName);
 // filters compare like with like.
 QVariant dateParam(const QDate& d);
 QVariant dateParam(const QDateTime& dt);
+// Stored values read the way the list grid reads them (ValueConv); a value
+// that is no date gives an invalid one, no number gives 0.
 QDateTime toDateTime(const QVariant& v);
 QDate toDate(const QVariant& v);
-// Exact text of a stored number as the database gave it, converted to double.
 double toNumber(const QVariant& v);
 
 // The SQL text as the backend needs it: LIKE is case-insensitive on both.
