@@ -36,6 +36,11 @@ public:
     // (Re)connects the business database: SQLite in dat/ or PostgreSQL at the
     // typed host, then creates or upgrades its tables. False on failure.
     bool connectBusiness(const QString& host, QString* error = nullptr);
+    // Opens the business connection again at the host last connected, after
+    // the server dropped it. The same connection object reopens, so every
+    // handle the windows hold works again. False (with the reason) when it
+    // cannot, or when no business connection was made yet.
+    bool reconnectBusiness(QString* error = nullptr);
 
     QSqlDatabase business() const;
     QSqlDatabase local() const;
@@ -45,9 +50,15 @@ public:
     static QString localFileName() { return QStringLiteral("qejdemo.db"); }
 
 private:
+    QSqlDatabase openBusiness(const QString& host);
+
     TGlobal& m_settings;
+    QString m_host;
+    bool m_connected = false;
 };
 
 // The run's one data module (set by the program block, or by a test).
 Tdbhouse& dbhouse();
 void setDbhouse(Tdbhouse* module);
+// The run's data module, or null before one is set.
+Tdbhouse* dbhouseIfAny();
