@@ -1,5 +1,6 @@
 #include "gridload.h"
 #include "db.h"
+#include <QSqlRecord>
 
 GridRows queryRows(const QSqlDatabase& db, const QString& sql, const SqlBinds& binds)
 {
@@ -8,7 +9,19 @@ GridRows queryRows(const QSqlDatabase& db, const QString& sql, const SqlBinds& b
     for (const auto& [name, value] : binds)
         q.bind(name, value);
     q.exec();
-    return GridRows::fromQuery(q.raw());
+    GridRows out = GridRows::withFields(q.raw().record());
+    if (!q.raw().isSelect())
+        return out;
+    const int n = int(out.fields.size());
+    // Every row or an error: a damaged file must not show as a shorter list.
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << q.raw().value(i);
+        out.rows.push_back(std::move(row));
+    }
+    return out;
 }
 
 void loadGrid(ListGrid& grid, const QSqlDatabase& db, const QString& sql, const SqlBinds& binds)

@@ -20,6 +20,8 @@ Tdbhouse& dbhouse()
 
 void setDbhouse(Tdbhouse* module) { g_dbhouse = module; }
 
+Tdbhouse* dbhouseIfAny() { return g_dbhouse; }
+
 Tdbhouse::Tdbhouse(TGlobal& settings) : m_settings(settings) {}
 
 Tdbhouse::~Tdbhouse()
@@ -50,25 +52,32 @@ bool Tdbhouse::openLocal(QString* error)
     }
 }
 
+QSqlDatabase Tdbhouse::openBusiness(const QString& host)
+{
+    const QString name = QString::fromLatin1(kBusiness);
+    if (m_settings.value(QStringLiteral("db_driver")).trimmed().compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0) {
+        bool ok = false;
+        const int port = m_settings.value(QStringLiteral("db_port")).toInt(&ok);
+        return Db::openPostgres(name, host.trimmed(), ok ? port : 10058,
+                                m_settings.value(QStringLiteral("db_name")),
+                                m_settings.value(QStringLiteral("db_user")));
+    }
+    if (!QDir().mkpath(datDir()))
+        throw DbError(QStringLiteral("无法创建目录 %1").arg(datDir()));
+    return Db::openSqlite(name, QDir(datDir()).filePath(m_settings.value(QStringLiteral("db_name")) + QStringLiteral(".db")));
+}
+
 bool Tdbhouse::connectBusiness(const QString& host, QString* error)
 {
     const QString name = QString::fromLatin1(kBusiness);
     m_connectProblem.clear();
+    m_connected = false;
     try {
         Db::close(name);
-        QSqlDatabase db;
-        if (m_settings.value(QStringLiteral("db_driver")).trimmed().compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0) {
-            bool ok = false;
-            const int port = m_settings.value(QStringLiteral("db_port")).toInt(&ok);
-            db = Db::openPostgres(name, host.trimmed(), ok ? port : 10058,
-                                  m_settings.value(QStringLiteral("db_name")),
-                                  m_settings.value(QStringLiteral("db_user")));
-        } else {
-            if (!QDir().mkpath(datDir()))
-                throw DbError(QStringLiteral("无法创建目录 %1").arg(datDir()));
-            db = Db::openSqlite(name, QDir(datDir()).filePath(m_settings.value(QStringLiteral("db_name")) + QStringLiteral(".db")));
-        }
+        QSqlDatabase db = openBusiness(host);
         schema::ensureBusinessSchema(db, m_settings.value(QStringLiteral("ss_initpd")));
+        m_host = host;
+        m_connected = true;
         return true;
     } catch (const schema::NewerVersionError& e) {
         m_connectProblem = e.text();
@@ -80,6 +89,22 @@ bool Tdbhouse::connectBusiness(const QString& host, QString* error)
         if (error)
             *error = QString::fromStdString(e.what());
         Db::close(name);
+        return false;
+    }
+}
+
+bool Tdbhouse::reconnectBusiness(QString* error)
+{
+    try {
+        if (!m_connected)
+            throw DbError(QStringLiteral("数据库没有连接"));
+        // Not closed and removed first: the open functions reuse the named
+        // connection, so copies of it held elsewhere see the new session.
+        openBusiness(m_host);
+        return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromStdString(e.what());
         return false;
     }
 }

@@ -40,6 +40,11 @@ public:
     // newer than the program); empty when the reason is the driver's, which
     // may name the server's account and stays out of a box.
     const QString& connectProblemForUser() const { return m_connectProblem; }
+    // Opens the business connection again at the host last connected, after
+    // the server dropped it. The same connection object reopens, so every
+    // handle the windows hold works again. False (with the reason) when it
+    // cannot, or when no business connection was made yet.
+    bool reconnectBusiness(QString* error = nullptr);
 
     QSqlDatabase business() const;
     QSqlDatabase local() const;
@@ -49,10 +54,16 @@ public:
     static QString localFileName() { return QStringLiteral("qejdemo.db"); }
 
 private:
+    QSqlDatabase openBusiness(const QString& host);
+
     TGlobal& m_settings;
     QString m_connectProblem;
+    QString m_host;
+    bool m_connected = false;
 };
 
 // The run's one data module (set by the program block, or by a test).
 Tdbhouse& dbhouse();
 void setDbhouse(Tdbhouse* module);
+// The run's data module, or null before one is set.
+Tdbhouse* dbhouseIfAny();

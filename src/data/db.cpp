@@ -1,4 +1,5 @@
 #include "db.h"
+#include "valueconv.h"
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -42,12 +43,113 @@ QString errorText(const QSqlError& e)
     return t;
 }
 
-DbError errorFrom(const QSqlError& e)
+// PostgreSQL's DETAIL line may quote the values of the refused row (a
+// password hash among them); the text goes to the log and the box without it.
+QString withoutValues(const QString& text)
 {
-    return DbError(errorText(e), e.nativeErrorCode());
+    QStringList kept;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (!line.trimmed().startsWith(QLatin1String("DETAIL:")))
+            kept << line;
+    return kept.join(QLatin1Char('\n')).trimmed();
+}
+
+// libpq reports a dropped connection without an SQLSTATE; a probe that gets
+// no answer from the server either tells it from other client-side errors.
+bool postgresConnectionGone(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return true;
+    QSqlQuery probe(db);
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return false;
+    return probe.lastError().nativeErrorCode().isEmpty();
+}
+
+DbError errorFrom(const QSqlDatabase& db, const QSqlError& e, const QString& sql)
+{
+    const bool pg = Db::isPostgres(db);
+    DbError::Cause known = DbError::Cause::Other;
+    if (pg && e.nativeErrorCode().isEmpty() && postgresConnectionGone(db))
+        known = DbError::Cause::ConnectionLost;
+    return DbError::fromBackend(pg, errorText(e), e.nativeErrorCode(), sql, known);
 }
 
 } // namespace
+
+DbError::DbError(const QString& text, Cause cause)
+    : std::runtime_error(text.toStdString()), m_text(text), m_cause(cause)
+{
+}
+
+DbError::DbError(const QString& text, const QString& driverText, const QString& code, const QString& sql,
+                 Cause cause)
+    : std::runtime_error(text.toStdString()), m_text(text), m_driverText(driverText), m_code(code), m_sql(sql),
+      m_cause(cause)
+{
+}
+
+DbError DbError::fromBackend(bool postgres, const QString& driverText, const QString& code, const QString& sql,
+                             Cause known)
+{
+    const Cause cause = known != Cause::Other ? known : causeOf(postgres, code);
+    const QString driver = withoutValues(driverText);
+    return DbError(cause == Cause::Other ? driver : sentence(cause), driver, code, sql, cause);
+}
+
+DbError::Cause DbError::causeOf(bool postgres, const QString& code)
+{
+    if (code.isEmpty())
+        return Cause::Other;
+    if (postgres) {
+        static const struct { const char* code; Cause cause; } exact[] = {
+            {"53100", Cause::DiskFull},        {"58030", Cause::DiskError},
+            {"25006", Cause::ReadOnly},        {"42501", Cause::PermissionDenied},
+            {"57P01", Cause::ConnectionLost},  {"57P02", Cause::ConnectionLost},
+            {"57P03", Cause::ConnectionLost},  {"22001", Cause::ValueTooLong},
+            {"22003", Cause::NumericOverflow}, {"55P03", Cause::Busy},
+            {"40001", Cause::Busy},            {"40P01", Cause::Busy},
+            {"XX001", Cause::Damaged},         {"XX002", Cause::Damaged},
+        };
+        for (const auto& e : exact)
+            if (code == QLatin1String(e.code))
+                return e.cause;
+        if (code.startsWith(QLatin1String("08"))) // connection exception
+            return Cause::ConnectionLost;
+        return Cause::Other;
+    }
+    bool ok = false;
+    const int extended = code.toInt(&ok);
+    if (!ok)
+        return Cause::Other;
+    switch (extended & 0xff) { // the primary result code
+    case SQLITE_FULL: return Cause::DiskFull;
+    case SQLITE_IOERR: return Cause::DiskError;
+    case SQLITE_READONLY: return Cause::ReadOnly;
+    case SQLITE_PERM: case SQLITE_AUTH: case SQLITE_CANTOPEN: return Cause::PermissionDenied;
+    case SQLITE_TOOBIG: return Cause::ValueTooLong;
+    case SQLITE_BUSY: case SQLITE_LOCKED: return Cause::Busy;
+    case SQLITE_CORRUPT: case SQLITE_NOTADB: return Cause::Damaged;
+    default: return Cause::Other;
+    }
+}
+
+QString DbError::sentence(Cause cause)
+{
+    switch (cause) {
+    case Cause::Other: break;
+    case Cause::DiskFull: return QStringLiteral("磁盘空间已满，操作没有完成，请清理磁盘后重试");
+    case Cause::DiskError: return QStringLiteral("读写数据库文件时磁盘出错，操作没有完成");
+    case Cause::ReadOnly: return QStringLiteral("数据库是只读的，不能保存修改");
+    case Cause::PermissionDenied: return QStringLiteral("没有访问数据库的权限，请与管理员联系");
+    case Cause::ConnectionLost: return QStringLiteral("与数据库的连接已断开");
+    case Cause::ValueTooLong: return QStringLiteral("输入的内容太长，超出了数据库允许的长度");
+    case Cause::NumericOverflow: return QStringLiteral("输入的数值太大，超出了数据库允许的范围");
+    case Cause::Busy: return QStringLiteral("数据库正忙（被其他用户锁定），请稍后再试");
+    case Cause::Damaged: return QStringLiteral("数据库文件已损坏，请从备份恢复数据库");
+    }
+    return {};
+}
 
 bool DbError::isUniqueViolation() const
 {
@@ -56,7 +158,7 @@ bool DbError::isUniqueViolation() const
     if (m_code == QLatin1String("23505") || m_code == QLatin1String("2067")
         || m_code == QLatin1String("1555"))
         return true;
-    return m_code == QLatin1String("19") && m_text.contains(QLatin1String("UNIQUE constraint failed"));
+    return m_code == QLatin1String("19") && m_driverText.contains(QLatin1String("UNIQUE constraint failed"));
 }
 
 namespace Db {
@@ -137,20 +239,7 @@ QVariant dateParam(const QDateTime& dt)
 
 QDateTime toDateTime(const QVariant& v)
 {
-    if (v.isNull())
-        return {};
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime();
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate().startOfDay();
-    const QString s = v.toString().trimmed();
-    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
-                          "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd"}) {
-        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-        if (dt.isValid())
-            return dt;
-    }
-    return {};
+    return ValueConv::toDateTime(v);
 }
 
 QDate toDate(const QVariant& v)
@@ -160,11 +249,7 @@ QDate toDate(const QVariant& v)
 
 double toNumber(const QVariant& v)
 {
-    if (v.isNull())
-        return 0;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? d : 0;
+    return ValueConv::toNumber(v);
 }
 
 QString adapt(const QSqlDatabase& db, const QString& sql)
@@ -172,9 +257,16 @@ QString adapt(const QSqlDatabase& db, const QString& sql)
     if (!isPostgres(db))
         return sql;
     // Our SQL texts hold no LIKE inside string literals; values are bound.
+    // PostgreSQL's LIKE takes a backslash as its escape character, SQLite's
+    // has none: with ESCAPE '' a typed backslash is itself on both, while
+    // "%" and "_" stay wildcards. A pattern is a parameter or a literal.
+    static const QRegularExpression likeOperand(
+        QStringLiteral("\\blike\\s+((?>:\\w+|\\?|'(?:[^']|'')*'))(?!\\s+escape\\b)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression like(QStringLiteral("\\blike\\b"),
                                          QRegularExpression::CaseInsensitiveOption);
     QString out = sql;
+    out.replace(likeOperand, QStringLiteral("like \\1 ESCAPE ''"));
     out.replace(like, QStringLiteral("ILIKE"));
     return out;
 }
@@ -185,7 +277,7 @@ SqlQuery::SqlQuery(const QSqlDatabase& db, const QString& sql)
     : m_db(db), m_q(db), m_sql(Db::adapt(db, sql))
 {
     if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库没有连接"));
+        throw DbError(DbError::sentence(DbError::Cause::ConnectionLost), DbError::Cause::ConnectionLost);
 }
 
 SqlQuery& SqlQuery::bind(const QString& name, const QVariant& value)
@@ -218,8 +310,26 @@ SqlQuery& SqlQuery::exec()
         }
     }
     if (!ok)
-        throw errorFrom(m_q.lastError());
+        throw errorFrom(m_db, m_q.lastError(), m_sql);
     return *this;
+}
+
+bool SqlQuery::next()
+{
+    if (m_q.next())
+        return true;
+    if (m_q.lastError().isValid())
+        throw errorFrom(m_db, m_q.lastError(), m_sql);
+    return false;
+}
+
+bool SqlQuery::first()
+{
+    if (m_q.first())
+        return true;
+    if (m_q.lastError().isValid())
+        throw errorFrom(m_db, m_q.lastError(), m_sql);
+    return false;
 }
 
 QVariant SqlQuery::value(const QString& column) const
@@ -253,7 +363,7 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql,
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
 {
     if (!m_db.transaction())
-        throw DbError(errorText(m_db.lastError()));
+        throw errorFrom(m_db, m_db.lastError(), QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction()
@@ -265,6 +375,6 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     if (!m_db.commit())
-        throw errorFrom(m_db.lastError());
+        throw errorFrom(m_db, m_db.lastError(), QStringLiteral("COMMIT"));
     m_done = true;
 }

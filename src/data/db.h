@@ -13,18 +13,59 @@
 // refused row. The slot that started the action shows its text.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    // code: the backend's own error code (SQLSTATE on PostgreSQL, the result
-    // code on SQLite), empty when the failure did not come from the backend.
-    DbError(const QString& text, const QString& code)
-        : std::runtime_error(text.toStdString()), m_text(text), m_code(code) {}
+    // Causes the user cannot mend from the window that failed; each has a
+    // sentence of ours in place of the backend's text.
+    enum class Cause {
+        Other,            // the backend's text (or ours) is the message
+        DiskFull,
+        DiskError,        // the file could not be read or written
+        ReadOnly,
+        PermissionDenied,
+        ConnectionLost,
+        ValueTooLong,
+        NumericOverflow,
+        Busy,             // locked by another workstation, or a deadlock
+        Damaged,
+    };
+
+    // The program's own refusal, for the user as it is.
+    explicit DbError(const QString& text, Cause cause = Cause::Other);
+    // A failure the backend reported. code: its own error code (SQLSTATE on
+    // PostgreSQL, the extended result code on SQLite); sql: the statement
+    // that failed (no values: those are bound and never kept here); known:
+    // a cause found otherwise (a connection found gone), else from the code.
+    static DbError fromBackend(bool postgres, const QString& driverText, const QString& code,
+                               const QString& sql = {}, Cause known = Cause::Other);
+
+    // What the user is told: our sentence for a known cause, else the
+    // backend's text.
     const QString& text() const { return m_text; }
+    // The backend's own text when text() is our sentence; else empty.
+    QString detail() const { return m_cause == Cause::Other ? QString() : m_driverText; }
+    const QString& driverText() const { return m_driverText; }
     const QString& code() const { return m_code; }
+    const QString& sql() const { return m_sql; }
+    Cause cause() const { return m_cause; }
+
     // The row was refused because a UNIQUE column already holds its value.
     bool isUniqueViolation() const;
+    bool isBusy() const { return m_cause == Cause::Busy; }
+    bool isConnectionLost() const { return m_cause == Cause::ConnectionLost; }
+    bool isDamaged() const { return m_cause == Cause::Damaged; }
+
+    // The cause a backend code stands for.
+    static Cause causeOf(bool postgres, const QString& code);
+    // Our sentence for a cause; empty for Other.
+    static QString sentence(Cause cause);
+
 private:
+    DbError(const QString& text, const QString& driverText, const QString& code, const QString& sql,
+            Cause cause);
     QString m_text;
+    QString m_driverText;
     QString m_code;
+    QString m_sql;
+    Cause m_cause = Cause::Other;
 };
 
 namespace Db {
@@ -44,9 +85,10 @@ void close(const QString& connectionName);
 // filters compare like with like.
 QVariant dateParam(const QDate& d);
 QVariant dateParam(const QDateTime& dt);
+// Stored values read the way the list grid reads them (ValueConv); a value
+// that is no date gives an invalid one, no number gives 0.
 QDateTime toDateTime(const QVariant& v);
 QDate toDate(const QVariant& v);
-// Exact text of a stored number as the database gave it, converted to double.
 double toNumber(const QVariant& v);
 
 // The SQL text as the backend needs it: LIKE is case-insensitive on both.
@@ -64,8 +106,10 @@ public:
     SqlQuery& bind(const QString& name, const QVariant& value);
     SqlQuery& exec();
 
-    bool next() { return m_q.next(); }
-    bool first() { return m_q.first(); }
+    // False after the last row; a row the backend failed to deliver (a
+    // damaged file, a lost connection) throws like a failed statement.
+    bool next();
+    bool first();
     QVariant value(const QString& column) const;
     QString text(const QString& column) const { return value(column).toString(); }
     double number(const QString& column) const { return Db::toNumber(value(column)); }

@@ -1,30 +1,19 @@
 #include "listgridmodel.h"
 #include "dateformat.h"
+#include "valueconv.h"
 #include <QCollator>
 #include <QLocale>
 #include <QSqlField>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
 
-GridRows GridRows::fromQuery(QSqlQuery& query)
+GridRows GridRows::withFields(const QSqlRecord& record)
 {
     GridRows out;
-    const QSqlRecord rec = query.record();
-    for (int i = 0; i < rec.count(); ++i) {
-        out.fields << rec.fieldName(i);
-        out.types << rec.field(i).metaType();
-    }
-    if (!query.isActive() || !query.isSelect())
-        return out;
-    const int n = rec.count();
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << query.value(i);
-        out.rows.push_back(std::move(row));
+    for (int i = 0; i < record.count(); ++i) {
+        out.fields << record.fieldName(i);
+        out.types << record.field(i).metaType();
     }
     return out;
 }
@@ -63,36 +52,12 @@ QString dateTime(const QDateTime& dt)
 
 QDateTime toDateTime(const QVariant& v)
 {
-    if (v.isNull())
-        return {};
-    switch (v.metaType().id()) {
-    case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QDate: return v.toDate().startOfDay();
-    default: break;
-    }
-    const QString s = v.toString().trimmed();
-    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
-                          "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
-        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-        if (dt.isValid())
-            return dt;
-    }
-    return {};
+    return ValueConv::toDateTime(v);
 }
 
 double toNumber(const QVariant& v, bool* ok)
 {
-    bool good = false;
-    double d = 0;
-    if (!v.isNull()) {
-        if (v.metaType().id() == QMetaType::QString)
-            d = v.toString().trimmed().toDouble(&good);
-        else
-            d = v.toDouble(&good);
-    }
-    if (ok)
-        *ok = good;
-    return good ? d : 0;
+    return ValueConv::toNumber(v, ok);
 }
 
 static bool isFloatType(QMetaType t)

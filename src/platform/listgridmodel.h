@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-class QSqlQuery;
+class QSqlRecord;
 class ListGridModel;
 
 // How a column shows its values.
@@ -59,8 +59,9 @@ struct GridRows {
     QList<QMetaType> types;
     std::vector<QVariantList> rows;
 
-    // Reads every remaining row of an executed query.
-    static GridRows fromQuery(QSqlQuery& query);
+    // No rows yet, the fields of a query's record. The rows are read by the
+    // caller through SqlQuery, which throws when a row cannot be fetched.
+    static GridRows withFields(const QSqlRecord& record);
     int fieldIndex(const QString& name) const;   // case-insensitive; -1 when missing
 };
 
@@ -71,9 +72,8 @@ QString general(double v);
 QString general(long double v);
 // yyyy-mm-dd, followed by the time (H:mm:ss) when it is not midnight.
 QString dateTime(const QDateTime& dt);
-// A date value as it arrives: QDateTime, QDate or text "yyyy-MM-dd[ HH:mm:ss]".
+// A stored date or number, read as the database code reads it (ValueConv).
 QDateTime toDateTime(const QVariant& v);
-// A number as it arrives: double, integer or decimal text; ok false for NULL or non-numbers.
 double toNumber(const QVariant& v, bool* ok = nullptr);
 QString cell(const QVariant& v, GridFormat format);
 }

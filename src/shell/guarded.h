@@ -1,16 +1,31 @@
 #pragma once
 #include "db.h"
-#include "uiservices.h"
+#include "workbook.h"
 
-// Runs what a button or other handler started; a database error ends it in
-// the error box and the window keeps its input. False when it failed.
+namespace Guard {
+// How many override cursors are set now (Qt only shows the top one).
+int cursorDepth();
+// Writes the failure to the log, takes back the cursors set since
+// cursorDepthAtStart and shows the box; after a lost connection it
+// reconnects first and says so.
+void failed(const DbError& e, int cursorDepthAtStart);
+void failed(const WorkbookError& e, int cursorDepthAtStart);
+}
+
+// Runs what a button or other handler started. A database or workbook error
+// ends it in the error box, with no wait cursor over the box, and the window
+// keeps its input: the guard closes nothing. False when it failed.
 template <typename F> bool guarded(F&& action)
 {
+    const int depth = Guard::cursorDepth();
     try {
         action();
         return true;
     } catch (const DbError& e) {
-        ui().errorBox(e.text());
+        Guard::failed(e, depth);
+        return false;
+    } catch (const WorkbookError& e) {
+        Guard::failed(e, depth);
         return false;
     }
 }

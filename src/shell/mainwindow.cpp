@@ -3,6 +3,7 @@
 #include "dateformat.h"
 #include "db.h"
 #include "datamodule.h"
+#include "guarded.h"
 #include "settings.h"
 #include "login.h"
 #include "menurights.h"
@@ -317,12 +318,8 @@ void TFormmain::openItem(const QString& itemName, bool fromNavigation)
     if (reg.instance && reg.instance->isVisible())
         return; // it refused to close
     QWidget* w = nullptr;
-    try {
-        w = reg.factory();
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
+    if (!guarded([&] { w = reg.factory(); }))
         return;
-    }
     if (!w)
         return;
     w->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,6 +2,8 @@
 #include "gridload.h"
 #include "schema.h"
 #include "testdb.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -69,6 +71,40 @@ private Q_SLOTS:
         // A failing query leaves the grid as it was.
         QVERIFY_THROWS_EXCEPTION(DbError, loadGrid(g, t.db(), QStringLiteral("select * from no_such_table")));
         QCOMPARE(g.rowCount(), 2);
+    }
+
+    // Pages overwritten in the middle of the file: the list load throws
+    // that the database is damaged instead of showing the rows before them.
+    void damagedFileIsNoShorterList()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("damaged.db"));
+        {
+            QSqlDatabase db = Db::openSqlite(QStringLiteral("damage"), path);
+            execSql(db, QStringLiteral("create table items(iid integer primary key, name text)"));
+            execSql(db, QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c where i < 30000) "
+                                       "insert into items(name) select '项目名称 ' || i from c"));
+        }
+        Db::close(QStringLiteral("damage"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 page = 4096, middle = f.size() / page / 2;
+        QVERIFY(f.seek(middle * page));
+        QCOMPARE(f.write(QByteArray(int(4 * page), char(0x5a))), 4 * page);
+        f.close();
+
+        ListGridSpec s;
+        s.columns = {GridColumn(QStringLiteral("name"), QStringLiteral("项目名称"))};
+        ListGrid g(s);
+        try {
+            loadGrid(g, Db::openSqlite(QStringLiteral("damage"), path), QStringLiteral("select * from items order by iid"));
+            QFAIL(qPrintable(QStringLiteral("loaded %1 rows").arg(g.rowCount())));
+        } catch (const DbError& e) {
+            QVERIFY(e.isDamaged());
+            QCOMPARE(e.text(), QStringLiteral("数据库文件已损坏，请从备份恢复数据库"));
+        }
+        QCOMPARE(g.rowCount(), 0);
+        Db::close(QStringLiteral("damage"));
     }
 };
 

@@ -5,11 +5,19 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
 namespace {
+
+// Every model a test drives is checked against Qt's rules for item models
+// (resets, layout changes, persistent indexes) as it goes.
+struct ModelCheck {
+    explicit ModelCheck(QAbstractItemModel* m) : tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest) {}
+    QAbstractItemModelTester tester;
+};
 
 GridRows makeRows(const QStringList& fields, std::vector<QVariantList> data, QList<QMetaType> types = {})
 {
@@ -111,6 +119,7 @@ private Q_SLOTS:
         GridColumn col(QStringLiteral("v"), QStringLiteral("V"));
         col.format = GridFormat(format);
         ListGridModel m({col});
+        const ModelCheck checkM(&m);
         m.setRows(makeRows({QStringLiteral("v")}, {{value}}, {QMetaType(fieldType)}));
         QCOMPARE(m.text(0, 0), shown);
         QCOMPARE(m.data(m.index(0, 0)).toString(), shown);
@@ -129,6 +138,7 @@ private Q_SLOTS:
             data.emplace_back(i, QStringLiteral("公司%1").arg(i), QString(), amount);
         }
         ListGridModel m(paymentSpec().columns);
+        const ModelCheck checkM(&m);
         m.setRows(paymentRows(data));
         QCOMPARE(m.rowCount(), 333);
         QCOMPARE(m.footerText(0), QStringLiteral("合计："));
@@ -157,6 +167,7 @@ private Q_SLOTS:
     void multiColumnSort()
     {
         ListGrid g(paymentSpec());
+        const ModelCheck checkG(&g.model());
         g.load(paymentRows({{1, QStringLiteral("张三"), QStringLiteral("B"), 10.0},
                             {2, QStringLiteral("李四"), QStringLiteral("A"), 5.0},
                             {3, QStringLiteral("阿五"), QStringLiteral("B"), 30.0},
@@ -188,6 +199,7 @@ private Q_SLOTS:
     void currentRowAfterSort()
     {
         ListGrid g(paymentSpec());
+        const ModelCheck checkG(&g.model());
         QSignalSpy moved(&g, &ListGrid::currentRowChanged);
         g.load(paymentRows({{11, QStringLiteral("c"), QString(), 3.0},
                             {12, QStringLiteral("a"), QString(), 1.0},
@@ -233,6 +245,7 @@ private Q_SLOTS:
     void relocateAfterReload()
     {
         ListGrid g(paymentSpec(&programValues().CurrentIid));
+        const ModelCheck checkG(&g.model());
         g.resize(600, 300);
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
@@ -257,6 +270,7 @@ private Q_SLOTS:
     void indicatorWidensWithCount()
     {
         ListGrid g(paymentSpec());
+        const ModelCheck checkG(&g.model());
         g.resize(600, 300);
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
@@ -278,6 +292,7 @@ private Q_SLOTS:
     void enterMovesLikeTab()
     {
         ListGrid g(paymentSpec());
+        const ModelCheck checkG(&g.model());
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
         g.load(paymentRows({{1, QStringLiteral("a"), QString(), 1.0}, {2, QStringLiteral("b"), QString(), 2.0}}));
@@ -297,6 +312,7 @@ private Q_SLOTS:
     {
         FakeUi fake;
         ListGrid g(paymentSpec());
+        const ModelCheck checkG(&g.model());
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
         g.load(paymentRows({{1, QStringLiteral("北京花店"), QStringLiteral("花"), 1.0},
@@ -339,6 +355,7 @@ private Q_SLOTS:
     void clickRecordsIidKeyboardDoesNot()
     {
         ListGrid g(paymentSpec(&programValues().CurrentIid));
+        const ModelCheck checkG(&g.model());
         g.resize(600, 300);
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
@@ -360,6 +377,7 @@ private Q_SLOTS:
 
         // A grid that does not record clicks leaves the value alone.
         ListGrid other(paymentSpec());
+        const ModelCheck checkOther(&other.model());
         other.resize(600, 300);
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
@@ -371,6 +389,7 @@ private Q_SLOTS:
     void titleClicksSort()
     {
         ListGrid g(paymentSpec());
+        const ModelCheck checkG(&g.model());
         g.resize(600, 300);
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
@@ -390,6 +409,7 @@ private Q_SLOTS:
         ListGridSpec s = paymentSpec();
         s.titleSort = false;
         ListGrid fixed(s);
+        const ModelCheck checkFixed(&fixed.model());
         fixed.resize(600, 300);
         fixed.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fixed));
@@ -402,6 +422,7 @@ private Q_SLOTS:
     void keysChangeNoRow()
     {
         ListGrid g(paymentSpec());
+        const ModelCheck checkG(&g.model());
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
         g.load(paymentRows({{1, QStringLiteral("a"), QString(), 1.0}, {2, QStringLiteral("b"), QString(), 2.0}}));

@@ -1,0 +1,262 @@
+#include "db.h"
+#include "schema.h"
+#include "testdb.h"
+#include <QFile>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUuid>
+#include <functional>
+
+namespace {
+
+// Runs a statement that must fail and hands back its error.
+DbError failing(const QSqlDatabase& db, const QString& sql)
+{
+    try {
+        execSql(db, sql);
+    } catch (const DbError& e) {
+        return e;
+    }
+    QTest::qFail(qPrintable(QStringLiteral("no error from: ") + sql), __FILE__, __LINE__);
+    return DbError(QString());
+}
+
+using Cause = DbError::Cause;
+
+void checkCause(const char* what, const DbError& e, Cause expected)
+{
+    const QString info = QStringLiteral("%1: [%2] %3").arg(QLatin1String(what), e.code(), e.driverText());
+    QVERIFY2(e.cause() == expected, qPrintable(info));
+    QCOMPARE(e.text(), DbError::sentence(expected));
+    QVERIFY2(!e.detail().isEmpty(), qPrintable(info));
+    QVERIFY(!e.isUniqueViolation());
+}
+
+// A SQLite connection that fails at once when the file is locked (the
+// program's own waits five seconds first).
+QSqlDatabase sqliteNoWait(const QString& name, const QString& path, const QString& options = {})
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0") + options);
+    if (!db.open())
+        QTest::qFail("cannot open the test file", __FILE__, __LINE__);
+    return db;
+}
+
+} // namespace
+
+class TestDbError : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Backend failures a user cannot mend are told in our words; the
+    // driver's text stays as the detail.
+    void sqliteCauses()
+    {
+        TestDb t(TestDb::Backend::Sqlite);
+        QVERIFY(t.ok());
+        execSql(t.db(), QStringLiteral("create table t(v text)"));
+        execSql(t.db(), QStringLiteral("insert into t(v) values('a')"));
+
+        {
+            QSqlDatabase ro = sqliteNoWait(QStringLiteral("ro"), t.sqlitePath(), QStringLiteral(";QSQLITE_OPEN_READONLY"));
+            checkCause("read-only", failing(ro, QStringLiteral("insert into t(v) values('b')")), Cause::ReadOnly);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("ro"));
+
+        {
+            QSqlDatabase other = sqliteNoWait(QStringLiteral("other"), t.sqlitePath());
+            QSqlQuery lock(t.db());
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            const DbError e = failing(other, QStringLiteral("insert into t(v) values('b')"));
+            checkCause("locked", e, Cause::Busy);
+            QVERIFY(e.isBusy());
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+        {
+            QSqlQuery q(t.db());
+            QVERIFY(q.exec(QStringLiteral("PRAGMA max_page_count")));
+            QVERIFY(q.next());
+            const QString before = q.value(0).toString();
+            QVERIFY(q.exec(QStringLiteral("PRAGMA max_page_count=8")));
+            checkCause("full", failing(t.db(), QStringLiteral("insert into t(v) select zeroblob(100000)")),
+                       Cause::DiskFull);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA max_page_count=") + before));
+        }
+
+        checkCause("too big", failing(t.db(), QStringLiteral("select zeroblob(2000000000)")), Cause::ValueTooLong);
+
+        // A fault of the program itself keeps the backend's text.
+        const DbError other = failing(t.db(), QStringLiteral("select nosuchcolumn from t"));
+        QCOMPARE(other.cause(), Cause::Other);
+        QVERIFY2(other.text().contains(QLatin1String("nosuchcolumn")), qPrintable(other.text()));
+        QVERIFY(other.detail().isEmpty());
+        QCOMPARE(other.sql(), QStringLiteral("select nosuchcolumn from t"));
+    }
+
+    void postgresCauses()
+    {
+        TestDb t(TestDb::Backend::Postgres);
+        if (!t.ok()) {
+            if (TestDb::pgRequired())
+                QFAIL(qPrintable(t.problem()));
+            QSKIP(qPrintable(t.problem()));
+        }
+        const QSqlDatabase db = t.db();
+        execSql(db, QStringLiteral("create table t(v varchar(3), n numeric(5,2), k varchar(20) unique)"));
+        execSql(db, QStringLiteral("insert into t(v,n,k) values('a',1,'x')"));
+
+        checkCause("too long", failing(db, QStringLiteral("insert into t(v) values('abcd')")), Cause::ValueTooLong);
+        checkCause("overflow", failing(db, QStringLiteral("insert into t(n) values(12345.67)")),
+                   Cause::NumericOverflow);
+
+        {
+            QSqlDatabase other = t.openAnother(QStringLiteral("pg_other"));
+            execSql(other, QStringLiteral("SET default_transaction_read_only = on"));
+            checkCause("read-only", failing(other, QStringLiteral("insert into t(v) values('b')")), Cause::ReadOnly);
+            execSql(other, QStringLiteral("SET default_transaction_read_only = off"));
+
+            {
+                // Someone else holds the table; we give up at once instead of waiting.
+                Transaction tx(db);
+                execSql(db, QStringLiteral("lock table t in access exclusive mode"));
+                execSql(other, QStringLiteral("SET lock_timeout = '10ms'"));
+                const DbError busy = failing(other, QStringLiteral("select * from t"));
+                checkCause("locked", busy, Cause::Busy);
+                QVERIFY(busy.isBusy());
+            }
+
+            const QString role = QStringLiteral("velnaro_nogrants_")
+                + QUuid::createUuid().toString(QUuid::Id128).left(8);
+            execSql(other, QStringLiteral("create role %1").arg(role));
+            execSql(other, QStringLiteral("set role %1").arg(role));
+            checkCause("no rights", failing(other, QStringLiteral("insert into t(v) values('c')")),
+                       Cause::PermissionDenied);
+            execSql(other, QStringLiteral("reset role"));
+            execSql(other, QStringLiteral("drop role %1").arg(role));
+        }
+        Db::close(QStringLiteral("pg_other"));
+
+        // The refused row's values stay out of the text that is logged and shown.
+        try {
+            execSql(db, QStringLiteral("insert into t(k) values(:k)"), {{":k", QStringLiteral("x")}});
+            QFAIL("duplicate stored");
+        } catch (const DbError& e) {
+            QVERIFY(e.isUniqueViolation());
+            QCOMPARE(e.cause(), Cause::Other);
+            QVERIFY2(!e.driverText().contains(QLatin1String("(k)=(x)")), qPrintable(e.driverText()));
+            QCOMPARE(e.sql(), QStringLiteral("insert into t(k) values(:k)"));
+        }
+    }
+
+    // The server ends the session (a restart, an administrator): the next
+    // statement says the connection is lost, and so does every one after it.
+    void postgresConnectionLost()
+    {
+        TestDb t(TestDb::Backend::Postgres);
+        if (!t.ok()) {
+            if (TestDb::pgRequired())
+                QFAIL(qPrintable(t.problem()));
+            QSKIP(qPrintable(t.problem()));
+        }
+        const QSqlDatabase db = t.db();
+        const QVariant pid = scalar(db, QStringLiteral("select pg_backend_pid()"));
+        {
+            QSqlDatabase admin = t.openAnother(QStringLiteral("pg_admin"));
+            QVERIFY(scalar(admin, QStringLiteral("select pg_terminate_backend(:pid)"), {{":pid", pid}}).toBool());
+        }
+        Db::close(QStringLiteral("pg_admin"));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                scalar(db, QStringLiteral("select 1"));
+                QFAIL("a statement ran on a terminated session");
+            } catch (const DbError& e) {
+                QVERIFY2(e.isConnectionLost(), qPrintable(QStringLiteral("[%1] %2").arg(e.code(), e.driverText())));
+                QCOMPARE(e.text(), DbError::sentence(Cause::ConnectionLost));
+            }
+        }
+    }
+
+    // A damaged file shows as an error, never as a shorter list.
+    void damagedFileThrowsOnFetch()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("damaged.db"));
+        const int rows = 30000;
+        {
+            QSqlDatabase db = Db::openSqlite(QStringLiteral("damage"), path);
+            execSql(db, QStringLiteral("create table items(iid integer primary key, name text)"));
+            execSql(db, QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c where i < %1) "
+                                       "insert into items(name) select '项目名称 ' || i from c").arg(rows));
+        }
+        Db::close(QStringLiteral("damage")); // the last close folds the log into the file
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const qint64 page = 4096, pages = f.size() / page;
+            QVERIFY(pages > 50);
+            for (qint64 p = pages / 2; p < pages / 2 + 4; ++p) {
+                QVERIFY(f.seek(p * page));
+                QCOMPARE(f.write(QByteArray(int(page), char(0x5a))), page);
+            }
+        }
+        int seen = 0;
+        try {
+            SqlQuery q(Db::openSqlite(QStringLiteral("damage"), path), QStringLiteral("select iid, name from items order by iid"));
+            q.raw().setForwardOnly(true);
+            q.exec();
+            while (q.next())
+                ++seen;
+            QFAIL(qPrintable(QStringLiteral("read %1 of %2 rows without an error").arg(seen).arg(rows)));
+        } catch (const DbError& e) {
+            QVERIFY2(e.isDamaged(), qPrintable(QStringLiteral("[%1] %2").arg(e.code(), e.driverText())));
+            QCOMPARE(e.text(), DbError::sentence(Cause::Damaged));
+            QVERIFY(seen < rows);
+            qInfo("%d of %d rows read before the error", seen, rows);
+        }
+        Db::close(QStringLiteral("damage"));
+    }
+
+    // A search finds the typed text itself on both backends: a backslash is
+    // a backslash, while "%" and "_" stay the wildcards users know.
+    void searchTakesBackslashLiterally_data() { addBackendRows(); }
+    void searchTakesBackslashLiterally()
+    {
+        OPEN_TEST_DB(t);
+        execSql(t.db(), QStringLiteral("create table names(n varchar(20))"));
+        for (const QString& n : {QStringLiteral("a\\b"), QStringLiteral("ab"), QStringLiteral("a\\\\b"),
+                                 QStringLiteral("axb"), QStringLiteral("A\\B")})
+            execSql(t.db(), QStringLiteral("insert into names(n) values(:n)"), {{":n", n}});
+        const struct {
+            QString typed;
+            QStringList found;
+        } cases[] = {
+            {QStringLiteral("a\\b"), {QStringLiteral("A\\B"), QStringLiteral("a\\b")}},
+            {QStringLiteral("\\\\"), {QStringLiteral("a\\\\b")}},
+            {QStringLiteral("a\\"), {QStringLiteral("A\\B"), QStringLiteral("a\\\\b"), QStringLiteral("a\\b")}},
+            {QStringLiteral("a_b"), {QStringLiteral("A\\B"), QStringLiteral("a\\b"), QStringLiteral("axb")}},
+            {QStringLiteral("a%b"), {QStringLiteral("A\\B"), QStringLiteral("a\\\\b"), QStringLiteral("a\\b"),
+                                     QStringLiteral("ab"), QStringLiteral("axb")}},
+        };
+        for (const auto& c : cases) {
+            SqlQuery q(t.db(), QStringLiteral("select n from names where n like :p order by n"));
+            q.bind(QStringLiteral("p"), QLatin1Char('%') + c.typed + QLatin1Char('%')).exec();
+            QStringList found;
+            while (q.next())
+                found << q.text(QStringLiteral("n"));
+            found.sort(); // the backends order text differently
+            QStringList expected = c.found;
+            expected.sort();
+            QVERIFY2(found == expected, qPrintable(c.typed + QStringLiteral(" found ") + found.join(QLatin1Char(' '))));
+        }
+        // Written out, the escape is left as the statement gives it.
+        SqlQuery own(t.db(), QStringLiteral("select n from names where n like :p escape '!' order by n"));
+        own.bind(QStringLiteral("p"), QStringLiteral("a!_b")).exec();
+        QVERIFY(!own.next());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbError)
+#include "tst_dberror.moc"
