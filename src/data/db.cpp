@@ -77,6 +77,11 @@ DbError errorFrom(const QSqlDatabase& db, const QSqlError& e, const QString& sql
 
 } // namespace
 
+DbError Db::errorOf(const QSqlDatabase& db, const QSqlError& e, const QString& sql)
+{
+    return errorFrom(db, e, sql);
+}
+
 DbError::DbError(const QString& text, Cause cause)
     : std::runtime_error(text.toStdString()), m_text(text), m_cause(cause)
 {

@@ -68,9 +68,13 @@ private:
     Cause m_cause = Cause::Other;
 };
 
+class QSqlError;
+
 namespace Db {
 
 bool isPostgres(const QSqlDatabase& db);
+// The error a driver reported for a statement (or BEGIN, COMMIT), with its cause.
+DbError errorOf(const QSqlDatabase& db, const QSqlError& e, const QString& sql);
 
 // Opens a SQLite file under the given connection name with the pinyin
 // collation registered; throws DbError.

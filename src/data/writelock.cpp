@@ -8,27 +8,22 @@ namespace {
 // Key space of our advisory locks, apart from any other program's on the server.
 constexpr int kLockClass = 58210017;
 
-QString errorText(const QSqlError& e)
-{
-    const QString t = e.databaseText().trimmed();
-    return t.isEmpty() ? e.text().trimmed() : t;
-}
 
 } // namespace
 
 WriteTransaction::WriteTransaction(QSqlDatabase db, const QString& lockName) : m_db(std::move(db))
 {
     if (!m_db.isOpen())
-        throw DbError(QStringLiteral("数据库没有连接"));
+        throw DbError(DbError::sentence(DbError::Cause::ConnectionLost), DbError::Cause::ConnectionLost);
     if (!Db::isPostgres(m_db)) {
         // Qt begins SQLite transactions deferred; commit and rollback are plain.
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            throw DbError(errorText(q.lastError()), q.lastError().nativeErrorCode());
+            throw Db::errorOf(m_db, q.lastError(), QStringLiteral("BEGIN IMMEDIATE"));
         return;
     }
     if (!m_db.transaction())
-        throw DbError(errorText(m_db.lastError()), m_db.lastError().nativeErrorCode());
+        throw Db::errorOf(m_db, m_db.lastError(), QStringLiteral("BEGIN"));
     try {
         execSql(m_db, QStringLiteral("select pg_advisory_xact_lock(:c, hashtext(:k))"),
                 {{":c", kLockClass}, {":k", lockName}});
@@ -47,6 +42,6 @@ WriteTransaction::~WriteTransaction()
 void WriteTransaction::commit()
 {
     if (!m_db.commit())
-        throw DbError(errorText(m_db.lastError()), m_db.lastError().nativeErrorCode());
+        throw Db::errorOf(m_db, m_db.lastError(), QStringLiteral("COMMIT"));
     m_done = true;
 }

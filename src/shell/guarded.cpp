@@ -83,7 +83,7 @@ void failed(const DbError& e, int cursorDepthAtStart)
 
 void failed(const WorkbookError& e, int cursorDepthAtStart)
 {
-    qWarning().noquote() << QStringLiteral("workbook error [%1] %2").arg(e.code()).arg(e.reason());
+    qWarning().noquote() << QStringLiteral("workbook error: %1").arg(e.reason());
     showBox(cursorDepthAtStart, [&] { ui().errorBox(e.text()); });
 }
 
