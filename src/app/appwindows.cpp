@@ -13,7 +13,7 @@ void registerAppWindows(TFormmain& mainForm)
     for (const Catalogue c : allCatalogues())
         mainForm.registerWindow(QString::fromLatin1(catalogueMember(c).menuItem), [c] { return createCatalogueWindow(c); });
     mainForm.registerWindow(QStringLiteral("N32"), [] { return new TFormtqts; });
-    mainForm.registerWindow(QStringLiteral("s_xzczy"), [] { return new Tuserfm(dbhouse().business()); });
+    mainForm.registerWindow(QStringLiteral("s_xzczy"), [] { return new Tuserfm(dbhouse().business(), programValues().OperatorCode); });
     mainForm.registerWindow(QStringLiteral("s_czysqgl"), [] { return new Tyhsqglfm(dbhouse().business()); });
     mainForm.registerWindow(QStringLiteral("s_csh"), [] { return new TFormxtcsh(dbhouse().business()); });
     mainForm.registerWindow(QStringLiteral("N4"), [] { return new TFormzxbz; }, /*normalSize=*/true);

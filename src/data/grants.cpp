@@ -119,4 +119,13 @@ void revokeAll(const QSqlDatabase& db, const QString& operatorCode)
     execSql(db, QStringLiteral("delete from yhqxb where loginuser=:ssw2"), {{"ssw2", operatorCode}});
 }
 
+void moveAll(const QSqlDatabase& db, const QString& fromCode, const QString& toCode)
+{
+    if (fromCode == toCode)
+        return;
+    revokeAll(db, toCode);
+    execSql(db, QStringLiteral("update yhqxb set loginuser=:to where loginuser=:from"),
+            {{"to", toCode}, {"from", fromCode}});
+}
+
 } // namespace Grants

@@ -41,5 +41,8 @@ void grantAll(const QSqlDatabase& db, const QString& operatorCode);
 
 void revoke(const QSqlDatabase& db, const QString& operatorCode, const QString& key);
 void revokeAll(const QSqlDatabase& db, const QString& operatorCode);
+// The grants of an operator whose code changes go with it, in place of any
+// left behind under the new code. Runs in the caller's transaction.
+void moveAll(const QSqlDatabase& db, const QString& fromCode, const QString& toCode);
 
 } // namespace Grants

@@ -1,5 +1,6 @@
 #include "operators.h"
 #include "db.h"
+#include "grants.h"
 #include "passwords.h"
 
 namespace Operators {
@@ -59,44 +60,147 @@ Problem check(const QSqlDatabase& db, const Row& row, bool isNew)
     return {};
 }
 
-void store(const QSqlDatabase& db, const Row& row, const QString& originalDm, const QString& password)
+namespace {
+
+const QString kAdminRow = QStringLiteral("超级用户不能修改！");
+const QString kAdminNotDeleted = QStringLiteral("超级用户，不能删除!");
+const QString kOthersPassword = QStringLiteral("只有管理员可以设置其他用户的密码！");
+const QString kOwnPassword = QStringLiteral("修改自己的密码请用“密码修改”，并输入原密码！");
+
+void refuseUnless(const QString& refusal)
 {
-    const QString pd = Passwords::hash(password);
-    if (originalDm.isEmpty()) {
-        execSql(db, QStringLiteral("insert into userk(dm,loginuser,pd,userid,yfjejx,ckmc) "
-                                   "values(:dm,:loginuser,:pd,:userid,1,:ckmc)"),
-                {{"dm", row.dm}, {"loginuser", row.loginuser}, {"pd", pd}, {"userid", row.userid},
-                 {"ckmc", row.ckmc}});
-        return;
-    }
-    const int n = execSql(db, QStringLiteral("update userk set dm=:dm, loginuser=:loginuser, pd=:pd, "
+    if (!refusal.isEmpty())
+        throw DbError(refusal);
+}
+
+void requireAcceptable(const QString& password)
+{
+    if (!Passwords::isAcceptable(password))
+        throw DbError(Passwords::notAcceptableMessage());
+}
+
+// Another connection holds the lock the statement waited for.
+bool isBusy(const QSqlDatabase& db, const DbError& e)
+{
+    if (Db::isPostgres(db)) // lock_not_available, deadlock_detected
+        return e.code() == QLatin1String("55P03") || e.code() == QLatin1String("40P01");
+    bool ok = false;
+    const int code = e.code().toInt(&ok) & 0xff; // the primary code of an extended one
+    return ok && (code == 5 || code == 6);       // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+} // namespace
+
+QString refusalToStore(const QString& signedIn, const Row& row, const QString& originalDm)
+{
+    if (!isAdminCode(signedIn) && (isAdminCode(row.dm) || isAdminCode(originalDm)))
+        return kAdminRow;
+    return {};
+}
+
+QString refusalToRemove(const QString& signedIn, const QString& dm)
+{
+    // The initial operator stays, whoever asks.
+    if (dm == QLatin1String("admin") || (isAdminCode(dm) && !isAdminCode(signedIn)))
+        return kAdminNotDeleted;
+    return {};
+}
+
+QString refusalToChangePassword(const QString& signedIn, const QString& dm)
+{
+    if (dm != signedIn && !isAdminCode(signedIn))
+        return kOthersPassword;
+    return {};
+}
+
+QString refusalToRename(const QString& signedIn, const QString& dm)
+{
+    if (isAdminCode(dm) && !isAdminCode(signedIn))
+        return kAdminRow;
+    return {};
+}
+
+bool saveSetsPassword(const QString& signedIn, const QString& originalDm)
+{
+    return originalDm.isEmpty() || isAdminCode(signedIn);
+}
+
+Saved store(const QSqlDatabase& db, const QString& signedIn, const Row& row, const QString& originalDm,
+            const QString& password)
+{
+    refuseUnless(refusalToStore(signedIn, row, originalDm));
+    const bool isNew = originalDm.isEmpty();
+    if (!password.isNull() && !saveSetsPassword(signedIn, originalDm))
+        throw DbError(originalDm == signedIn ? kOwnPassword : kOthersPassword);
+    if (isNew && password.isNull())
+        throw DbError(QStringLiteral("请输入密码！"));
+    if (!password.isNull())
+        requireAcceptable(password);
+    const QString pd = password.isNull() ? QString() : Passwords::hash(password);
+
+    try {
+        Transaction tx(db);
+        if (isNew) {
+            // Grants still filed under this code belonged to an operator deleted
+            // before grants went with their operator; nobody inherits them.
+            Grants::revokeAll(db, row.dm);
+            execSql(db, QStringLiteral("insert into userk(dm,loginuser,pd,userid,yfjejx,ckmc) "
+                                       "values(:dm,:loginuser,:pd,:userid,1,:ckmc)"),
+                    {{"dm", row.dm}, {"loginuser", row.loginuser}, {"pd", pd}, {"userid", row.userid},
+                     {"ckmc", row.ckmc}});
+        } else {
+            const int n = password.isNull()
+                ? execSql(db, QStringLiteral("update userk set dm=:dm, loginuser=:loginuser, "
+                                             "userid=:userid, yfjejx=1, ckmc=:ckmc where dm=:old"),
+                          {{"dm", row.dm}, {"loginuser", row.loginuser}, {"userid", row.userid},
+                           {"ckmc", row.ckmc}, {"old", originalDm}})
+                : execSql(db, QStringLiteral("update userk set dm=:dm, loginuser=:loginuser, pd=:pd, "
                                              "userid=:userid, yfjejx=1, ckmc=:ckmc where dm=:old"),
                           {{"dm", row.dm}, {"loginuser", row.loginuser}, {"pd", pd}, {"userid", row.userid},
                            {"ckmc", row.ckmc}, {"old", originalDm}});
-    if (n == 0)
-        throw DbError(QStringLiteral("该用户记录已不存在"));
+            if (n == 0)
+                throw DbError(QStringLiteral("该用户记录已不存在"));
+            Grants::moveAll(db, originalDm, row.dm);
+        }
+        tx.commit();
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation())
+            return Saved::DuplicateCode;
+        if (isBusy(db, e))
+            return Saved::DatabaseBusy;
+        throw;
+    }
+    return Saved::Stored;
 }
 
-void remove(const QSqlDatabase& db, const QString& dm)
+void remove(const QSqlDatabase& db, const QString& signedIn, const QString& dm)
 {
+    refuseUnless(refusalToRemove(signedIn, dm));
+    // Grants left behind would pass to whoever is given this code next.
+    Transaction tx(db);
+    Grants::revokeAll(db, dm);
     execSql(db, QStringLiteral("delete from userk where dm=:dm"), {{"dm", dm}});
+    tx.commit();
 }
 
-PasswordChange changePassword(const QSqlDatabase& db, const QString& dm, const QString& oldPassword,
-                              const QString& newPassword)
+PasswordChange changePassword(const QSqlDatabase& db, const QString& signedIn, const QString& dm,
+                              const PasswordChangeRequest& request)
 {
+    refuseUnless(refusalToChangePassword(signedIn, dm));
+    requireAcceptable(request.newPassword);
     // The hash is salted, so the old password is checked here, not in SQL.
     SqlQuery pub(db, QStringLiteral("select * from userk where dm= :sm"));
     pub.bind(QStringLiteral("sm"), dm).exec();
-    if (!pub.next() || !Passwords::verify(pub.text(QStringLiteral("pd")), oldPassword))
+    if (!pub.next() || !Passwords::verify(pub.text(QStringLiteral("pd")), request.oldPassword))
         return PasswordChange::WrongOldPassword;
     execSql(db, QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"),
-            {{"aaspd", Passwords::hash(newPassword)}, {"qdsm", dm}});
+            {{"aaspd", Passwords::hash(request.newPassword)}, {"qdsm", dm}});
     return PasswordChange::Changed;
 }
 
-void rename(const QSqlDatabase& db, const QString& dm, const QString& name)
+void rename(const QSqlDatabase& db, const QString& signedIn, const QString& dm, const QString& name)
 {
+    refuseUnless(refusalToRename(signedIn, dm));
     execSql(db, QStringLiteral("update userk set loginuser= :t0 where dm= :t1 "), {{"t0", name}, {"t1", dm}});
 }
 

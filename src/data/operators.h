@@ -6,7 +6,8 @@
 
 // The operators of table userk: who may log in, with a hashed password and
 // the two-character id that goes into document numbers. Every function
-// throws DbError.
+// throws DbError; a change the signed-in operator may not make is refused
+// with a DbError carrying the refusal's text.
 namespace Operators {
 
 struct Row {
@@ -23,7 +24,8 @@ int count(const QSqlDatabase& db);
 QStringList warehouses(const QSqlDatabase& db);
 bool userIdTaken(const QSqlDatabase& db, const QString& userid);
 
-// "admin" in any letter case, blanks around it ignored.
+// "admin" in any letter case, blanks around it ignored. An operator signed in
+// under such a code is the administrator; such a row is the administrator's.
 bool isAdminCode(const QString& code);
 
 enum class Field { None, Code, Name, Id };
@@ -35,16 +37,40 @@ struct Problem {
 // The checks of a save, in the order the window shows them.
 Problem check(const QSqlDatabase& db, const Row& row, bool isNew);
 
-// Stores the row with the password hashed; originalDm is empty for a new
-// operator, else the code the row had before it was changed.
-void store(const QSqlDatabase& db, const Row& row, const QString& originalDm, const QString& password);
-void remove(const QSqlDatabase& db, const QString& dm);
+// What the signed-in operator may not do: the text to show, empty when it is
+// allowed. Nobody but the administrator touches the administrator's row or
+// gives a code that reads "admin"; only the administrator sets another
+// operator's password, everyone else changes their own and gives the old one.
+QString refusalToStore(const QString& signedIn, const Row& row, const QString& originalDm);
+QString refusalToRemove(const QString& signedIn, const QString& dm);
+QString refusalToChangePassword(const QString& signedIn, const QString& dm);
+QString refusalToRename(const QString& signedIn, const QString& dm);
+// Whether a save sets the password: always for a new operator, for an
+// existing one only when the administrator saves it.
+bool saveSetsPassword(const QString& signedIn, const QString& originalDm);
 
+enum class Saved { Stored, DuplicateCode, DatabaseBusy };
+// Stores the row with the password hashed; originalDm is empty for a new
+// operator, else the code the row had before it was changed. A null password
+// keeps the stored one (an existing operator saved by anyone but the
+// administrator). The operator's grants follow a changed code, and grants
+// left behind under the code it takes are dropped, all in one transaction.
+// A code already taken and a locked database are results, not errors: the
+// window answers them differently.
+Saved store(const QSqlDatabase& db, const QString& signedIn, const Row& row, const QString& originalDm,
+            const QString& password);
+// The operator together with its grants.
+void remove(const QSqlDatabase& db, const QString& signedIn, const QString& dm);
+
+struct PasswordChangeRequest {
+    QString oldPassword;
+    QString newPassword;
+};
 enum class PasswordChange { Changed, WrongOldPassword };
 // Verifies the old password against the stored hash before storing the new one.
-PasswordChange changePassword(const QSqlDatabase& db, const QString& dm, const QString& oldPassword,
-                              const QString& newPassword);
+PasswordChange changePassword(const QSqlDatabase& db, const QString& signedIn, const QString& dm,
+                              const PasswordChangeRequest& request);
 
-void rename(const QSqlDatabase& db, const QString& dm, const QString& name);
+void rename(const QSqlDatabase& db, const QString& signedIn, const QString& dm, const QString& name);
 
 } // namespace Operators

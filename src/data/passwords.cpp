@@ -13,8 +13,22 @@ void ensureInit()
 
 namespace Passwords {
 
+bool isAcceptable(const QString& password)
+{
+    bool ok = false;
+    password.toInt(&ok);
+    return ok;
+}
+
+QString notAcceptableMessage()
+{
+    return QStringLiteral("密码必须为数字值！");
+}
+
 QString hash(const QString& password)
 {
+    if (!isAcceptable(password))
+        throw std::invalid_argument(notAcceptableMessage().toStdString());
     ensureInit();
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];

@@ -3,6 +3,17 @@
 
 // Operator passwords are kept only as salted Argon2id hashes.
 namespace Passwords {
-QString hash(const QString& password);          // throws std::runtime_error when out of memory
+
+// What the login accepts: a whole number that fits 32 bits ("12", "-3"; not
+// "1.5", "12a" or ""). Every place a password is set checks this first, so
+// nobody stores a password that can never log in.
+bool isAcceptable(const QString& password);
+// The login's answer to any other password.
+QString notAcceptableMessage();
+
+// Throws std::invalid_argument for a password that is not acceptable and
+// std::runtime_error when out of memory.
+QString hash(const QString& password);
 bool verify(const QString& storedHash, const QString& typed);
-}
+
+} // namespace Passwords

@@ -2,6 +2,7 @@
 #include "clock.h"
 #include "db.h"
 #include "datamodule.h"
+#include "formkit.h"
 #include "settings.h"
 #include "passwords.h"
 #include "uiservices.h"
@@ -38,10 +39,8 @@ LoginFlow::Result LoginFlow::attempt(const QString& host, const QString& code, c
         ui().message(QStringLiteral("请输和用户名和密码"));
         return Result::Incomplete;
     }
-    bool numeric = false;
-    password.toInt(&numeric);
-    if (!numeric) {
-        ui().show(UiServices::Box::Hint, QStringLiteral("密码必须为数字值！"));
+    if (!Passwords::isAcceptable(password)) {
+        ui().show(UiServices::Box::Hint, Passwords::notAcceptableMessage());
         return Result::NotNumeric;
     }
 
@@ -54,7 +53,6 @@ LoginFlow::Result LoginFlow::attempt(const QString& host, const QString& code, c
         QString code;
         ~Tail()
         {
-            QApplication::restoreOverrideCursor();
             self->m_settings.setValue(QStringLiteral("ss_czy"), code);
             self->m_settings.SaveSettings();
             if (self->m_hooks.afterAttempt)
@@ -73,28 +71,31 @@ LoginFlow::Result LoginFlow::attempt(const QString& host, const QString& code, c
         ++m_failures;
         result = Result::WrongPassword;
     } else {
-        pv.OperatorCode = userk.text(QStringLiteral("dm"));
+        const QString operatorCode = userk.text(QStringLiteral("dm"));
+        // Nobody is signed in without a record of it: a failure here throws
+        // before any program value or menu item changes.
+        recordLogin(operatorCode);
+        if (m_hooks.applyMenuRights)
+            m_hooks.applyMenuRights(operatorCode);
+        pv.OperatorCode = operatorCode;
         pv.OperatorId = userk.text(QStringLiteral("userid"));
         pv.OperatorName = userk.text(QStringLiteral("loginuser"));
         m_settings.setValue(QStringLiteral("strall"),
                             QString::number(userk.number(QStringLiteral("yfjejx")), 'g', 15));
-        if (m_hooks.applyMenuRights)
-            m_hooks.applyMenuRights(pv.OperatorCode);
         pv.LoginOk = true;
-        recordLogin();
     }
     if (result != Result::Success && m_failures > 2)
         pv.LoginOk = false;
     return result;
 }
 
-void LoginFlow::recordLogin()
+void LoginFlow::recordLogin(const QString& operatorCode)
 {
     const QDateTime now = appClock().now();
     const QString stamp = QStringLiteral("登录时间：") + now.toString(QStringLiteral("HH:mm:ss"));
     execSql(m_data.business(),
             QStringLiteral("insert into yhczrz(yhmc,sbsj,xbsj,drq) values(:yhmc,:sbsj,:xbsj,:drq)"),
-            {{":yhmc", programValues().OperatorCode}, {":sbsj", stamp}, {":xbsj", stamp},
+            {{":yhmc", operatorCode}, {":sbsj", stamp}, {":xbsj", stamp},
              {":drq", now.date()}});
 }
 
@@ -106,19 +107,14 @@ Tloginfm::Tloginfm(TGlobal& settings, Tdbhouse& data, LoginFlow::Hooks hooks, QW
     setWindowTitle(QStringLiteral("用户登录"));
     setModal(true);
 
-    Edit3 = new QLineEdit(this);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setEchoMode(QLineEdit::Password);
-    Edit2->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText);
-
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("服务器电脑名称或IP"), Edit3);
-    form->addRow(QStringLiteral("用户代码："), Edit1);
-    form->addRow(QStringLiteral("口    令:"), Edit2);
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(form);
+    serverEdit = FormKit::labelledEdit(form, QStringLiteral("服务器电脑名称或IP"), "Edit3");
+    codeEdit = FormKit::labelledEdit(form, QStringLiteral("用户代码："), "Edit1");
+    passwordEdit = FormKit::labelledEdit(form, QStringLiteral("口    令:"), "Edit2");
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText);
 
     auto* lts = new QLabel(QStringLiteral("初始用户代码：admin，初始口令：%1").arg(settings.value(QStringLiteral("ss_initpd")).left(1)), this);
     lts->setObjectName(QStringLiteral("lts"));
@@ -127,47 +123,39 @@ Tloginfm::Tloginfm(TGlobal& settings, Tdbhouse& data, LoginFlow::Hooks hooks, QW
     auto* label5 = new QLabel(QStringLiteral("双击它就可以开启数据库！"), this);
     label5->setObjectName(QStringLiteral("Label5"));
 
-    auto* login = new QPushButton(QStringLiteral("登录"), this);
-    login->setObjectName(QStringLiteral("spSkinButton3"));
-    login->setAutoDefault(false);
-    auto* quit = new QPushButton(QStringLiteral("退出"), this);
-    quit->setObjectName(QStringLiteral("spSkinButton1"));
-    quit->setAutoDefault(false);
-    BitBtn1 = new QPushButton(QStringLiteral("登陆"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->hide();
-    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->hide();
+    loginButton = FormKit::button(this, "spSkinButton3", QStringLiteral("登录"));
+    quitButton = FormKit::button(this, "spSkinButton1", QStringLiteral("退出"));
+    attemptButton = FormKit::button(this, "BitBtn1", QStringLiteral("登陆"));
+    attemptButton->hide();
+    exitButton = FormKit::button(this, "BitBtn2", QStringLiteral("退出"));
+    exitButton->hide();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(login);
-    buttons->addWidget(quit);
+    buttons->addWidget(loginButton);
+    buttons->addWidget(quitButton);
 
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(form);
     root->addWidget(lts);
     root->addWidget(label3);
     root->addWidget(label5);
     root->addLayout(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
 
-    connect(login, &QPushButton::clicked, BitBtn1, &QPushButton::click);
-    connect(quit, &QPushButton::clicked, BitBtn2, &QPushButton::click);
-    connect(BitBtn1, &QPushButton::clicked, this, &Tloginfm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &Tloginfm::BitBtn2Click);
-    Edit1->installEventFilter(this);
-    Edit2->installEventFilter(this);
+    connect(loginButton, &QPushButton::clicked, attemptButton, &QPushButton::click);
+    connect(quitButton, &QPushButton::clicked, exitButton, &QPushButton::click);
+    connect(attemptButton, &QPushButton::clicked, this, &Tloginfm::attemptClick);
+    connect(exitButton, &QPushButton::clicked, this, &Tloginfm::exitClick);
+    codeEdit->installEventFilter(this);
+    passwordEdit->installEventFilter(this);
 }
 
 void Tloginfm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    Edit3->setText(m_settings.value(QStringLiteral("server_name")));
-    Edit1->setText(m_settings.value(QStringLiteral("ss_czy")));
-    Edit1->setFocus();
-    QTimer::singleShot(500, Edit1, [this] { Edit1->setFocus(); });
+    serverEdit->setText(m_settings.value(QStringLiteral("server_name")));
+    codeEdit->setText(m_settings.value(QStringLiteral("ss_czy")));
+    codeEdit->setFocus();
+    QTimer::singleShot(500, codeEdit, [this] { codeEdit->setFocus(); });
 }
 
 bool Tloginfm::eventFilter(QObject* watched, QEvent* e)
@@ -175,25 +163,25 @@ bool Tloginfm::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit1 && !Edit1->text().isEmpty())
-                Edit2->setFocus();
-            else if (watched == Edit2 && !Edit1->text().isEmpty() && !Edit2->text().isEmpty())
-                BitBtn1->click();
+            if (watched == codeEdit && !codeEdit->text().isEmpty())
+                passwordEdit->setFocus();
+            else if (watched == passwordEdit && !codeEdit->text().isEmpty() && !passwordEdit->text().isEmpty())
+                attemptButton->click();
             return true;
         }
     }
     return QDialog::eventFilter(watched, e);
 }
 
-void Tloginfm::BitBtn1Click()
+void Tloginfm::attemptClick()
 {
     LoginFlow::Result r;
+    WaitCursor wait;
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        r = m_flow.attempt(Edit3->text(), Edit1->text(), Edit2->text());
-        QApplication::restoreOverrideCursor();
+        r = m_flow.attempt(serverEdit->text(), codeEdit->text(), passwordEdit->text());
+        wait.restore();
     } catch (const DbError& e) {
-        QApplication::restoreOverrideCursor();
+        wait.restore();
         ui().errorBox(e.text());
         if (m_flow.finished())
             reject();
@@ -201,8 +189,8 @@ void Tloginfm::BitBtn1Click()
     }
     switch (r) {
     case LoginFlow::Result::ConnectFailed: reject(); return;
-    case LoginFlow::Result::Incomplete: Edit1->setFocus(); return;
-    case LoginFlow::Result::NotNumeric: Edit2->setFocus(); return;
+    case LoginFlow::Result::Incomplete: codeEdit->setFocus(); return;
+    case LoginFlow::Result::NotNumeric: passwordEdit->setFocus(); return;
     case LoginFlow::Result::Success: accept(); return;
     default:
         if (m_flow.finished())
@@ -211,7 +199,7 @@ void Tloginfm::BitBtn1Click()
     }
 }
 
-void Tloginfm::BitBtn2Click()
+void Tloginfm::exitClick()
 {
     programValues().LoginOk = false;
     reject();

@@ -20,6 +20,8 @@ public:
     };
 
     LoginFlow(TGlobal& settings, Tdbhouse& data, Hooks hooks);
+    // A login completes only with its record stored in yhczrz: when the
+    // record cannot be stored the DbError goes up and the run stays signed out.
     Result attempt(const QString& host, const QString& code, const QString& password);
 
     int failures() const { return m_failures; }
@@ -28,7 +30,7 @@ public:
     bool finished() const { return m_connectFailed || m_failures > 2; }
 
 private:
-    void recordLogin();
+    void recordLogin(const QString& operatorCode);
 
     TGlobal& m_settings;
     Tdbhouse& m_data;
@@ -43,11 +45,13 @@ class Tloginfm : public QDialog {
 public:
     Tloginfm(TGlobal& settings, Tdbhouse& data, LoginFlow::Hooks hooks, QWidget* parent = nullptr);
 
-    QLineEdit* Edit1 = nullptr; // operator code
-    QLineEdit* Edit2 = nullptr; // password
-    QLineEdit* Edit3 = nullptr; // server
-    QPushButton* BitBtn1 = nullptr; // hidden: the attempt
-    QPushButton* BitBtn2 = nullptr; // hidden: exit
+    QLineEdit* codeEdit = nullptr;     // "Edit1"
+    QLineEdit* passwordEdit = nullptr; // "Edit2"
+    QLineEdit* serverEdit = nullptr;   // "Edit3"
+    QPushButton* loginButton = nullptr;   // "spSkinButton3": clicks attemptButton
+    QPushButton* quitButton = nullptr;    // "spSkinButton1": clicks exitButton
+    QPushButton* attemptButton = nullptr; // "BitBtn1", hidden
+    QPushButton* exitButton = nullptr;    // "BitBtn2", hidden
     LoginFlow& flow() { return m_flow; }
 
 protected:
@@ -55,8 +59,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void attemptClick();
+    void exitClick();
 
     TGlobal& m_settings;
     LoginFlow m_flow;

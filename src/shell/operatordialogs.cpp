@@ -1,8 +1,9 @@
 #include "operatordialogs.h"
+#include "formkit.h"
 #include "numerickeyfilter.h"
+#include "passwords.h"
 #include "uiservices.h"
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,10 +35,8 @@ private:
 
 const QString kPasswordNote = QStringLiteral("提示：密码为数字,且最长不超过7位！");
 
-QLineEdit* passwordField(QWidget* parent, const QString& name)
+QLineEdit* asPasswordField(QLineEdit* e)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
     e->setMaxLength(7);
     e->setEchoMode(QLineEdit::Password);
     e->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhDigitsOnly);
@@ -45,13 +44,15 @@ QLineEdit* passwordField(QWidget* parent, const QString& name)
     return e;
 }
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption)
+// The key filter lets "." and "-" through; the password is refused here, in
+// the login's words, before it is stored.
+bool refusedAsPassword(QLineEdit* field)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    // Enter is handled by the fields themselves.
-    b->setAutoDefault(false);
-    return b;
+    if (Passwords::isAcceptable(field->text()))
+        return false;
+    ui().show(UiServices::Box::Hint, Passwords::notAcceptableMessage());
+    field->setFocus();
+    return true;
 }
 
 Qt::WindowFlags dialogFlags()
@@ -71,22 +72,18 @@ TDialogfm::TDialogfm(QWidget* parent) : QDialog(parent, dialogFlags())
     setObjectName(QStringLiteral("Dialogfm"));
     setWindowTitle(QStringLiteral("对话输入框"));
     setModal(true);
-    passwordEdit = passwordField(this, QStringLiteral("passwordEdit"));
-    okButton = button(this, QStringLiteral("okButton"), QStringLiteral("确定"));
-    cancelButton = button(this, QStringLiteral("cancelButton"), QStringLiteral("取消"));
+    passwordEdit = asPasswordField(FormKit::edit(this, "passwordEdit"));
+    const FormKit::ButtonRow buttons = FormKit::buttonRow(this, QStringLiteral("确定"), QStringLiteral("取消"));
+    okButton = buttons.ok;
+    cancelButton = buttons.back;
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
     auto* root = new QVBoxLayout(this);
     root->addWidget(new QLabel(QStringLiteral("请输入密码"), this));
     root->addWidget(passwordEdit);
     root->addWidget(new QLabel(kPasswordNote, this));
-    root->addLayout(buttons);
+    root->addLayout(buttons.layout);
 
     connect(okButton, &QPushButton::clicked, this, &TDialogfm::okClick);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     onEnterKey(passwordEdit, [this] {
         if (!passwordEdit->text().isEmpty())
             okClick();
@@ -105,6 +102,8 @@ void TDialogfm::okClick()
         passwordEdit->setFocus();
         return;
     }
+    if (refusedAsPassword(passwordEdit))
+        return;
     accept();
 }
 
@@ -113,22 +112,16 @@ Tmmlr1_fm::Tmmlr1_fm(QWidget* parent) : QDialog(parent, dialogFlags())
     setObjectName(QStringLiteral("mmlr1_fm"));
     setWindowTitle(QStringLiteral("密码录入框"));
     setModal(true);
-    oldEdit = passwordField(this, QStringLiteral("oldEdit"));
-    newEdit = passwordField(this, QStringLiteral("newEdit"));
-    confirmEdit = passwordField(this, QStringLiteral("confirmEdit"));
-    okButton = button(this, QStringLiteral("okButton"), QStringLiteral("确定"));
-
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("请输入你的旧密码:"), oldEdit);
-    form->addRow(QStringLiteral("请确认你的新密码:"), newEdit);
-    form->addRow(QStringLiteral("请确认你的新密码:"), confirmEdit);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okButton);
+    // The form's widget is this dialog only once the layout is set.
     auto* root = new QVBoxLayout(this);
     root->addLayout(form);
+    oldEdit = asPasswordField(FormKit::labelledEdit(form, QStringLiteral("请输入你的旧密码:"), "oldEdit"));
+    newEdit = asPasswordField(FormKit::labelledEdit(form, QStringLiteral("请确认你的新密码:"), "newEdit"));
+    confirmEdit = asPasswordField(FormKit::labelledEdit(form, QStringLiteral("请确认你的新密码:"), "confirmEdit"));
+    okButton = FormKit::button(this, "okButton", QStringLiteral("确定"));
     root->addWidget(new QLabel(kPasswordNote, this));
-    root->addLayout(buttons);
+    root->addWidget(okButton, 0, Qt::AlignRight);
 
     connect(okButton, &QPushButton::clicked, this, &Tmmlr1_fm::okClick);
     onEnterKey(oldEdit, [this] {
@@ -142,14 +135,9 @@ Tmmlr1_fm::Tmmlr1_fm(QWidget* parent) : QDialog(parent, dialogFlags())
     onEnterKey(confirmEdit, [this] { okClick(); });
 }
 
-QString Tmmlr1_fm::oldPassword() const
+Operators::PasswordChangeRequest Tmmlr1_fm::request() const
 {
-    return oldEdit->text();
-}
-
-QString Tmmlr1_fm::newPassword() const
-{
-    return newEdit->text();
+    return {oldEdit->text(), newEdit->text()};
 }
 
 void Tmmlr1_fm::okClick()
@@ -167,35 +155,29 @@ void Tmmlr1_fm::okClick()
         return refuse(confirmEdit, QStringLiteral("请重输确认密码！"), appTitle());
     if (newEdit->text() != confirmEdit->text())
         return refuse(confirmEdit, QStringLiteral("新密码与确认密码不相符,请重输！"), appTitle());
+    if (refusedAsPassword(newEdit))
+        return;
     accept();
 }
 
-TFormxgyhm::TFormxgyhm(const QString& currentName, QWidget* parent) : QDialog(parent, dialogFlags())
+TFormxgyhm::TFormxgyhm(const Operators::Row& row, QWidget* parent) : QDialog(parent, dialogFlags()), m_row(row)
 {
     setObjectName(QStringLiteral("Formxgyhm"));
     setWindowTitle(QStringLiteral("修改用户名"));
     setModal(true);
-    nameEdit = new QLineEdit(currentName, this);
-    nameEdit->setObjectName(QStringLiteral("nameEdit"));
-    nameEdit->setMaxLength(10);
-    okButton = button(this, QStringLiteral("okButton"), QStringLiteral("确定"));
-    cancelButton = button(this, QStringLiteral("cancelButton"), QStringLiteral("取消"));
-
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("用户姓名:"), nameEdit);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(form);
-    root->addLayout(buttons);
-
+    const FormKit::ButtonRow buttons = FormKit::formDialog(this, form, QStringLiteral("确定"), QStringLiteral("取消"));
+    nameEdit = FormKit::labelledEdit(form, QStringLiteral("用户姓名:"), "nameEdit");
+    nameEdit->setMaxLength(10);
+    nameEdit->setText(row.loginuser);
+    okButton = buttons.ok;
+    cancelButton = buttons.back;
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TFormxgyhm::name() const
+Operators::Row TFormxgyhm::row() const
 {
-    return nameEdit->text();
+    Operators::Row r = m_row;
+    r.loginuser = nameEdit->text();
+    return r;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "operators.h"
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -10,8 +11,8 @@ class QPushButton;
 // it sees Enter first, before that filter discards it.
 void onEnterKey(QWidget* edit, std::function<void()> action);
 
-// Password entry of a save. Accepted only with a password typed: an operator
-// stored without one could never log in.
+// Password entry of a save. Accepted only with a password the login accepts:
+// an operator stored with any other could never log in.
 class TDialogfm : public QDialog {
     Q_OBJECT
 public:
@@ -26,13 +27,13 @@ private:
     void okClick();
 };
 
-// Password change: the old password, the new one and its confirmation.
+// Password change: the old password, the new one and its confirmation. Hands
+// back the old and the new password; the caller stores them.
 class Tmmlr1_fm : public QDialog {
     Q_OBJECT
 public:
     explicit Tmmlr1_fm(QWidget* parent = nullptr);
-    QString oldPassword() const;
-    QString newPassword() const;
+    Operators::PasswordChangeRequest request() const;
 
     QLineEdit* oldEdit = nullptr;
     QLineEdit* newEdit = nullptr;
@@ -43,14 +44,17 @@ private:
     void okClick();
 };
 
-// Rename of an operator.
+// Rename of an operator: takes the operator, hands it back with the new name.
 class TFormxgyhm : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormxgyhm(const QString& currentName, QWidget* parent = nullptr);
-    QString name() const;
+    explicit TFormxgyhm(const Operators::Row& row, QWidget* parent = nullptr);
+    Operators::Row row() const;
 
     QLineEdit* nameEdit = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
+
+private:
+    Operators::Row m_row;
 };

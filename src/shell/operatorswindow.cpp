@@ -1,6 +1,7 @@
 #include "operatorswindow.h"
 #include "guarded.h"
 #include "db.h"
+#include "formkit.h"
 #include "mainwindow.h"
 #include "numerickeyfilter.h"
 #include "uiservices.h"
@@ -23,76 +24,65 @@ const QString kAllRecords = QStringLiteral("管理所有记录");
 const QString kOwnRecords = QStringLiteral("只管理自已录入记录");
 }
 
-Tuserfm::Tuserfm(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db(std::move(db))
+Tuserfm::Tuserfm(QSqlDatabase db, QString signedInOperator, QWidget* parent)
+    : QWidget(parent), m_db(std::move(db)), m_signedIn(std::move(signedInOperator))
 {
     setObjectName(QStringLiteral("userfm"));
     setWindowTitle(QStringLiteral("用户管理"));
 
-    auto makeButton = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
-    addButton = makeButton("addButton", "新增");
-    modifyButton = makeButton("modifyButton", "修改");
-    deleteButton = makeButton("deleteButton", "删除");
-    cancelButton = makeButton("cancelButton", "取消");
-    saveButton = makeButton("saveButton", "保存");
-    passwordButton = makeButton("passwordButton", "密码修改");
-    backButton = makeButton("backButton", "返回");
-    renameButton = makeButton("renameButton", "修改姓名");
+    addButton = FormKit::button(this, "addButton", QStringLiteral("新增"));
+    modifyButton = FormKit::button(this, "modifyButton", QStringLiteral("修改"));
+    deleteButton = FormKit::button(this, "deleteButton", QStringLiteral("删除"));
+    cancelButton = FormKit::button(this, "cancelButton", QStringLiteral("取消"));
+    saveButton = FormKit::button(this, "saveButton", QStringLiteral("保存"));
+    passwordButton = FormKit::button(this, "passwordButton", QStringLiteral("密码修改"));
+    backButton = FormKit::button(this, "backButton", QStringLiteral("返回"));
+    renameButton = FormKit::button(this, "renameButton", QStringLiteral("修改姓名"));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {addButton, modifyButton, deleteButton, cancelButton, saveButton, passwordButton,
                            backButton, renameButton})
         buttons->addWidget(b);
     buttons->addStretch();
 
-    DBEdit1 = new QLineEdit(this);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setMaxLength(7);
-    DBEdit2 = new QLineEdit(this);
-    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
-    DBEdit2->setMaxLength(10);
-    DBEdit3 = new QLineEdit(this);
-    DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
-    DBEdit3->setMaxLength(2);
-    NumericKeyFilter::install(DBEdit3);
     auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("用户代号:"), DBEdit1);
-    fields->addRow(QStringLiteral("用户姓名:"), DBEdit2);
-    fields->addRow(QStringLiteral("用户ID"), DBEdit3);
+    auto* top = new QHBoxLayout;
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(buttons);
+    root->addLayout(top);
+    top->addLayout(fields);
+    codeEdit = FormKit::labelledEdit(fields, QStringLiteral("用户代号:"), "DBEdit1");
+    codeEdit->setMaxLength(7);
+    nameEdit = FormKit::labelledEdit(fields, QStringLiteral("用户姓名:"), "DBEdit2");
+    nameEdit->setMaxLength(10);
+    idEdit = FormKit::labelledEdit(fields, QStringLiteral("用户ID"), "DBEdit3");
+    idEdit->setMaxLength(2);
+    NumericKeyFilter::install(idEdit);
 
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({kOwnRecords, kAllRecords});
-    ComboBox1->hide();
-    ComboBox2 = new QComboBox(this);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->hide();
+    scopeList = new QComboBox(this);
+    scopeList->setObjectName(QStringLiteral("ComboBox1"));
+    scopeList->addItems({kOwnRecords, kAllRecords});
+    scopeList->hide();
+    warehouseList = new QComboBox(this);
+    warehouseList->setObjectName(QStringLiteral("ComboBox2"));
+    warehouseList->hide();
 
     m_model = new QStandardItemModel(0, 3, this);
     m_model->setHorizontalHeaderLabels({QStringLiteral("用户代码"), QStringLiteral("用户姓名"), QStringLiteral("用户ID")});
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(m_model);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    grid = new QTableView(this);
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    grid->setModel(m_model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setStretchLastSection(true);
 
     auto* notes = new QVBoxLayout;
     for (const char* text : {"注：用户ID号不能有重复！", "admin用户是系统默认用户,用户代号不能删除和修改，密码可以修改",
                              "输入用户ID后请直接回车或点上面的“保存”按钮！"})
         notes->addWidget(new QLabel(QString::fromUtf8(text), this));
-
-    auto* top = new QHBoxLayout;
-    top->addLayout(fields);
     top->addLayout(notes);
     top->addStretch();
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(buttons);
-    root->addLayout(top);
-    root->addWidget(DBGrid1, 1);
+    root->addWidget(grid, 1);
 
     auto* passwordAction = new QAction(QStringLiteral("密码修改"), this);
     passwordAction->setObjectName(QStringLiteral("passwordAction"));
@@ -109,33 +99,33 @@ Tuserfm::Tuserfm(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db(std::
     connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
     connect(renameButton, &QPushButton::clicked, this, &Tuserfm::renameClick);
 
-    connect(DBEdit1, &QLineEdit::returnPressed, DBEdit2, qOverload<>(&QWidget::setFocus));
-    connect(DBEdit2, &QLineEdit::returnPressed, DBEdit3, qOverload<>(&QWidget::setFocus));
-    onEnterKey(DBEdit3, [this] { saveClick(); });
-    connect(DBEdit1, &QLineEdit::textChanged, this, &Tuserfm::guardCode);
-    DBEdit1->installEventFilter(this);
-    connect(DBGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) { gridClicked(i.row()); });
+    connect(codeEdit, &QLineEdit::returnPressed, nameEdit, qOverload<>(&QWidget::setFocus));
+    connect(nameEdit, &QLineEdit::returnPressed, idEdit, qOverload<>(&QWidget::setFocus));
+    onEnterKey(idEdit, [this] { saveClick(); });
+    connect(codeEdit, &QLineEdit::textChanged, this, &Tuserfm::guardCode);
+    codeEdit->installEventFilter(this);
+    connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) { gridClicked(i.row()); });
     // The fields show the current row, as fields bound to it would.
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_mode == Mode::Browse)
             showCurrent();
     });
 
-    ComboBox2->addItems(Operators::warehouses(m_db));
+    warehouseList->addItems(Operators::warehouses(m_db));
     reload();
     setMode(Mode::Browse);
 }
 
 bool Tuserfm::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == DBEdit1 && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
+    if (watched == codeEdit && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
         guardCode();
     return QWidget::eventFilter(watched, e);
 }
 
 void Tuserfm::clickRow(int row)
 {
-    DBGrid1->selectRow(row);
+    grid->selectRow(row);
     gridClicked(row);
 }
 
@@ -146,17 +136,17 @@ void Tuserfm::addClick()
     if (m_mode != Mode::Adding)
         m_rowBeforeAdd = currentRow();
     setMode(Mode::Adding);
-    DBGrid1->clearSelection();
-    DBEdit1->clear();
-    DBEdit2->clear();
-    DBEdit3->clear();
-    DBEdit1->setFocus();
+    grid->clearSelection();
+    codeEdit->clear();
+    nameEdit->clear();
+    idEdit->clear();
+    codeEdit->setFocus();
 }
 
 void Tuserfm::modifyClick()
 {
-    if (Operators::isAdminCode(DBEdit1->text()) || m_selectedCode == QLatin1String("ADMIN")) {
-        DBEdit1->setReadOnly(true);
+    if (Operators::isAdminCode(codeEdit->text()) || m_selectedCode == QLatin1String("ADMIN")) {
+        codeEdit->setReadOnly(true);
         ui().message(QStringLiteral("超级用户不能修改！"));
         return;
     }
@@ -168,38 +158,52 @@ void Tuserfm::cancelClick()
     const bool wasAdding = m_mode == Mode::Adding;
     setMode(Mode::Browse);
     if (wasAdding && m_rowBeforeAdd >= 0 && m_rowBeforeAdd < m_rows.size())
-        DBGrid1->selectRow(m_rowBeforeAdd);
+        grid->selectRow(m_rowBeforeAdd);
     showCurrent();
 }
 
 void Tuserfm::saveClick()
 {
-    ComboBox1->setCurrentText(kAllRecords);
+    scopeList->setCurrentText(kAllRecords);
     const bool isNew = m_mode == Mode::Adding || currentRow() < 0;
+    const QString originalDm = isNew ? QString() : m_rows.at(currentRow()).dm;
     const Operators::Row row = typedRow();
-    try {
-        if (const Operators::Problem p = Operators::check(m_db, row, isNew)) {
-            ui().hint(p.message);
-            QLineEdit* field = p.field == Operators::Field::Code ? DBEdit1
-                               : p.field == Operators::Field::Name ? DBEdit2 : DBEdit3;
-            field->setFocus();
-            return;
-        }
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
+    Operators::Problem problem;
+    if (!guarded([&] { problem = Operators::check(m_db, row, isNew); }))
+        return;
+    if (problem) {
+        ui().hint(problem.message);
+        QLineEdit* field = problem.field == Operators::Field::Code ? codeEdit
+                           : problem.field == Operators::Field::Name ? nameEdit : idEdit;
+        field->setFocus();
+        return;
+    }
+    if (const QString refusal = Operators::refusalToStore(m_signedIn, row, originalDm); !refusal.isEmpty()) {
+        ui().hint(refusal);
         return;
     }
 
-    TDialogfm dialog(this);
-    if (ui().runModal(&dialog) != QDialog::Accepted)
-        return; // no password, nothing stored; the typed values stay
+    QString password; // null: an existing operator keeps the password
+    if (Operators::saveSetsPassword(m_signedIn, originalDm)) {
+        TDialogfm dialog(this);
+        if (ui().runModal(&dialog) != QDialog::Accepted)
+            return; // no password, nothing stored; the typed values stay
+        password = dialog.password();
+    }
 
-    try {
-        Operators::store(m_db, row, isNew ? QString() : m_rows.at(currentRow()).dm, dialog.password());
-    } catch (const DbError&) {
+    Operators::Saved saved = Operators::Saved::Stored;
+    if (!guarded([&] { saved = Operators::store(m_db, m_signedIn, row, originalDm, password); }))
+        return; // the typed values stay for another try
+    switch (saved) {
+    case Operators::Saved::DuplicateCode:
         ui().hint(QStringLiteral("用户重复，请重新输入!"));
         cancelClick();
         return;
+    case Operators::Saved::DatabaseBusy:
+        ui().hint(QStringLiteral("数据库正忙，请稍后再保存！"));
+        return;
+    case Operators::Saved::Stored:
+        break;
     }
     guarded([&] { reload(); });
     setMode(Mode::Browse);
@@ -207,7 +211,7 @@ void Tuserfm::saveClick()
 
 void Tuserfm::deleteClick()
 {
-    try {
+    guarded([&] {
         if (Operators::count(m_db) == 1) {
             ui().hint(QStringLiteral("系统至少要有一条用户登录记录!"));
             return;
@@ -223,27 +227,28 @@ void Tuserfm::deleteClick()
             return;
         }
         const QString dm = m_rows.at(currentRow()).dm;
-        if (dm == QLatin1String("admin")) {
-            ui().hint(QStringLiteral("超级用户，不能删除!"));
+        if (const QString refusal = Operators::refusalToRemove(m_signedIn, dm); !refusal.isEmpty()) {
+            ui().hint(refusal);
             return;
         }
-        Operators::remove(m_db, dm);
+        Operators::remove(m_db, m_signedIn, dm);
         setMode(Mode::Browse);
         reload();
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-    }
+    });
 }
 
 void Tuserfm::passwordClick()
 {
-    const QString code = DBEdit1->text();
+    const QString code = codeEdit->text();
+    if (const QString refusal = Operators::refusalToChangePassword(m_signedIn, code); !refusal.isEmpty()) {
+        ui().hint(refusal);
+        return;
+    }
     Tmmlr1_fm dialog(this);
     if (ui().runModal(&dialog) != QDialog::Accepted)
         return;
     guarded([&] {
-        if (Operators::changePassword(m_db, code, dialog.oldPassword(), dialog.newPassword())
-            == Operators::PasswordChange::Changed)
+        if (Operators::changePassword(m_db, m_signedIn, code, dialog.request()) == Operators::PasswordChange::Changed)
             ui().message(QStringLiteral("密码成功更改！"));
         else
             ui().message(QStringLiteral("原密码输入不对！"));
@@ -252,19 +257,22 @@ void Tuserfm::passwordClick()
 
 void Tuserfm::renameClick()
 {
-    const QString code = DBEdit1->text();
-    if (code.isEmpty())
+    const Operators::Row shown = typedRow();
+    if (shown.dm.isEmpty())
         return;
-    TFormxgyhm dialog(DBEdit2->text(), this);
-    if (ui().runModal(&dialog) != QDialog::Accepted)
-        return;
-    try {
-        Operators::rename(m_db, code, dialog.name());
-        reload();
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
+    if (const QString refusal = Operators::refusalToRename(m_signedIn, shown.dm); !refusal.isEmpty()) {
+        ui().hint(refusal);
         return;
     }
+    TFormxgyhm dialog(shown, this);
+    if (ui().runModal(&dialog) != QDialog::Accepted)
+        return;
+    const Operators::Row renamed = dialog.row();
+    if (!guarded([&] {
+            Operators::rename(m_db, m_signedIn, renamed.dm, renamed.loginuser);
+            reload();
+        }))
+        return;
     addClick();
     m_selectedCode.clear();
 }
@@ -282,13 +290,13 @@ void Tuserfm::reload()
         m_model->appendRow(items);
     }
     if (!m_rows.isEmpty())
-        DBGrid1->selectRow(0);
+        grid->selectRow(0);
     showCurrent();
 }
 
 int Tuserfm::currentRow() const
 {
-    const QModelIndexList rows = DBGrid1->selectionModel()->selectedRows();
+    const QModelIndexList rows = grid->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
@@ -296,9 +304,9 @@ void Tuserfm::showCurrent()
 {
     const int row = currentRow();
     const Operators::Row r = row >= 0 ? m_rows.at(row) : Operators::Row{};
-    DBEdit1->setText(r.dm);
-    DBEdit2->setText(r.loginuser);
-    DBEdit3->setText(r.userid);
+    codeEdit->setText(r.dm);
+    nameEdit->setText(r.loginuser);
+    idEdit->setText(r.userid);
 }
 
 void Tuserfm::gridClicked(int row)
@@ -308,8 +316,8 @@ void Tuserfm::gridClicked(int row)
     const Operators::Row& r = m_rows.at(row);
     showCurrent();
     m_selectedCode = r.dm.trimmed().toUpper();
-    ComboBox1->setCurrentText(r.yfjejx != 0 ? kAllRecords : kOwnRecords);
-    ComboBox2->setCurrentIndex(ComboBox2->findText(r.ckmc));
+    scopeList->setCurrentText(r.yfjejx != 0 ? kAllRecords : kOwnRecords);
+    warehouseList->setCurrentIndex(warehouseList->findText(r.ckmc));
     guardCode();
 }
 
@@ -317,18 +325,18 @@ void Tuserfm::setMode(Mode mode)
 {
     m_mode = mode;
     const bool editing = mode != Mode::Browse;
-    DBEdit2->setReadOnly(!editing);
+    nameEdit->setReadOnly(!editing);
     // A pending row is saved or cancelled before another one is chosen.
-    DBGrid1->setEnabled(!editing);
+    grid->setEnabled(!editing);
     guardCode();
 }
 
 void Tuserfm::guardCode()
 {
-    DBEdit1->setReadOnly(m_mode == Mode::Browse || Operators::isAdminCode(DBEdit1->text()));
+    codeEdit->setReadOnly(m_mode == Mode::Browse || Operators::isAdminCode(codeEdit->text()));
 }
 
 Operators::Row Tuserfm::typedRow() const
 {
-    return Operators::Row{DBEdit1->text(), DBEdit2->text(), DBEdit3->text(), ComboBox2->currentText(), 1};
+    return Operators::Row{codeEdit->text(), nameEdit->text(), idEdit->text(), warehouseList->currentText(), 1};
 }

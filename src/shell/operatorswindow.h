@@ -10,13 +10,15 @@ class QStandardItemModel;
 class QTableView;
 
 // The operators window: the people who may log in, their ids and passwords.
+// What the signed-in operator may change is decided by the operators' data
+// functions; the window asks them first and shows their refusal.
 class Tuserfm : public QWidget {
     Q_OBJECT
 public:
     enum class Mode { Browse, Adding, Modifying };
 
     // Loads the operators and the warehouse list; throws DbError.
-    explicit Tuserfm(QSqlDatabase db, QWidget* parent = nullptr);
+    Tuserfm(QSqlDatabase db, QString signedInOperator, QWidget* parent = nullptr);
 
     Mode mode() const { return m_mode; }
     // The code of the row last clicked in the grid, trimmed and in upper case.
@@ -24,12 +26,12 @@ public:
     // Makes a row current as a click on it does.
     void clickRow(int row);
 
-    QLineEdit* DBEdit1 = nullptr; // code
-    QLineEdit* DBEdit2 = nullptr; // name
-    QLineEdit* DBEdit3 = nullptr; // id
-    QTableView* DBGrid1 = nullptr;
-    QComboBox* ComboBox1 = nullptr; // scope, hidden
-    QComboBox* ComboBox2 = nullptr; // warehouse, hidden
+    QLineEdit* codeEdit = nullptr;   // "DBEdit1"
+    QLineEdit* nameEdit = nullptr;   // "DBEdit2"
+    QLineEdit* idEdit = nullptr;     // "DBEdit3"
+    QTableView* grid = nullptr;      // "DBGrid1"
+    QComboBox* scopeList = nullptr;     // "ComboBox1", hidden
+    QComboBox* warehouseList = nullptr; // "ComboBox2", hidden
     QPushButton* addButton = nullptr;
     QPushButton* modifyButton = nullptr;
     QPushButton* deleteButton = nullptr;
@@ -60,6 +62,7 @@ private:
     Operators::Row typedRow() const;
 
     QSqlDatabase m_db;
+    QString m_signedIn;
     QStandardItemModel* m_model = nullptr;
     QList<Operators::Row> m_rows;
     Mode m_mode = Mode::Browse;

@@ -237,7 +237,8 @@ private Q_SLOTS:
         app.connect();
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
-        Operators::store(db, {QStringLiteral("li"), QStringLiteral("李"), QStringLiteral("02"), {}, 1}, {}, QStringLiteral("123"));
+        Operators::store(db, QStringLiteral("admin"), {QStringLiteral("li"), QStringLiteral("李"), QStringLiteral("02"), {}, 1}, {},
+                         QStringLiteral("123"));
         Grants::grantSub(db, QStringLiteral("li"), kDaily, {QStringLiteral("N24"), QStringLiteral("订单管理")});
 
         TFormmain w(app.settings(), app.data());

@@ -9,6 +9,8 @@
 #include "testdb.h"
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QTest>
 
@@ -17,6 +19,21 @@ void addOperator(const QSqlDatabase& db, const QString& code, const QString& pas
 {
     execSql(db, QStringLiteral("insert into userk(dm,loginuser,pd,userid,yfjejx) values(:dm,:n,:pd,:id,1)"),
             {{":dm", code}, {":n", QStringLiteral("操作员") + code}, {":pd", Passwords::hash(password)}, {":id", id}});
+}
+
+// Every login record is refused, as by a full disk, a read-only database or
+// a server user without the right to insert.
+void refuseLoginRecords(const QSqlDatabase& db)
+{
+    if (Db::isPostgres(db)) {
+        execSql(db, QStringLiteral("create function refuse_for_test() returns trigger language plpgsql "
+                                   "as $$ begin raise exception 'no space left on device'; end $$"));
+        execSql(db, QStringLiteral("create trigger refuse_records before insert on yhczrz for each statement "
+                                   "execute function refuse_for_test()"));
+    } else {
+        execSql(db, QStringLiteral("create trigger refuse_records before insert on yhczrz "
+                                   "begin select raise(abort, 'database or disk is full'); end"));
+    }
 }
 }
 
@@ -85,6 +102,48 @@ private Q_SLOTS:
         // Nothing shows the password anywhere.
         for (const auto& s : fake.shown)
             QVERIFY(!s.text.contains(QStringLiteral("0815")));
+    }
+
+    void noLoginWithoutItsRecord_data() { addBackendRows(); }
+    void noLoginWithoutItsRecord()
+    {
+        OPEN_TEST_APP(app);
+        FakeUi fake;
+        app.connect();
+        addOperator(app.data().business(), QStringLiteral("li"), QStringLiteral("0815"), QStringLiteral("07"));
+        refuseLoginRecords(app.data().business());
+        QStringList rights;
+        int tails = 0;
+        LoginFlow flow(app.settings(), app.data(), {[&](const QString& c) { rights << c; }, [&] { ++tails; }});
+        const QString host = app.settings().value(QStringLiteral("server_name"));
+        QVERIFY_THROWS_EXCEPTION(DbError, flow.attempt(host, QStringLiteral("li"), QStringLiteral("0815")));
+        // Nothing of the operator is taken.
+        const ProgramValues& pv = programValues();
+        QVERIFY(!pv.LoginOk);
+        QCOMPARE(pv.OperatorCode, ProgramValues{}.OperatorCode);
+        QCOMPARE(pv.OperatorId, ProgramValues{}.OperatorId);
+        QVERIFY(rights.isEmpty());
+        QCOMPARE(tails, 1);
+        QCOMPARE(flow.failures(), 0); // not the operator's fault
+
+        // In the dialog: the error box, the dialog stays, and Escape leaves nobody signed in.
+        fake.clear();
+        Tloginfm dialog(app.settings(), app.data(), {[&](const QString& c) { rights << c; }, {}});
+        dialog.show();
+        dialog.serverEdit->setText(host);
+        dialog.codeEdit->setText(QStringLiteral("li"));
+        dialog.passwordEdit->setText(QStringLiteral("0815"));
+        dialog.attemptButton->click();
+        QCOMPARE(fake.shown.size(), size_t(1));
+        QCOMPARE(fake.shown.back().kind, UiServices::Box::Stop);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!programValues().LoginOk);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!programValues().LoginOk);
+        QVERIFY(rights.isEmpty());
+        QCOMPARE(scalar(app.data().business(), QStringLiteral("select count(*) from yhczrz")).toInt(), 0);
     }
 
     void unreachableServerEndsTheRun()

@@ -23,9 +23,9 @@ std::function<int(QDialog*)> typeLogin(QStringList passwords, const QString& cod
     return [passwords, code](QDialog* d) {
         auto* login = static_cast<Tloginfm*>(d);
         for (const QString& pw : passwords) {
-            login->Edit1->setText(code);
-            login->Edit2->setText(pw);
-            login->BitBtn1->click();
+            login->codeEdit->setText(code);
+            login->passwordEdit->setText(pw);
+            login->attemptButton->click();
             if (!login->isVisible() || login->result() != 0)
                 break;
         }

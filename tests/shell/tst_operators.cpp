@@ -1,4 +1,5 @@
 #include "db.h"
+#include "grants.h"
 #include "datamodule.h"
 #include "fakeui.h"
 #include "operators.h"
@@ -7,7 +8,12 @@
 #include "testdb.h"
 #include "operatorswindow.h"
 #include "operatordialogs.h"
+#include "login.h"
+#include "settings.h"
 #include <QAbstractItemModel>
+#include <QComboBox>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -35,9 +41,74 @@ int operators(const QSqlDatabase& db)
     return scalar(db, QStringLiteral("select count(*) from userk")).toInt();
 }
 
+int grants(const QSqlDatabase& db, const QString& code)
+{
+    return scalar(db, QStringLiteral("select count(*) from yhqxb where loginuser=:c"), {{":c", code}}).toInt();
+}
+
+void addGrant(const QSqlDatabase& db, const QString& code, const char* key)
+{
+    execSql(db, QStringLiteral("insert into yhqxb(loginuser,funcename,funccname) values(:c,:k,'x')"),
+            {{":c", code}, {":k", QString::fromLatin1(key)}});
+}
+
+// Makes every statement of the kind on the table fail, as a full disk or a
+// missing right would.
+void refuseStatements(const QSqlDatabase& db, const char* table, const char* statement)
+{
+    const QString t = QString::fromLatin1(table), s = QString::fromLatin1(statement);
+    if (Db::isPostgres(db)) {
+        execSql(db, QStringLiteral("create or replace function refuse_for_test() returns trigger language plpgsql "
+                                   "as $$ begin raise exception 'refused'; end $$"));
+        execSql(db, QStringLiteral("create trigger refuse_%1_%2 before %2 on %1 for each statement "
+                                   "execute function refuse_for_test()").arg(t, s));
+    } else {
+        execSql(db, QStringLiteral("create trigger refuse_%1_%2 before %2 on %1 "
+                                   "begin select raise(abort, 'refused'); end").arg(t, s));
+    }
+}
+
+// Another workstation holding the write lock on userk; the connection under
+// test gives up waiting after a moment.
+class OtherWorkstationLock {
+public:
+    explicit OtherWorkstationLock(const QSqlDatabase& db) : m_db(db)
+    {
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(db, kName);
+            if (!other.open())
+                qFatal("second connection: %s", qPrintable(other.lastError().text()));
+        }
+        const QSqlDatabase other = QSqlDatabase::database(kName);
+        if (Db::isPostgres(db)) {
+            execSql(db, QStringLiteral("set lock_timeout = '200ms'"));
+            execSql(other, QStringLiteral("begin"));
+            execSql(other, QStringLiteral("lock table userk in exclusive mode"));
+        } else {
+            execSql(db, QStringLiteral("pragma busy_timeout = 100"));
+            execSql(other, QStringLiteral("begin immediate"));
+        }
+    }
+    ~OtherWorkstationLock()
+    {
+        {
+            QSqlQuery q(QSqlDatabase::database(kName));
+            q.exec(QStringLiteral("rollback"));
+            QSqlQuery restore(m_db);
+            restore.exec(Db::isPostgres(m_db) ? QStringLiteral("set lock_timeout = 0")
+                                              : QStringLiteral("pragma busy_timeout = 5000"));
+        }
+        QSqlDatabase::removeDatabase(kName);
+    }
+
+private:
+    static inline const QString kName = QStringLiteral("otherWorkstation");
+    QSqlDatabase m_db;
+};
+
 int rowOf(Tuserfm& w, const QString& code)
 {
-    const QAbstractItemModel* m = w.DBGrid1->model();
+    const QAbstractItemModel* m = w.grid->model();
     for (int r = 0; r < m->rowCount(); ++r)
         if (m->index(r, 0).data().toString() == code)
             return r;
@@ -107,13 +178,28 @@ private Q_SLOTS:
         QVERIFY(!Operators::isAdminCode(QStringLiteral("admin1")));
     }
 
+    void passwordsTheLoginAccepts()
+    {
+        // The key filter lets "." and "-" through; the login takes whole numbers only.
+        const struct { const char* typed; bool accepted; } cases[] = {
+            {"1", true}, {"0815", true}, {"-3", true}, {"2147483647", true},
+            {"1.5", false}, {"-", false}, {".", false}, {"", false}, {"12a", false}, {"2147483648", false},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(Passwords::isAcceptable(QString::fromLatin1(c.typed)) == c.accepted, c.typed);
+        QCOMPARE(Passwords::notAcceptableMessage(), QStringLiteral("密码必须为数字值！"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Passwords::hash(QStringLiteral("1.5")));
+    }
+
     void storeHashesAndRefusesDuplicates_data() { addBackendRows(); }
     void storeHashesAndRefusesDuplicates()
     {
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const QSqlDatabase db = t.db();
-        Operators::store(db, {"li", "李", "02", "", 0}, {}, QStringLiteral("4711"));
+        const QString admin = QStringLiteral("admin");
+        using S = Operators::Saved;
+        QCOMPARE(Operators::store(db, admin, {"li", "李", "02", "", 0}, {}, QStringLiteral("4711")), S::Stored);
         const QString pd = storedHash(db, QStringLiteral("li"));
         QVERIFY(pd != QStringLiteral("4711"));
         QVERIFY(!pd.contains(QStringLiteral("4711")));
@@ -121,15 +207,22 @@ private Q_SLOTS:
         QCOMPARE(scalar(db, QStringLiteral("select yfjejx from userk where dm='li'")).toDouble(), 1.0);
 
         // A second operator with the same code is refused by the database.
-        QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, {"li", "黎", "03", "", 1}, {}, QStringLiteral("1")));
+        QCOMPARE(Operators::store(db, admin, {"li", "黎", "03", "", 1}, {}, QStringLiteral("1")), S::DuplicateCode);
         QCOMPARE(operators(db), 2);
 
+        // A password the login would refuse is never stored.
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, admin, {"zh", "赵", "04", "", 1}, {}, QStringLiteral("1.5")));
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, admin, {"li", "李", "02", "", 1}, QStringLiteral("li"),
+                                                           QStringLiteral("-")));
+        QCOMPARE(operators(db), 2);
+        QCOMPARE(storedHash(db, QStringLiteral("li")), pd);
+
         // Changing a row may change its code; the row keeps its place.
-        Operators::store(db, {"wu", "吴", "09", "仓", 1}, QStringLiteral("li"), QStringLiteral("5"));
+        QCOMPARE(Operators::store(db, admin, {"wu", "吴", "09", "仓", 1}, QStringLiteral("li"), QStringLiteral("5")), S::Stored);
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from userk where dm='li'")).toInt(), 0);
         QCOMPARE(scalar(db, QStringLiteral("select userid from userk where dm='wu'")).toString(), QStringLiteral("09"));
         // A row that is gone cannot be changed.
-        QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, {"x", "x", "10", "", 1}, QStringLiteral("nobody"),
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, admin, {"x", "x", "10", "", 1}, QStringLiteral("nobody"),
                                                            QStringLiteral("5")));
     }
 
@@ -140,14 +233,147 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const QSqlDatabase db = t.db();
         using C = Operators::PasswordChange;
-        const QString before = storedHash(db, QStringLiteral("admin"));
-        QCOMPARE(Operators::changePassword(db, QStringLiteral("admin"), QStringLiteral("2"), QStringLiteral("3")), C::WrongOldPassword);
-        QCOMPARE(Operators::changePassword(db, QStringLiteral("nobody"), QStringLiteral("1"), QStringLiteral("3")), C::WrongOldPassword);
-        QCOMPARE(storedHash(db, QStringLiteral("admin")), before);
-        QCOMPARE(Operators::changePassword(db, QStringLiteral("admin"), QStringLiteral("1"), QStringLiteral("3")), C::Changed);
-        const QString after = storedHash(db, QStringLiteral("admin"));
+        const QString admin = QStringLiteral("admin");
+        auto change = [&](const char* who, const char* oldPw, const char* newPw) {
+            return Operators::changePassword(db, admin, QString::fromLatin1(who),
+                                             {QString::fromLatin1(oldPw), QString::fromLatin1(newPw)});
+        };
+        const QString before = storedHash(db, admin);
+        QCOMPARE(change("admin", "2", "3"), C::WrongOldPassword);
+        QCOMPARE(change("nobody", "1", "3"), C::WrongOldPassword);
+        // "1.5" would lock admin out: refused before anything is stored.
+        QVERIFY_THROWS_EXCEPTION(DbError, change("admin", "1", "1.5"));
+        QCOMPARE(storedHash(db, admin), before);
+        QCOMPARE(change("admin", "1", "3"), C::Changed);
+        const QString after = storedHash(db, admin);
         QVERIFY(after != QStringLiteral("3"));
         QVERIFY(Passwords::verify(after, QStringLiteral("3")));
+    }
+
+    // Signed in as "li", who may open the operators window but is not the
+    // administrator.
+    void whoMayChangeWhat_data() { addBackendRows(); }
+    void whoMayChangeWhat()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase db = t.db();
+        const QString li = QStringLiteral("li"), wu = QStringLiteral("wu"), admin = QStringLiteral("admin");
+        addOperator(db, li, QStringLiteral("02"), Passwords::hash(QStringLiteral("22")));
+        addOperator(db, wu, QStringLiteral("03"));
+        addOperator(db, QStringLiteral("ADMIN"), QStringLiteral("04"));
+        const QString adminHash = storedHash(db, admin), wuHash = storedHash(db, wu);
+        auto row = [&](const QString& code) {
+            for (const Operators::Row& r : Operators::all(db))
+                if (r.dm == code)
+                    return r;
+            return Operators::Row{};
+        };
+        auto renamedTo = [](Operators::Row r, const char* name) {
+            r.loginuser = QString::fromUtf8(name);
+            return r;
+        };
+
+        // Admin's row: no new password, no other name, not with a blank password either.
+        QCOMPARE(Operators::refusalToStore(li, row(admin), admin), QStringLiteral("超级用户不能修改！"));
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, li, row(admin), admin, QStringLiteral("5")));
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, li, renamedTo(row(admin), "贼"), admin, QString()));
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::rename(db, li, admin, QStringLiteral("贼")));
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::changePassword(db, li, admin, {QStringLiteral("1"), QStringLiteral("5")}));
+        // Nor a code that reads "admin", new or changed, nor removing such a row.
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, li, {" Admin", "贼", "05", "", 1}, {}, QStringLiteral("5")));
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, li, {"aDmin", "吴", "03", "", 1}, wu, QString()));
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::remove(db, li, QStringLiteral("ADMIN")));
+        QCOMPARE(storedHash(db, admin), adminHash);
+        QCOMPARE(row(admin).loginuser, admin);
+        QCOMPARE(operators(db), 4);
+
+        // Another operator's password: neither set by a save nor changed.
+        QCOMPARE(Operators::saveSetsPassword(li, wu), false);
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, li, row(wu), wu, QStringLiteral("5")));
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::changePassword(db, li, wu, {QStringLiteral("1"), QStringLiteral("5")}));
+        QCOMPARE(storedHash(db, wu), wuHash);
+        // Its other fields may change; the password stays.
+        QCOMPARE(Operators::store(db, li, renamedTo(row(wu), "吴二"), wu, QString()), Operators::Saved::Stored);
+        QCOMPARE(row(wu).loginuser, QStringLiteral("吴二"));
+        QCOMPARE(storedHash(db, wu), wuHash);
+        Operators::rename(db, li, wu, QStringLiteral("吴三"));
+
+        // One's own password only through the change that asks for the old one.
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, li, row(li), li, QStringLiteral("5")));
+        QCOMPARE(Operators::changePassword(db, li, li, {QStringLiteral("9"), QStringLiteral("5")}),
+                 Operators::PasswordChange::WrongOldPassword);
+        QCOMPARE(Operators::changePassword(db, li, li, {QStringLiteral("22"), QStringLiteral("5")}),
+                 Operators::PasswordChange::Changed);
+
+        // A new operator gets the password it is given.
+        QVERIFY(Operators::saveSetsPassword(li, QString()));
+        QCOMPARE(Operators::store(db, li, {"zhao", "赵", "06", "", 1}, {}, QStringLiteral("66")), Operators::Saved::Stored);
+        QVERIFY(Passwords::verify(storedHash(db, QStringLiteral("zhao")), QStringLiteral("66")));
+
+        // The administrator sets anyone's password; "admin" itself stays.
+        QVERIFY(Operators::saveSetsPassword(QStringLiteral("ADMIN"), wu));
+        QCOMPARE(Operators::store(db, admin, row(wu), wu, QStringLiteral("7")), Operators::Saved::Stored);
+        QVERIFY(Passwords::verify(storedHash(db, wu), QStringLiteral("7")));
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::remove(db, admin, admin));
+        Operators::remove(db, admin, QStringLiteral("ADMIN"));
+        QCOMPARE(operators(db), 4);
+    }
+
+    void grantsGoWithTheOperator_data() { addBackendRows(); }
+    void grantsGoWithTheOperator()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase db = t.db();
+        const QString admin = QStringLiteral("admin");
+        addOperator(db, QStringLiteral("li"), QStringLiteral("02"));
+        addGrant(db, QStringLiteral("li"), "N24");
+        addGrant(db, QStringLiteral("li"), "N25");
+        // Left behind by an operator deleted before grants went with their operator.
+        addGrant(db, QStringLiteral("lee"), "s_xzczy");
+        addGrant(db, QStringLiteral("zhao"), "s_czysqgl");
+        const int adminGrants = grants(db, admin);
+
+        // A changed code takes its grants along, in place of the stale ones.
+        QCOMPARE(Operators::store(db, admin, {"lee", "李", "02", "", 1}, QStringLiteral("li"), QStringLiteral("2")),
+                 Operators::Saved::Stored);
+        QCOMPARE(grants(db, QStringLiteral("li")), 0);
+        QCOMPARE(Grants::grantsOf(db, QStringLiteral("lee")).size(), 2);
+        QVERIFY(!Grants::grantsOf(db, QStringLiteral("lee")).contains(Grants::Function{"s_xzczy", "x"}));
+        // A new operator starts with none.
+        Operators::store(db, admin, {"zhao", "赵", "03", "", 1}, {}, QStringLiteral("3"));
+        QCOMPARE(grants(db, QStringLiteral("zhao")), 0);
+
+        // A removal that fails keeps the grants: one transaction.
+        refuseStatements(db, "userk", "delete");
+        QVERIFY_THROWS_EXCEPTION(DbError, Operators::remove(db, admin, QStringLiteral("lee")));
+        QCOMPARE(grants(db, QStringLiteral("lee")), 2);
+        execSql(db, Db::isPostgres(db) ? QStringLiteral("drop trigger refuse_userk_delete on userk")
+                                       : QStringLiteral("drop trigger refuse_userk_delete"));
+        Operators::remove(db, admin, QStringLiteral("lee"));
+        QCOMPARE(grants(db, QStringLiteral("lee")), 0);
+        // The next "lee" inherits nothing.
+        Operators::store(db, admin, {"lee", "黎", "04", "", 1}, {}, QStringLiteral("4"));
+        QCOMPARE(grants(db, QStringLiteral("lee")), 0);
+        QCOMPARE(grants(db, admin), adminGrants);
+    }
+
+    void lockedDatabaseIsNotADuplicate_data() { addBackendRows(); }
+    void lockedDatabaseIsNotADuplicate()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase db = t.db();
+        const QString admin = QStringLiteral("admin");
+        {
+            OtherWorkstationLock lock(db);
+            QCOMPARE(Operators::store(db, admin, {"li", "李", "02", "", 1}, {}, QStringLiteral("2")),
+                     Operators::Saved::DatabaseBusy);
+        }
+        QCOMPARE(Operators::store(db, admin, {"li", "李", "02", "", 1}, {}, QStringLiteral("2")), Operators::Saved::Stored);
+        QCOMPARE(Operators::store(db, admin, {"li", "李", "03", "", 1}, {}, QStringLiteral("2")),
+                 Operators::Saved::DuplicateCode);
     }
 
     // ---- The window ----
@@ -159,7 +385,7 @@ private Q_SLOTS:
         app.connect();
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
-        Tuserfm w(db);
+        Tuserfm w(db, QStringLiteral("admin"));
 
         // The only operator: refused before any question.
         w.deleteButton->click();
@@ -168,7 +394,7 @@ private Q_SLOTS:
         QVERIFY(fake.asked.isEmpty());
 
         addOperator(db, QStringLiteral("li"), QStringLiteral("02"));
-        Tuserfm w2(db);
+        Tuserfm w2(db, QStringLiteral("admin"));
         fake.clear();
         w2.clickRow(rowOf(w2, QStringLiteral("admin")));
         fake.answers = {false};
@@ -186,7 +412,7 @@ private Q_SLOTS:
         fake.answers = {true};
         w2.deleteButton->click();
         QCOMPARE(operators(db), 1);
-        QCOMPARE(w2.DBGrid1->model()->rowCount(), 1);
+        QCOMPARE(w2.grid->model()->rowCount(), 1);
     }
 
     void modifyRefusedForAdmin_data()
@@ -207,14 +433,14 @@ private Q_SLOTS:
         if (code != QLatin1String("admin"))
             addOperator(db, code, QStringLiteral("05"));
         addOperator(db, QStringLiteral("li"), QStringLiteral("02"));
-        Tuserfm w(db);
+        Tuserfm w(db, QStringLiteral("admin"));
         w.clickRow(rowOf(w, code));
-        QCOMPARE(w.DBEdit1->text(), code);
-        QVERIFY(w.DBEdit1->isReadOnly());
+        QCOMPARE(w.codeEdit->text(), code);
+        QVERIFY(w.codeEdit->isReadOnly());
         w.modifyButton->click();
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("超级用户不能修改！")});
         QCOMPARE(w.mode(), Tuserfm::Mode::Browse);
-        QVERIFY(w.DBEdit1->isReadOnly());
+        QVERIFY(w.codeEdit->isReadOnly());
 
         // Another operator can be modified, and its code field opens.
         fake.clear();
@@ -222,8 +448,8 @@ private Q_SLOTS:
         w.modifyButton->click();
         QVERIFY(fake.shown.empty());
         QCOMPARE(w.mode(), Tuserfm::Mode::Modifying);
-        QVERIFY(!w.DBEdit1->isReadOnly());
-        QVERIFY(!w.DBEdit2->isReadOnly());
+        QVERIFY(!w.codeEdit->isReadOnly());
+        QVERIFY(!w.nameEdit->isReadOnly());
     }
 
     void addingAnOperator_data() { addBackendRows(); }
@@ -233,14 +459,14 @@ private Q_SLOTS:
         app.connect();
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
-        Tuserfm w(db);
+        Tuserfm w(db, QStringLiteral("admin"));
         int dialogs = 0;
         fake.onModal = typePassword(QStringLiteral("2468"), &dialogs);
         auto typeRow = [&](const char* code, const char* name, const char* id) {
             w.addButton->click();
-            w.DBEdit1->setText(QString::fromUtf8(code));
-            w.DBEdit2->setText(QString::fromUtf8(name));
-            w.DBEdit3->setText(QString::fromUtf8(id));
+            w.codeEdit->setText(QString::fromUtf8(code));
+            w.nameEdit->setText(QString::fromUtf8(name));
+            w.idEdit->setText(QString::fromUtf8(id));
         };
 
         // Checks stop the save before the password is asked for.
@@ -261,7 +487,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs, 1);
         QCOMPARE(operators(db), 1);
         QCOMPARE(w.mode(), Tuserfm::Mode::Adding);
-        QCOMPARE(w.DBEdit1->text(), QStringLiteral("li"));
+        QCOMPARE(w.codeEdit->text(), QStringLiteral("li"));
 
         // An empty password is refused inside the dialog, which stays open.
         fake.clear();
@@ -282,7 +508,26 @@ private Q_SLOTS:
         QVERIFY(pd != QStringLiteral("2468"));
         QVERIFY(Passwords::verify(pd, QStringLiteral("2468")));
         QCOMPARE(w.mode(), Tuserfm::Mode::Browse);
-        QCOMPARE(w.DBGrid1->model()->rowCount(), 2);
+        QCOMPARE(w.grid->model()->rowCount(), 2);
+
+        // "1.5" passes the key filter but not the login: refused, the entry stays open.
+        fake.clear();
+        fake.onModal = [](QDialog* d) {
+            auto* dialog = qobject_cast<TDialogfm*>(d);
+            QTest::keyClicks(dialog->passwordEdit, QStringLiteral("1.5"));
+            QTest::keyClick(dialog->passwordEdit, Qt::Key_Return);
+            if (dialog->result() != 0 || dialog->passwordEdit->text() != QStringLiteral("1.5"))
+                return -1;
+            dialog->passwordEdit->setText(QStringLiteral("15"));
+            dialog->okButton->click();
+            return dialog->result();
+        };
+        typeRow("zhao", "赵", "04");
+        w.saveButton->click();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("密码必须为数字值！")});
+        QCOMPARE(fake.shown.front().caption, QStringLiteral("提示"));
+        QVERIFY(Passwords::verify(storedHash(db, QStringLiteral("zhao")), QStringLiteral("15")));
+        QCOMPARE(operators(db), 3);
 
         // A second "li": the database refuses it and the row is dropped.
         fake.clear();
@@ -291,16 +536,16 @@ private Q_SLOTS:
         w.saveButton->click();
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("用户重复，请重新输入!")});
         QCOMPARE(w.mode(), Tuserfm::Mode::Browse);
-        QCOMPARE(operators(db), 2);
+        QCOMPARE(operators(db), 3);
 
         // An existing operator takes another's id without a check.
         fake.clear();
         w.clickRow(rowOf(w, QStringLiteral("li")));
-        w.DBEdit3->setText(QStringLiteral("01"));
-        QTest::keyClick(w.DBEdit3, Qt::Key_Return); // Enter in the id field saves
+        w.idEdit->setText(QStringLiteral("01"));
+        QTest::keyClick(w.idEdit, Qt::Key_Return); // Enter in the id field saves
         QVERIFY(fake.shown.empty());
         QCOMPARE(scalar(db, QStringLiteral("select userid from userk where dm='li'")).toString(), QStringLiteral("01"));
-        QCOMPARE(operators(db), 2);
+        QCOMPARE(operators(db), 3);
     }
 
     void passwordChange_data() { addBackendRows(); }
@@ -310,17 +555,21 @@ private Q_SLOTS:
         app.connect();
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
-        Tuserfm w(db);
+        Tuserfm w(db, QStringLiteral("admin"));
         w.clickRow(rowOf(w, QStringLiteral("admin")));
         const QString initial = storedHash(db, QStringLiteral("admin"));
 
         // The dialog's own checks, each keeping it open.
-        struct Case { const char* o; const char* n; const char* c; const char* message; bool titled; };
+        enum Caption { System, Title, Hint };
+        struct Case { const char* o; const char* n; const char* c; const char* message; Caption caption; };
         const Case cases[] = {
-            {"", "2", "2", "请重输新密码！", false},
-            {"1", "", "2", "请输入新确认密码！", false},
-            {"1", "2", "", "请重输确认密码！", true},
-            {"1", "2", "3", "新密码与确认密码不相符,请重输！", true},
+            {"", "2", "2", "请重输新密码！", System},
+            {"1", "", "2", "请输入新确认密码！", System},
+            {"1", "2", "", "请重输确认密码！", Title},
+            {"1", "2", "3", "新密码与确认密码不相符,请重输！", Title},
+            // What the login would refuse, in the login's words.
+            {"1", "1.5", "1.5", "密码必须为数字值！", Hint},
+            {"1", "-", "-", "密码必须为数字值！", Hint},
         };
         setAppTitle(QStringLiteral("Taviro婚庆费用管理软件"));
         for (const Case& c : cases) {
@@ -328,7 +577,9 @@ private Q_SLOTS:
             fake.onModal = changeTo(QString::fromUtf8(c.o), QString::fromUtf8(c.n), QString::fromUtf8(c.c));
             w.passwordButton->click();
             QCOMPARE(fake.texts(), QStringList{QString::fromUtf8(c.message)});
-            QCOMPARE(fake.shown.back().caption, c.titled ? appTitle() : QStringLiteral("系统"));
+            QCOMPARE(fake.shown.back().caption, c.caption == Title  ? appTitle()
+                                                : c.caption == Hint ? QStringLiteral("提示")
+                                                                    : QStringLiteral("系统"));
         }
         QCOMPARE(storedHash(db, QStringLiteral("admin")), initial);
 
@@ -360,6 +611,136 @@ private Q_SLOTS:
         setAppTitle(QString());
     }
 
+    // Signed in as "li" with the grant to open this window.
+    void anOperatorCannotTakeOverAdmin_data() { addBackendRows(); }
+    void anOperatorCannotTakeOverAdmin()
+    {
+        OPEN_TEST_APP(app);
+        app.connect();
+        FakeUi fake;
+        const QSqlDatabase db = app.data().business();
+        const QString admin = QStringLiteral("admin"), wu = QStringLiteral("wu"), li = QStringLiteral("li");
+        addOperator(db, li, QStringLiteral("02"), Passwords::hash(QStringLiteral("22")));
+        addOperator(db, wu, QStringLiteral("03"));
+        const QString adminHash = storedHash(db, admin), wuHash = storedHash(db, wu);
+        Tuserfm w(db, li);
+        int dialogs = 0;
+        fake.onModal = [&](QDialog*) { ++dialogs; return int(QDialog::Rejected); };
+
+        // Admin's row: "保存", "密码修改" and "修改姓名" are refused before any dialog.
+        w.clickRow(rowOf(w, admin));
+        w.saveButton->click();
+        w.passwordButton->click();
+        w.renameButton->click();
+        QCOMPARE(fake.texts(), (QStringList{QStringLiteral("超级用户不能修改！"), QStringLiteral("只有管理员可以设置其他用户的密码！"),
+                                            QStringLiteral("超级用户不能修改！")}));
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(storedHash(db, admin), adminHash);
+        QVERIFY(Passwords::verify(storedHash(db, admin), QStringLiteral("1")));
+
+        // Another operator's row is saved without asking a password, and keeps it.
+        fake.clear();
+        w.clickRow(rowOf(w, wu));
+        w.modifyButton->click();
+        w.nameEdit->setText(QStringLiteral("吴二"));
+        w.saveButton->click();
+        QVERIFY(fake.shown.empty());
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(w.mode(), Tuserfm::Mode::Browse);
+        QCOMPARE(scalar(db, QStringLiteral("select loginuser from userk where dm='wu'")).toString(), QStringLiteral("吴二"));
+        QCOMPARE(storedHash(db, wu), wuHash);
+        w.clickRow(rowOf(w, wu));
+        w.passwordButton->click();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("只有管理员可以设置其他用户的密码！")});
+        QCOMPARE(dialogs, 0);
+
+        // One's own password changes with the old one.
+        fake.clear();
+        w.clickRow(rowOf(w, li));
+        fake.onModal = changeTo(QStringLiteral("22"), QStringLiteral("5"), QStringLiteral("5"));
+        w.passwordButton->click();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("密码成功更改！")});
+        QVERIFY(Passwords::verify(storedHash(db, li), QStringLiteral("5")));
+    }
+
+    void lockedDatabaseKeepsTheTypedOperator_data() { addBackendRows(); }
+    void lockedDatabaseKeepsTheTypedOperator()
+    {
+        OPEN_TEST_APP(app);
+        app.connect();
+        FakeUi fake;
+        const QSqlDatabase db = app.data().business();
+        Tuserfm w(db, QStringLiteral("admin"));
+        fake.onModal = typePassword(QStringLiteral("2468"));
+        w.addButton->click();
+        w.codeEdit->setText(QStringLiteral("li"));
+        w.nameEdit->setText(QStringLiteral("李四"));
+        w.idEdit->setText(QStringLiteral("02"));
+        auto typedOperatorKept = [&] {
+            QCOMPARE(w.mode(), Tuserfm::Mode::Adding);
+            QCOMPARE(w.codeEdit->text(), QStringLiteral("li"));
+            QCOMPARE(w.nameEdit->text(), QStringLiteral("李四"));
+            QCOMPARE(w.idEdit->text(), QStringLiteral("02"));
+            QCOMPARE(operators(db), 1);
+        };
+        {
+            OtherWorkstationLock lock(db);
+            w.saveButton->click();
+        }
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("数据库正忙，请稍后再保存！")});
+        QCOMPARE(fake.shown.back().caption, QStringLiteral("提示"));
+        typedOperatorKept();
+
+        // Any other failure goes to the error box, the input stays too.
+        fake.clear();
+        refuseStatements(db, "userk", "insert");
+        w.saveButton->click();
+        QCOMPARE(fake.shown.size(), size_t(1));
+        QCOMPARE(fake.shown.back().kind, UiServices::Box::Stop);
+        QVERIFY(!fake.lastText().contains(QStringLiteral("用户重复")));
+        typedOperatorKept();
+
+        // Once the database takes it, the same input is stored.
+        execSql(db, Db::isPostgres(db) ? QStringLiteral("drop trigger refuse_userk_insert on userk")
+                                       : QStringLiteral("drop trigger refuse_userk_insert"));
+        fake.clear();
+        w.saveButton->click();
+        QVERIFY(fake.shown.empty());
+        QCOMPARE(operators(db), 2);
+        QCOMPARE(w.mode(), Tuserfm::Mode::Browse);
+    }
+
+    // Members say what they hold; the documented names stay as object names.
+    void documentedNamesAndRecords()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        app.connect();
+        FakeUi fake;
+        Tuserfm w(app.data().business(), QStringLiteral("admin"));
+        QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("DBEdit1")), w.codeEdit);
+        QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("DBEdit2")), w.nameEdit);
+        QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("DBEdit3")), w.idEdit);
+        QCOMPARE(w.findChild<QTableView*>(QStringLiteral("DBGrid1")), w.grid);
+        QCOMPARE(w.findChild<QComboBox*>(QStringLiteral("ComboBox1")), w.scopeList);
+        QCOMPARE(w.findChild<QComboBox*>(QStringLiteral("ComboBox2")), w.warehouseList);
+
+        // The rename dialog hands back the record it was given, with the new name.
+        TFormxgyhm rename(Operators::Row{"li", "李", "02", "仓", 0});
+        QCOMPARE(rename.nameEdit->text(), QStringLiteral("李"));
+        rename.nameEdit->setText(QStringLiteral("李小龙"));
+        const Operators::Row renamed = rename.row();
+        QCOMPARE(renamed.dm, QStringLiteral("li"));
+        QCOMPARE(renamed.userid, QStringLiteral("02"));
+        QCOMPARE(renamed.ckmc, QStringLiteral("仓"));
+        QCOMPARE(renamed.loginuser, QStringLiteral("李小龙"));
+
+        Tmmlr1_fm change;
+        change.oldEdit->setText(QStringLiteral("1"));
+        change.newEdit->setText(QStringLiteral("2"));
+        QCOMPARE(change.request().oldPassword, QStringLiteral("1"));
+        QCOMPARE(change.request().newPassword, QStringLiteral("2"));
+    }
+
     void rename_data() { addBackendRows(); }
     void rename()
     {
@@ -368,12 +749,12 @@ private Q_SLOTS:
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
         addOperator(db, QStringLiteral("li"), QStringLiteral("02"));
-        Tuserfm w(db);
+        Tuserfm w(db, QStringLiteral("admin"));
         w.clickRow(rowOf(w, QStringLiteral("li")));
         QCOMPARE(w.selectedCode(), QStringLiteral("LI"));
         fake.onModal = [](QDialog* d) {
             auto* dialog = qobject_cast<TFormxgyhm*>(d);
-            if (dialog->nameEdit->text() != QStringLiteral("名li"))
+            if (dialog->nameEdit->text() != QStringLiteral("名li") || dialog->row().dm != QStringLiteral("li"))
                 return int(QDialog::Rejected);
             dialog->nameEdit->setText(QStringLiteral("李小龙"));
             dialog->okButton->click();
@@ -381,11 +762,11 @@ private Q_SLOTS:
         };
         w.renameButton->click();
         QCOMPARE(scalar(db, QStringLiteral("select loginuser from userk where dm='li'")).toString(), QStringLiteral("李小龙"));
-        QCOMPARE(w.DBGrid1->model()->index(rowOf(w, QStringLiteral("li")), 1).data().toString(), QStringLiteral("李小龙"));
+        QCOMPARE(w.grid->model()->index(rowOf(w, QStringLiteral("li")), 1).data().toString(), QStringLiteral("李小龙"));
         // Then the window starts a new operator.
         QCOMPARE(w.mode(), Tuserfm::Mode::Adding);
         QVERIFY(w.selectedCode().isEmpty());
-        QVERIFY(w.DBEdit1->text().isEmpty());
+        QVERIFY(w.codeEdit->text().isEmpty());
 
         // Nothing to rename with an empty code field.
         fake.onModal = [](QDialog*) -> int { qFatal("no dialog expected"); };
