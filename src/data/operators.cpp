@@ -79,16 +79,6 @@ void requireAcceptable(const QString& password)
         throw DbError(Passwords::notAcceptableMessage());
 }
 
-// Another connection holds the lock the statement waited for.
-bool isBusy(const QSqlDatabase& db, const DbError& e)
-{
-    if (Db::isPostgres(db)) // lock_not_available, deadlock_detected
-        return e.code() == QLatin1String("55P03") || e.code() == QLatin1String("40P01");
-    bool ok = false;
-    const int code = e.code().toInt(&ok) & 0xff; // the primary code of an extended one
-    return ok && (code == 5 || code == 6);       // SQLITE_BUSY, SQLITE_LOCKED
-}
-
 } // namespace
 
 QString refusalToStore(const QString& signedIn, const Row& row, const QString& originalDm)
@@ -166,7 +156,7 @@ Saved store(const QSqlDatabase& db, const QString& signedIn, const Row& row, con
     } catch (const DbError& e) {
         if (e.isUniqueViolation())
             return Saved::DuplicateCode;
-        if (isBusy(db, e))
+        if (e.isBusy())
             return Saved::DatabaseBusy;
         throw;
     }
