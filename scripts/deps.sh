@@ -12,7 +12,7 @@ packages=(
 )
 if [[ "${1:-}" == "test" ]]; then
   packages+=(
-    postgresql-15 python3 python3-xlrd python3-xlwt poppler-utils
+    postgresql-15 sqlite3 python3 python3-xlrd python3-xlwt poppler-utils
     libreoffice-calc-nogui libreoffice-writer-nogui
   )
 fi

@@ -1,0 +1,242 @@
+// Benchmarks of the program's own code beside the bare engine doing the same
+// work. Not part of the test suite: bench/run.sh builds and runs it.
+//
+//   velnaro-bench run DIR [--quick]   generate the data in DIR and print the table
+//   velnaro-bench op NAME ARGS...     one measured operation (run spawns these)
+//
+// Each figure is measured in a fresh process, the project's side and the
+// anchor's in turn (A B A B ...), so a drifting machine affects both alike;
+// the ratio is taken pair by pair and reported as min / median / max.
+#include "benchdata.h"
+#include "benchops.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Run {
+    double ms = 0;    // the figure: reported by the operation, or wall time
+    double peakMiB = 0;
+};
+
+// One side of a pair: our own operation (reports its figure) or a command
+// line tool (timed from outside).
+struct Side {
+    QString label;
+    QStringList argv;
+    bool reports = false;
+};
+
+struct Measure {
+    QString work;
+    QString rows;
+    Side project;
+    Side anchor;
+};
+
+QByteArray stderrFile()
+{
+    static const QByteArray path = QFile::encodeName(QDir::temp().filePath(QStringLiteral("velnaro-bench-stderr.txt")));
+    return path;
+}
+
+Run runOnce(const Side& side)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        throw BenchError(QStringLiteral("pipe failed"));
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        // Qt's chatter would break the table; a failure is reported by its exit status.
+        if (const int err = open(stderrFile().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644); err >= 0)
+            dup2(err, 2);
+        close(out[0]);
+        close(out[1]);
+        std::vector<QByteArray> args;
+        for (const QString& a : side.argv)
+            args.push_back(a.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    QByteArray text;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0)
+        if (side.reports)
+            text.append(buf, n);
+    close(out[0]);
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    const double wall = double(t.nsecsElapsed()) / 1e6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        QFile err(QString::fromLocal8Bit(stderrFile()));
+        err.open(QIODevice::ReadOnly);
+        throw BenchError(QStringLiteral("failed: %1\n%2").arg(side.argv.join(QLatin1Char(' ')),
+                                                             QString::fromLocal8Bit(err.readAll())));
+    }
+    Run r;
+    r.peakMiB = double(ru.ru_maxrss) / 1024.0;
+    r.ms = wall;
+    if (side.reports) {
+        const int at = text.lastIndexOf("ms=");
+        if (at < 0)
+            throw BenchError(QStringLiteral("no figure from: %1").arg(side.argv.join(QLatin1Char(' '))));
+        r.ms = text.mid(at + 3).trimmed().toDouble();
+    }
+    return r;
+}
+
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    Spread s;
+    s.min = v.front();
+    s.max = v.back();
+    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return s;
+}
+
+QString fmtMs(const Spread& s)
+{
+    return QStringLiteral("%1 ms (%2–%3)").arg(s.median, 0, 'f', 1).arg(s.min, 0, 'f', 1).arg(s.max, 0, 'f', 1);
+}
+
+void runMeasure(const Measure& m, int pairs, QTextStream& out)
+{
+    runOnce(m.project); // warm-up: page cache, first connection
+    runOnce(m.anchor);
+    std::vector<double> a, b, ratio, memA, memB;
+    for (int i = 0; i < pairs; ++i) {
+        const Run ra = runOnce(m.project);
+        const Run rb = runOnce(m.anchor);
+        a.push_back(ra.ms);
+        b.push_back(rb.ms);
+        ratio.push_back(rb.ms > 0 ? ra.ms / rb.ms : 0);
+        memA.push_back(ra.peakMiB);
+        memB.push_back(rb.peakMiB);
+    }
+    const Spread r = spread(ratio);
+    out << "| " << m.work << " | " << m.rows << " | " << fmtMs(spread(a)) << " | " << m.anchor.label << ", "
+        << fmtMs(spread(b)) << " | " << QString::number(r.median, 'f', 2) << " (" << QString::number(r.min, 'f', 2)
+        << "–" << QString::number(r.max, 'f', 2) << ") | " << QString::number(spread(memA).median, 'f', 0) << " / "
+        << QString::number(spread(memB).median, 'f', 0) << " |\n";
+    out.flush();
+}
+
+int runAll(const QString& dir, bool quick)
+{
+    QTextStream out(stdout);
+    QDir().mkpath(dir);
+    const QString self = QCoreApplication::applicationFilePath();
+    const int pairs = quick ? 3 : 5;
+    const int k100 = quick ? 20000 : 100000;
+    const int k300 = quick ? 60000 : 300000;
+    auto op = [&](const QStringList& args) { return QStringList{self, QStringLiteral("op")} + args; };
+    auto rowsText = [](int n) { return n % 1000 == 0 ? QStringLiteral("%1k").arg(n / 1000) : QString::number(n); };
+
+    out << "Preparing data in " << dir << " ...\n";
+    out.flush();
+    const QString db100 = QDir(dir).filePath(QStringLiteral("items100.db"));
+    const QString db300 = QDir(dir).filePath(QStringLiteral("items300.db"));
+    makeSqliteCatalogue(db100, k100);
+    makeSqliteCatalogue(db300, k300);
+    // The import replaces items by name, so it works on a database of its own.
+    const QString importDb = QDir(dir).filePath(QStringLiteral("import.db"));
+    makeSqliteCatalogue(importDb, 1000);
+    const QString book = QDir(dir).filePath(QStringLiteral("import10k.xls"));
+    makeImportWorkbook(book, quick ? 2000 : 10000);
+    const bool pg = pgAvailable();
+    PgTarget target;
+    if (pg) {
+        target = pgTarget(QStringLiteral("velnaro_bench"));
+        makePgCatalogue(target, k100);
+    }
+
+    const QString listSql = QString::fromLatin1(kCliListSql);
+    const QString searchSql = QString::fromLatin1(kCliSearchSql);
+    std::vector<Measure> ms;
+    for (const auto& [db, n] : {std::pair{db100, k100}, std::pair{db300, k300}})
+        ms.push_back({QStringLiteral("list window, first rows on screen (SQLite)"), rowsText(n),
+                      {QStringLiteral("project"), op({QStringLiteral("list-screen"), db}), true},
+                      {QStringLiteral("QSqlQueryModel + QTableView"), op({QStringLiteral("list-screen-bare"), db}), true}});
+    ms.push_back({QStringLiteral("list rows fetched (SQLite)"), rowsText(k100),
+                  {QStringLiteral("project"), op({QStringLiteral("list-rows"), db100}), false},
+                  {QStringLiteral("sqlite3 command line"), {QStringLiteral("sqlite3"), db100, listSql}, false}});
+    if (pg)
+        ms.push_back({QStringLiteral("list rows fetched (PostgreSQL)"), rowsText(k100),
+                      {QStringLiteral("project"), op({QStringLiteral("list-rows-pg"), target.dbName}), false},
+                      {QStringLiteral("psql"), psqlArgs(target, listSql), false}});
+    ms.push_back({QStringLiteral("catalogue search \"XH\" (SQLite)"), rowsText(k100),
+                  {QStringLiteral("project"), op({QStringLiteral("search"), db100}), true},
+                  {QStringLiteral("sqlite3 command line"), {QStringLiteral("sqlite3"), db100, searchSql}, false}});
+    ms.push_back({QStringLiteral("workbook import, store step"), rowsText(quick ? 2000 : 10000),
+                  {QStringLiteral("project"), op({QStringLiteral("import"), importDb, book}), true},
+                  {QStringLiteral("the same inserts in one transaction"),
+                   op({QStringLiteral("import-bare"), importDb, book}), true}});
+    const int exportRows = quick ? 12000 : 60000;
+    ms.push_back({QStringLiteral(".xls export step, 6 columns"), rowsText(exportRows),
+                  {QStringLiteral("project"), op({QStringLiteral("xls"), QString::number(exportRows), dir}), true},
+                  {QStringLiteral("plain C BIFF2 writer"),
+                   op({QStringLiteral("xls-bare"), QString::number(exportRows), dir}), true}});
+    ms.push_back({QStringLiteral(".csv export, whole job"), rowsText(exportRows),
+                  {QStringLiteral("project"), op({QStringLiteral("csv"), db100, QString::number(exportRows), dir}), false},
+                  {QStringLiteral("sqlite3 -csv"),
+                   {QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("sqlite3 -csv -header \"$0\" \"$1\" > \"$2\""), db100,
+                    QString::fromLatin1(kCliCsvSql).arg(exportRows), QDir(dir).filePath(QStringLiteral("bare.csv"))},
+                   false}});
+
+    out << "\n| work | rows | project, median (min–max) | anchor, median (min–max) | ratio project ÷ anchor, median (min–max) | peak MiB project / anchor |\n";
+    out << "|---|---|---|---|---|---|\n";
+    out.flush();
+    for (const Measure& m : ms)
+        runMeasure(m, pairs, out);
+    if (!pg)
+        out << "\n(PostgreSQL figures left out: no server in VELNARO_PG_HOST/PORT/USER)\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && QByteArray(argv[1]) == "op")
+        return runOperation(argc, argv);
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3 || args[1] != QLatin1String("run")) {
+        std::fprintf(stderr, "usage: velnaro-bench run DIR [--quick]\n");
+        return 2;
+    }
+    try {
+        return runAll(args[2], args.contains(QStringLiteral("--quick")));
+    } catch (const BenchError& e) {
+        std::fprintf(stderr, "velnaro-bench: %s\n", e.what());
+        return 1;
+    }
+}

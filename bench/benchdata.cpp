@@ -1,0 +1,179 @@
+#include "benchdata.h"
+#include "db.h"
+#include "schema.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// Characters of the generated names with their pinyin initials, so the
+// generator does not depend on the code it measures.
+const struct {
+    const char* ch;
+    char initial;
+} kSyllables[] = {
+    {"喜", 'x'}, {"宴", 'y'}, {"婚", 'h'}, {"庆", 'q'}, {"花", 'h'}, {"车", 'c'}, {"摄", 's'}, {"像", 'x'},
+    {"礼", 'l'}, {"服", 'f'}, {"化", 'h'}, {"妆", 'z'}, {"主", 'z'}, {"持", 'c'}, {"灯", 'd'}, {"光", 'g'},
+    {"音", 'y'}, {"响", 'x'}, {"舞", 'w'}, {"台", 't'}, {"蛋", 'd'}, {"糕", 'g'}, {"酒", 'j'}, {"水", 's'},
+};
+
+struct Named {
+    QString name;
+    QString initials;
+};
+
+Named randomName(QRandomGenerator& rng, int serial)
+{
+    Named n;
+    const int len = 2 + int(rng.bounded(4));
+    for (int i = 0; i < len; ++i) {
+        const auto& s = kSyllables[rng.bounded(int(std::size(kSyllables)))];
+        n.name += QString::fromUtf8(s.ch);
+        n.initials += QLatin1Char(s.initial);
+    }
+    n.name += QString::number(serial);
+    n.initials += QString::number(serial);
+    return n;
+}
+
+void fill(const QSqlDatabase& db, int n)
+{
+    QRandomGenerator rng(20261217);
+    Transaction tx(db);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into h_srmcb(xmmc, pyzjh, dj, bzsm) values(?, ?, ?, ?)"));
+    for (int i = 1; i <= n; ++i) {
+        const Named nm = randomName(rng, i);
+        q.addBindValue(nm.name);
+        q.addBindValue(nm.initials);
+        q.addBindValue(QString::number(double(rng.bounded(1000000)) / 100.0, 'f', 2));
+        q.addBindValue(QStringLiteral("备注 %1").arg(i));
+        if (!q.exec())
+            throw BenchError(QStringLiteral("insert: ") + q.lastError().text());
+    }
+    for (int i = 1; i <= 200; ++i) {
+        const Named nm = randomName(rng, i);
+        execSql(db, QStringLiteral("insert into h_ygb(xm, pyzjh, jbgz) values(:a, :b, 3000)"),
+                {{":a", nm.name}, {":b", nm.initials}});
+        execSql(db, QStringLiteral("insert into h_hzgsmcb(gsbh, zdbh, hzgsmc, pyzjh) values(:g, :g, :a, :b)"),
+                {{":g", QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0'))}, {":a", nm.name}, {":b", nm.initials}});
+    }
+    tx.commit();
+}
+
+int itemCount(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from h_srmcb")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+QString env(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+} // namespace
+
+void makeSqliteCatalogue(const QString& path, int n)
+{
+    const QString conn = QStringLiteral("bench_gen");
+    {
+        if (QFileInfo::exists(path)) {
+            QSqlDatabase db = Db::openSqlite(conn, path);
+            const int have = itemCount(db);
+            if (have == n) {
+                db.close();
+                Db::close(conn);
+                return;
+            }
+        }
+        Db::close(conn);
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        QSqlDatabase db = Db::openSqlite(conn, path);
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        fill(db, n);
+        execSql(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    Db::close(conn);
+}
+
+bool pgAvailable() { return !env("VELNARO_PG_HOST").isEmpty() && !env("VELNARO_PG_PORT").isEmpty(); }
+
+PgTarget pgTarget(const QString& dbName)
+{
+    PgTarget t;
+    t.host = env("VELNARO_PG_HOST");
+    t.port = env("VELNARO_PG_PORT").toInt();
+    t.user = env("VELNARO_PG_USER");
+    t.dbName = dbName;
+    return t;
+}
+
+void makePgCatalogue(const PgTarget& t, int n)
+{
+    const QString conn = QStringLiteral("bench_pg");
+    {
+        QSqlDatabase admin = Db::openPostgres(conn + QStringLiteral("_admin"), t.host, t.port,
+                                              QStringLiteral("postgres"), t.user);
+        QSqlQuery q(admin);
+        q.exec(QStringLiteral("select 1 from pg_database where datname = '%1'").arg(t.dbName));
+        const bool exists = q.next();
+        if (exists) {
+            {
+                QSqlDatabase db = Db::openPostgres(conn, t.host, t.port, t.dbName, t.user);
+                const int have = itemCount(db);
+                db.close();
+                if (have == n) {
+                    Db::close(conn);
+                    admin.close();
+                    Db::close(conn + QStringLiteral("_admin"));
+                    return;
+                }
+            }
+            Db::close(conn);
+            q.exec(QStringLiteral("DROP DATABASE %1").arg(t.dbName));
+        }
+        if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(t.dbName)))
+            throw BenchError(QStringLiteral("create database: ") + q.lastError().text());
+        admin.close();
+    }
+    Db::close(conn + QStringLiteral("_admin"));
+    {
+        QSqlDatabase db = Db::openPostgres(conn, t.host, t.port, t.dbName, t.user);
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        fill(db, n);
+        execSql(db, QStringLiteral("VACUUM ANALYZE"));
+    }
+    Db::close(conn);
+}
+
+QStringList psqlArgs(const PgTarget& t, const QString& sql)
+{
+    return {QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), t.host,
+            QStringLiteral("-p"), QString::number(t.port), QStringLiteral("-U"), t.user, QStringLiteral("-d"), t.dbName,
+            QStringLiteral("-c"), sql, QStringLiteral("-o"), QStringLiteral("/dev/null")};
+}
+
+void makeImportWorkbook(const QString& path, int n)
+{
+    if (QFileInfo::exists(path))
+        return;
+    const QString script = QStringLiteral(
+        "import sys, xlwt\n"
+        "n = int(sys.argv[2])\n"
+        "b = xlwt.Workbook(encoding='utf-8'); s = b.add_sheet('Sheet1')\n"
+        "for c, t in enumerate(['项目名称', '单价', '备注说明']): s.write(0, c, t)\n"
+        "for i in range(1, n + 1):\n"
+        "    s.write(i, 0, '导入项目%d' % i); s.write(i, 1, (i % 997) * 1.5); s.write(i, 2, '备注%d' % i)\n"
+        "b.save(sys.argv[1])\n");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path, QString::number(n)});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        throw BenchError(QStringLiteral("python3-xlwt could not write the workbook: ")
+                         + QString::fromLocal8Bit(p.readAllStandardError()));
+}

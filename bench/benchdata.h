@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+class BenchError : public std::runtime_error {
+public:
+    explicit BenchError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// The statements the command-line anchors run: the same reads as the
+// program's, with the values the bench uses written in (the command-line
+// tools bind nothing). The sqlite3 tool lacks the program's pinyin
+// collation, so its list is in plain text order.
+inline constexpr const char* kCliListSql = "select * from h_srmcb where xmmc like '%%' or pyzjh like '%%' order by xmmc";
+inline constexpr const char* kCliSearchSql =
+    "select * from h_srmcb where xmmc like '%XH%' or pyzjh like '%XH%' order by xmmc";
+inline constexpr const char* kCliCsvSql = "select xmmc, dj, bzsm, pyzjh, iid from h_srmcb order by iid limit %1";
+
+// A business database in the program's own schema with n income items
+// (plus a few employees and partners), made once and reused while it has n.
+void makeSqliteCatalogue(const QString& path, int n);
+
+struct PgTarget {
+    QString host;
+    int port = 0;
+    QString user;
+    QString dbName;
+};
+bool pgAvailable();
+PgTarget pgTarget(const QString& dbName);
+void makePgCatalogue(const PgTarget& t, int n);
+QStringList psqlArgs(const PgTarget& t, const QString& sql);
+
+// An income-item workbook (BIFF8, written by python3-xlwt) of n rows under a header.
+void makeImportWorkbook(const QString& path, int n);

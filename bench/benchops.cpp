@@ -1,0 +1,307 @@
+#include "benchops.h"
+#include "benchdata.h"
+#include "cataloguedb.h"
+#include "cataloguelist.h"
+#include "datamodule.h"
+#include "db.h"
+#include "exportwriters.h"
+#include "gridload.h"
+#include "itemimport.h"
+#include "listgrid.h"
+#include "settings.h"
+#include "workbook.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QStringEncoder>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+#include <functional>
+
+namespace {
+
+void report(const QElapsedTimer& t)
+{
+    std::printf("ms=%.3f\n", double(t.nsecsElapsed()) / 1e6);
+}
+
+// Stops the loop at the first paint of a widget that has rows to show.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<bool()> ready) : m_ready(std::move(ready)) {}
+    bool painted = false;
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && m_ready())
+            painted = true;
+        return QObject::eventFilter(o, e);
+    }
+private:
+    std::function<bool()> m_ready;
+};
+
+void waitForPaint(QWidget* viewport, std::function<bool()> ready)
+{
+    FirstPaint f(std::move(ready));
+    viewport->installEventFilter(&f);
+    while (!f.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Let the paint that was under way finish.
+    QCoreApplication::processEvents();
+    viewport->removeEventFilter(&f);
+}
+
+// The program's data module around a SQLite file, as after a login.
+struct Program {
+    QTemporaryDir dir;
+    TGlobal* settings = nullptr;
+    Tdbhouse* data = nullptr;
+    explicit Program(const QString& sqlitePath)
+    {
+        settings = new TGlobal(QDir(dir.path()).filePath(QStringLiteral("velnaro")));
+        setGlobal(settings);
+        data = new Tdbhouse(*settings);
+        setDbhouse(data);
+        Db::openSqlite(QString::fromLatin1(Tdbhouse::kBusiness), sqlitePath);
+    }
+    ~Program()
+    {
+        delete data;
+        setGlobal(nullptr);
+        delete settings;
+    }
+};
+
+BoundSql listQuery() { return catalogueSearch(Catalogue::IncomeItems, QString()); }
+
+SqlBinds binds(const BoundSql& b) { return SqlBinds(b.params.begin(), b.params.end()); }
+
+int listScreen(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Program program(QString::fromLocal8Bit(argv[3]));
+    QElapsedTimer t;
+    t.start();
+    TFormCatalogueList w(Catalogue::IncomeItems);
+    w.resize(1000, 700);
+    w.show();
+    waitForPaint(w.grid()->view()->viewport(), [&] { return w.grid()->rowCount() > 0; });
+    report(t);
+    return 0;
+}
+
+int listScreenBare(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QSqlDatabase db = Db::openSqlite(QStringLiteral("bare"), QString::fromLocal8Bit(argv[3]));
+    const BoundSql b = listQuery();
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q(db);
+    q.prepare(b.sql);
+    for (const auto& [name, v] : b.params)
+        q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, v);
+    q.exec();
+    QSqlQueryModel model;
+    model.setQuery(std::move(q));
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1000, 700);
+    view.show();
+    waitForPaint(view.viewport(), [&] { return model.rowCount() > 0; });
+    report(t);
+    return 0;
+}
+
+int listRows(const QSqlDatabase& db)
+{
+    const BoundSql b = listQuery();
+    const GridRows rows = queryRows(db, b.sql, binds(b));
+    return rows.rows.empty() ? 1 : 0;
+}
+
+int search(const QString& path)
+{
+    QSqlDatabase db = Db::openSqlite(QStringLiteral("bench"), path);
+    QElapsedTimer t;
+    t.start();
+    const BoundSql b = catalogueSearch(Catalogue::IncomeItems, QStringLiteral("XH"));
+    const GridRows rows = queryRows(db, b.sql, binds(b));
+    report(t);
+    return rows.rows.empty() ? 1 : 0;
+}
+
+int importBook(const QString& path, const QString& book, bool bare)
+{
+    QSqlDatabase db = Db::openSqlite(QStringLiteral("bench"), path);
+    const Workbook wb(book);
+    QElapsedTimer t;
+    if (!bare) {
+        t.start();
+        importItems(db, ItemKind::Income, wb);
+        report(t);
+        return 0;
+    }
+    // The same statements the import runs per row, in one transaction.
+    std::vector<std::tuple<QString, double, QString>> rows;
+    for (int r = 1; r < wb.rowCount(); ++r)
+        rows.emplace_back(wb.cell(r, 0).toString().trimmed(), wb.cell(r, 1).toDouble(), wb.cell(r, 2).toString());
+    t.start();
+    db.transaction();
+    QSqlQuery del(db), ins(db);
+    del.prepare(QStringLiteral("delete from h_srmcb where xmmc = ?"));
+    ins.prepare(QStringLiteral("insert into h_srmcb(xmmc, pyzjh, dj, bzsm) values(?, ?, ?, ?)"));
+    for (const auto& [name, price, remark] : rows) {
+        del.addBindValue(name);
+        del.exec();
+        ins.addBindValue(name);
+        ins.addBindValue(QString());
+        ins.addBindValue(price);
+        ins.addBindValue(remark);
+        ins.exec();
+    }
+    db.commit();
+    report(t);
+    return 0;
+}
+
+GridTable exportTable(int n)
+{
+    GridTable table;
+    table.titles = {QStringLiteral("项目名称"), QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("金额"),
+                    QStringLiteral("备注"), QStringLiteral("日期")};
+    table.widths = {200, 80, 60, 90, 240, 120};
+    table.numeric = {false, true, true, true, false, false};
+    table.rows.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        table.rows.push_back({QStringLiteral("婚庆花车项目%1").arg(i), QString::number(i % 997 * 1.5),
+                              QString::number(i % 7 + 1), QString::number((i % 997) * 1.5 * (i % 7 + 1)),
+                              QStringLiteral("备注说明：这是第%1行的备注").arg(i), QStringLiteral("2026-12-17")});
+    table.footer = {QStringLiteral("合计"), QString(), QString(), QStringLiteral("123456.5"), QString(), QString()};
+    return table;
+}
+
+// What a plain C writer of the same sheet does: one encoder, whole strings,
+// records straight to a buffered file.
+void bareXls(const GridTable& table, const QString& path)
+{
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    auto rec = [f](quint16 type, const QByteArray& body) {
+        const quint8 head[4] = {quint8(type), quint8(type >> 8), quint8(body.size()), quint8(body.size() >> 8)};
+        std::fwrite(head, 1, 4, f);
+        std::fwrite(body.constData(), 1, size_t(body.size()), f);
+    };
+    auto cellHead = [](int row, int col) {
+        QByteArray b(7, '\0');
+        b[0] = char(row);
+        b[1] = char(row >> 8);
+        b[2] = char(col);
+        b[3] = char(col >> 8);
+        return b;
+    };
+    QStringEncoder gbk("GBK");
+    rec(0x0009, QByteArray::fromHex("02001000"));
+    rec(0x0042, QByteArray::fromHex("a803"));
+    auto label = [&](int row, int col, const QString& s) {
+        QByteArray text = gbk.encode(s);
+        if (text.size() > 255)
+            text.truncate(255);
+        QByteArray b = cellHead(row, col);
+        b.append(char(text.size()));
+        b.append(text);
+        rec(0x0004, b);
+    };
+    auto number = [&](int row, int col, double v) {
+        QByteArray b = cellHead(row, col);
+        b.append(reinterpret_cast<const char*>(&v), 8);
+        rec(0x0003, b);
+    };
+    int row = 0;
+    for (int c = 0; c < table.titles.size(); ++c)
+        label(row, c, table.titles[c]);
+    for (const QStringList& r : table.rows) {
+        ++row;
+        for (int c = 0; c < r.size(); ++c)
+            if (table.numeric[c])
+                number(row, c, r[c].toDouble());
+            else
+                label(row, c, r[c]);
+    }
+    rec(0x000A, {});
+    std::fclose(f);
+}
+
+int xls(int n, const QString& dir, bool bare)
+{
+    const GridTable table = exportTable(n);
+    const QString path = QDir(dir).filePath(bare ? QStringLiteral("bare.xls") : QStringLiteral("project.xls"));
+    QElapsedTimer t;
+    t.start();
+    if (bare)
+        bareXls(table, path);
+    else
+        writeGridTable(table, ExportFormat::Xls, path);
+    report(t);
+    return 0;
+}
+
+// The whole job as a user starts it: the list's rows into a grid, then the grid to a file.
+int csv(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QSqlDatabase db = Db::openSqlite(QStringLiteral("bench"), QString::fromLocal8Bit(argv[3]));
+    const int n = QByteArray(argv[4]).toInt();
+    ListGridSpec spec;
+    spec.name = QStringLiteral("dbgrid1");
+    spec.columns << GridColumn(QStringLiteral("xmmc"), QStringLiteral("项目名称"), 200).text()
+                 << GridColumn(QStringLiteral("dj"), QStringLiteral("单价"), 80).sum()
+                 << GridColumn(QStringLiteral("bzsm"), QStringLiteral("备注"), 200).text()
+                 << GridColumn(QStringLiteral("pyzjh"), QStringLiteral("助记"), 100).text();
+    ListGrid grid(spec);
+    loadGrid(grid, db, QString::fromLatin1(kCliCsvSql).arg(n));
+    writeGridTable(GridTable::of(grid), ExportFormat::Csv,
+                   QDir(QString::fromLocal8Bit(argv[5])).filePath(QStringLiteral("project.csv")));
+    return 0;
+}
+
+} // namespace
+
+int runOperation(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    const QByteArray name = argv[2];
+    auto arg = [&](int i) { return i < argc ? QString::fromLocal8Bit(argv[i]) : QString(); };
+    try {
+        if (name == "list-screen")
+            return listScreen(argc, argv);
+        if (name == "list-screen-bare")
+            return listScreenBare(argc, argv);
+        if (name == "csv")
+            return csv(argc, argv);
+        QCoreApplication app(argc, argv);
+        if (name == "list-rows")
+            return listRows(Db::openSqlite(QStringLiteral("bench"), arg(3)));
+        if (name == "list-rows-pg") {
+            const PgTarget t = pgTarget(arg(3));
+            return listRows(Db::openPostgres(QStringLiteral("bench"), t.host, t.port, t.dbName, t.user));
+        }
+        if (name == "search")
+            return search(arg(3));
+        if (name == "import" || name == "import-bare")
+            return importBook(arg(3), arg(4), name == "import-bare");
+        if (name == "xls" || name == "xls-bare")
+            return xls(arg(3).toInt(), arg(4), name == "xls-bare");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", name.constData(), e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "unknown operation %s\n", name.constData());
+    return 2;
+}
