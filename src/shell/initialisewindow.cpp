@@ -1,4 +1,5 @@
 #include "initialisewindow.h"
+#include "guarded.h"
 #include "db.h"
 #include "formkit.h"
 #include "mainwindow.h"
@@ -63,15 +64,15 @@ void TFormxtcsh::initialiseClick()
         return;
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
-    try {
+    const bool done = guarded([this] {
         Initialise::run(m_db, [this](int value) {
             progressBar->setValue(value);
             progressBar->repaint();
         });
-    } catch (const DbError& e) {
+    });
+    if (!done) {
         // Rolled back: the bar goes back with the tables.
         progressBar->setValue(0);
-        ui().errorBox(e.text());
         return;
     }
     ui().message(QStringLiteral("数据清除成功！"));

@@ -1,4 +1,5 @@
 #include "login.h"
+#include "guarded.h"
 #include "clock.h"
 #include "db.h"
 #include "datamodule.h"
@@ -175,14 +176,12 @@ bool Tloginfm::eventFilter(QObject* watched, QEvent* e)
 
 void Tloginfm::attemptClick()
 {
-    LoginFlow::Result r;
-    WaitCursor wait;
-    try {
+    LoginFlow::Result r = LoginFlow::Result::ConnectFailed;
+    const bool done = guarded([&] {
+        WaitCursor wait;
         r = m_flow.attempt(serverEdit->text(), codeEdit->text(), passwordEdit->text());
-        wait.restore();
-    } catch (const DbError& e) {
-        wait.restore();
-        ui().errorBox(e.text());
+    });
+    if (!done) {
         if (m_flow.finished())
             reject();
         return;
