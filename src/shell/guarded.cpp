@@ -74,8 +74,9 @@ void failed(const DbError& e, int cursorDepthAtStart)
             text = QStringLiteral("与数据库的连接曾经中断，现已重新连接。刚才的操作没有完成，请重新操作。");
         } else {
             qWarning().noquote() << QStringLiteral("database reconnect failed: %1").arg(why);
+            // The connect failure's own text may name the server's account: log only.
             text = boxText(QStringLiteral("与数据库的连接已断开，暂时无法重新连接，刚才的操作没有完成。请稍后再试"),
-                           why.isEmpty() ? e.detail() : why);
+                           e.detail());
         }
     }
     showBox(cursorDepthAtStart, [&] { ui().show(UiServices::Box::Stop, text); });
