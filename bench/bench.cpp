@@ -205,13 +205,17 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
                   {QStringLiteral("project"), op({QStringLiteral("xls"), QString::number(exportRows), dir}), true},
                   {QStringLiteral("plain C BIFF2 writer"),
                    op({QStringLiteral("xls-bare"), QString::number(exportRows), dir}), true}});
+    const Side sqliteCsv{QStringLiteral("sqlite3 -csv"),
+                         {QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("sqlite3 -csv -header \"$0\" \"$1\" > \"$2\""), db100,
+                          QString::fromLatin1(kCliCsvSql).arg(exportRows), QDir(dir).filePath(QStringLiteral("bare.csv"))},
+                         false};
     ms.push_back({QStringLiteral(".csv export, whole job"), rowsText(exportRows),
                   {QStringLiteral("project"), op({QStringLiteral("csv"), db100, QString::number(exportRows), dir}), false},
-                  {QStringLiteral("sqlite3 -csv"),
-                   {QStringLiteral("sh"), QStringLiteral("-c"),
-                    QStringLiteral("sqlite3 -csv -header \"$0\" \"$1\" > \"$2\""), db100,
-                    QString::fromLatin1(kCliCsvSql).arg(exportRows), QDir(dir).filePath(QStringLiteral("bare.csv"))},
-                   false}});
+                  sqliteCsv});
+    ms.push_back({QStringLiteral(".csv export, the rows into the grid alone (no file)"), rowsText(exportRows),
+                  {QStringLiteral("project"), op({QStringLiteral("csv-rows"), db100, QString::number(exportRows), dir}), false},
+                  sqliteCsv});
 
     out << "\n| work | rows | project, median (min–max) | anchor, median (min–max) | ratio project ÷ anchor, median (min–max) | peak MiB project / anchor |\n";
     out << "|---|---|---|---|---|---|\n";
