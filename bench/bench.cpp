@@ -1,7 +1,9 @@
 // Benchmarks of the program's own code beside the bare engine doing the same
 // work. Not part of the test suite: bench/run.sh builds and runs it.
 //
-//   velnaro-bench run DIR [--quick]   generate the data in DIR and print the table
+//   velnaro-bench run DIR [--quick] [--only=OP,...]
+//                                     generate the data in DIR and print the table
+//                                     (--only: just the measures of those operations)
 //   velnaro-bench op NAME ARGS...     one measured operation (run spawns these)
 //
 // Each figure is measured in a fresh process, the project's side and the
@@ -148,7 +150,7 @@ void runMeasure(const Measure& m, int pairs, QTextStream& out)
     out.flush();
 }
 
-int runAll(const QString& dir, bool quick)
+int runAll(const QString& dir, bool quick, const QStringList& only)
 {
     QTextStream out(stdout);
     QDir().mkpath(dir);
@@ -203,19 +205,24 @@ int runAll(const QString& dir, bool quick)
                   {QStringLiteral("project"), op({QStringLiteral("xls"), QString::number(exportRows), dir}), true},
                   {QStringLiteral("plain C BIFF2 writer"),
                    op({QStringLiteral("xls-bare"), QString::number(exportRows), dir}), true}});
+    const Side sqliteCsv{QStringLiteral("sqlite3 -csv"),
+                         {QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("sqlite3 -csv -header \"$0\" \"$1\" > \"$2\""), db100,
+                          QString::fromLatin1(kCliCsvSql).arg(exportRows), QDir(dir).filePath(QStringLiteral("bare.csv"))},
+                         false};
     ms.push_back({QStringLiteral(".csv export, whole job"), rowsText(exportRows),
                   {QStringLiteral("project"), op({QStringLiteral("csv"), db100, QString::number(exportRows), dir}), false},
-                  {QStringLiteral("sqlite3 -csv"),
-                   {QStringLiteral("sh"), QStringLiteral("-c"),
-                    QStringLiteral("sqlite3 -csv -header \"$0\" \"$1\" > \"$2\""), db100,
-                    QString::fromLatin1(kCliCsvSql).arg(exportRows), QDir(dir).filePath(QStringLiteral("bare.csv"))},
-                   false}});
+                  sqliteCsv});
+    ms.push_back({QStringLiteral(".csv export, the rows into the grid alone (no file)"), rowsText(exportRows),
+                  {QStringLiteral("project"), op({QStringLiteral("csv-rows"), db100, QString::number(exportRows), dir}), false},
+                  sqliteCsv});
 
     out << "\n| work | rows | project, median (min–max) | anchor, median (min–max) | ratio project ÷ anchor, median (min–max) | peak MiB project / anchor |\n";
     out << "|---|---|---|---|---|---|\n";
     out.flush();
     for (const Measure& m : ms)
-        runMeasure(m, pairs, out);
+        if (only.isEmpty() || only.contains(m.project.argv.value(2)))
+            runMeasure(m, pairs, out);
     if (!pg)
         out << "\n(PostgreSQL figures left out: no server in VELNARO_PG_HOST/PORT/USER)\n";
     return 0;
@@ -230,11 +237,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3 || args[1] != QLatin1String("run")) {
-        std::fprintf(stderr, "usage: velnaro-bench run DIR [--quick]\n");
+        std::fprintf(stderr, "usage: velnaro-bench run DIR [--quick] [--only=OP,...]\n");
         return 2;
     }
+    QStringList only;
+    for (const QString& a : args)
+        if (a.startsWith(QLatin1String("--only=")))
+            only = a.mid(7).split(QLatin1Char(','), Qt::SkipEmptyParts);
     try {
-        return runAll(args[2], args.contains(QStringLiteral("--quick")));
+        return runAll(args[2], args.contains(QStringLiteral("--quick")), only);
     } catch (const BenchError& e) {
         std::fprintf(stderr, "velnaro-bench: %s\n", e.what());
         return 1;

@@ -251,8 +251,10 @@ int xls(int n, const QString& dir, bool bare)
     return 0;
 }
 
-// The whole job as a user starts it: the list's rows into a grid, then the grid to a file.
-int csv(int argc, char** argv)
+// The whole job as a user starts it: the list's rows into a grid, then the
+// grid to a file. Without the file (rowsOnly) it shows what the grid's rows
+// alone cost, beside which the export should add little.
+int csv(int argc, char** argv, bool rowsOnly)
 {
     QApplication app(argc, argv);
     QSqlDatabase db = Db::openSqlite(QStringLiteral("bench"), QString::fromLocal8Bit(argv[3]));
@@ -265,7 +267,9 @@ int csv(int argc, char** argv)
                  << GridColumn(QStringLiteral("pyzjh"), QStringLiteral("助记"), 100).text();
     ListGrid grid(spec);
     loadGrid(grid, db, QString::fromLatin1(kCliCsvSql).arg(n));
-    writeGridTable(GridTable::of(grid), ExportFormat::Csv,
+    if (rowsOnly)
+        return grid.isEmpty() ? 1 : 0;
+    writeGridSheet(GridSheet::of(grid), ExportFormat::Csv,
                    QDir(QString::fromLocal8Bit(argv[5])).filePath(QStringLiteral("project.csv")));
     return 0;
 }
@@ -283,8 +287,8 @@ int runOperation(int argc, char** argv)
             return listScreen(argc, argv);
         if (name == "list-screen-bare")
             return listScreenBare(argc, argv);
-        if (name == "csv")
-            return csv(argc, argv);
+        if (name == "csv" || name == "csv-rows")
+            return csv(argc, argv, name == "csv-rows");
         QCoreApplication app(argc, argv);
         if (name == "list-rows")
             return listRows(Db::openSqlite(QStringLiteral("bench"), arg(3)));

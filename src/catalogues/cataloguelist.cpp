@@ -222,11 +222,8 @@ void TFormCatalogueList::exportClick()
 
 void TFormCatalogueList::importClick()
 {
-    {
-        TFormItemImport d(itemKind(), this, this);
-        ui().runModal(&d);
-    }
-    if (m_which == Catalogue::IncomeItems)
+    TFormItemImport d(itemKind(), this);
+    if (ui().runModal(&d) == QDialog::Accepted)
         guarded([this] { search(); });
 }
 

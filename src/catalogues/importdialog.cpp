@@ -1,12 +1,13 @@
 #include "importdialog.h"
-#include "cataloguelist.h"
 #include "db.h"
 #include "datamodule.h"
+#include "formkit.h"
+#include "guarded.h"
 #include "settings.h"
 #include "itemimport.h"
 #include "uiservices.h"
 #include "workbook.h"
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -14,8 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormItemImport::TFormItemImport(ItemKind kind, TFormCatalogueList* list, QWidget* parent)
-    : QDialog(parent), m_kind(kind), m_list(list)
+TFormItemImport::TFormItemImport(ItemKind kind, QWidget* parent)
+    : QDialog(parent), m_kind(kind)
 {
     const bool income = kind == ItemKind::Income;
     setObjectName(income ? QStringLiteral("TFormdrsrxm") : QStringLiteral("TFormdrzcxm"));
@@ -57,9 +58,9 @@ void TFormItemImport::BitBtn1Click()
 bool TFormItemImport::importFile(const QString& path)
 {
     ImportCount count;
-    try {
+    const bool done = guarded([&] {
         const Workbook book(path);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        WaitCursor wait;
         QElapsedTimer sincePaint;
         try {
             count = importItems(dbhouse().business(), m_kind, book, [this, &sincePaint](int pos, int max) {
@@ -72,23 +73,14 @@ bool TFormItemImport::importFile(const QString& path)
                     sincePaint.start();
                 }
             });
-        } catch (...) {
-            QApplication::restoreOverrideCursor();
-            throw;
+        } catch (const DbError& e) {
+            pg1->setValue(0);
+            throw e.withText(QStringLiteral("导入失败，没有导入任何记录：%1").arg(e.text()));
         }
-        QApplication::restoreOverrideCursor();
-    } catch (const WorkbookError& e) {
-        ui().errorBox(e.text());
+    });
+    if (!done)
         return false;
-    } catch (const DbError& e) {
-        ui().errorBox(e.text());
-        return false;
-    }
-    try {
-        m_list->search();
-    } catch (const DbError&) {
-        // The rows are in; a failed refresh shows at the next search.
-    }
+    m_imported = count;
     ui().message(importMessage(count));
     pg1->setValue(0);
     return true;

@@ -1,17 +1,18 @@
 #pragma once
 #include "cataloguedb.h"
+#include "itemimport.h"
 #include <QDialog>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class TFormCatalogueList;
 
-// Loads income or expense items from the first sheet of a workbook.
+// Loads income or expense items from the first sheet of a workbook. Accepted
+// once an import stored its rows; the window that opened it shows them.
 class TFormItemImport : public QDialog {
     Q_OBJECT
 public:
-    TFormItemImport(ItemKind kind, TFormCatalogueList* list, QWidget* parent = nullptr);
+    explicit TFormItemImport(ItemKind kind, QWidget* parent = nullptr);
     QPushButton* BitBtn1 = nullptr; // import
     QLabel* Label2 = nullptr;       // opens the template folder
     QProgressBar* pg1 = nullptr;
@@ -19,10 +20,12 @@ public:
     // Reads and imports the file; true when it was read and imported (the
     // closing message says how many rows were stored and skipped).
     bool importFile(const QString& path);
+    // What the last import that went through stored and skipped.
+    const ImportCount& imported() const { return m_imported; }
 
 private:
     void BitBtn1Click();
     void openTemplates();
     ItemKind m_kind;
-    TFormCatalogueList* m_list;
+    ImportCount m_imported;
 };

@@ -2,7 +2,10 @@
 #include "filesaver.h"
 #include "listgrid.h"
 #include "xlswriter.h"
+#include <QStringEncoder>
 #include <QTableView>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -32,123 +35,247 @@ bool isFloatType(QMetaType t)
     return t.id() == QMetaType::Double || t.id() == QMetaType::Float;
 }
 
-void saveFile(const QString& path, const QByteArray& bytes)
-{
-    QString error;
-    if (!saveWholeFile(path, bytes, &error))
-        throw ExportError(error);
-}
+const char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+// The file an export writes, whole or not at all (FileSaver). Texts go
+// through one encoder for the whole file, a whole string at a time, into a
+// buffer that is handed to the file a chunk at a time.
+class ExportFile {
+public:
+    explicit ExportFile(const QString& path) : m_saver(path), m_buffer(kChunk, Qt::Uninitialized)
+    {
+        if (!m_saver.open())
+            throw ExportError(m_saver.errorMessage());
+    }
+    // Bytes as they are: ASCII, or already encoded.
+    void bytes(const char* data, qsizetype size)
+    {
+        std::memcpy(room(size), data, size_t(size));
+        m_used += size;
+    }
+    void bytes(const QByteArray& b) { bytes(b.constData(), b.size()); }
+    // UTF-8. Every string handed here ends with a whole character (a row
+    // ends with its line break), so the encoder carries nothing over.
+    void text(QStringView s)
+    {
+        char* at = room(m_utf8.requiredSpace(s.size()));
+        m_used = m_utf8.appendToBuffer(at, s) - m_buffer.constData();
+    }
+    void commit()
+    {
+        flush();
+        if (!m_saver.commit())
+            throw ExportError(m_saver.errorMessage());
+    }
 
-// Every row of the table in order: titles, data rows, footer.
+private:
+    static constexpr qsizetype kChunk = 64 * 1024;
+    // A write failure stays with the saver; commit reports it.
+    void flush()
+    {
+        if (m_used > 0)
+            m_saver.write(m_buffer.constData(), m_used);
+        m_used = 0;
+    }
+    char* room(qsizetype size)
+    {
+        if (m_used + size > m_buffer.size()) {
+            flush();
+            if (size > m_buffer.size())
+                m_buffer.resize(size);
+        }
+        return m_buffer.data() + m_used;
+    }
+
+    FileSaver m_saver;
+    QStringEncoder m_utf8{QStringEncoder::Utf8};
+    QByteArray m_buffer;   // the first m_used bytes are not yet in the file
+    qsizetype m_used = 0;
+};
+
+// Every row of the sheet in order: titles (row 0), data rows, footer; f gets
+// the row's number and a function giving its cell texts by column.
 template <typename F>
-void eachRow(const GridTable& t, F&& f)
+void eachRow(const GridSheet& s, F&& f)
 {
-    f(t.titles);
-    for (const QStringList& r : t.rows)
-        f(r);
-    if (!t.footer.isEmpty())
-        f(t.footer);
+    f(qsizetype(0), [&s](int c) { return s.titles.value(c); });
+    for (qsizetype r = 0; r < s.rowCount; ++r)
+        f(r + 1, [&s, r](int c) { return s.text(r, c); });
+    if (!s.footer.isEmpty())
+        f(s.rowCount + 1, [&s](int c) { return s.footer.value(c); });
 }
 
-int writeXls(const GridTable& t, const QString& path)
+// A surrogate that is not half of a pair. The files have always held "?" for
+// one, as QString::toUtf8 writes it; the encoder would write U+FFFD.
+bool loneSurrogateAt(QStringView v, qsizetype i)
 {
-    checkXlsRows(qsizetype(t.rows.size()) + 1 + (t.footer.isEmpty() ? 0 : 1));
+    const QChar ch = v[i];
+    if (ch.isHighSurrogate())
+        return i + 1 == v.size() || !v[i + 1].isLowSurrogate();
+    if (ch.isLowSurrogate())
+        return i == 0 || !v[i - 1].isHighSurrogate();
+    return false;
+}
+
+// Appends the text with each character through put (which appends it or what
+// stands for it) and each lone surrogate as "?".
+template <typename Put>
+void appendEach(QString& out, QStringView v, Put&& put)
+{
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar ch = v[i];
+        if (ch.isSurrogate() && loneSurrogateAt(v, i))
+            out += u'?';
+        else
+            put(ch);
+    }
+}
+
+void appendTxt(QString& out, QStringView v)
+{
+    appendEach(out, v, [&out](QChar ch) {
+        out += ch == u'\t' || ch == u'\r' || ch == u'\n' ? QChar(u' ') : ch;
+    });
+}
+
+void appendCsv(QString& out, QStringView v)
+{
+    auto special = [](QChar ch) { return ch == u',' || ch == u'"' || ch == u'\r' || ch == u'\n'; };
+    // Most fields need nothing done to them.
+    if (std::none_of(v.begin(), v.end(), [&](QChar ch) { return special(ch) || ch.isSurrogate(); })) {
+        out += v;
+        return;
+    }
+    const bool quote = std::any_of(v.begin(), v.end(), special);
+    if (quote)
+        out += u'"';
+    appendEach(out, v, [&out](QChar ch) {
+        if (ch == u'"')
+            out += u'"';
+        out += ch;
+    });
+    if (quote)
+        out += u'"';
+}
+
+void appendHtml(QString& out, QStringView v)
+{
+    appendEach(out, v, [&out](QChar ch) {
+        switch (ch.unicode()) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'>': out += QLatin1String("&gt;"); break;
+        case u'"': out += QLatin1String("&quot;"); break;
+        case u'\'': out += QLatin1String("&#39;"); break;
+        default: out += ch; break;
+        }
+    });
+}
+
+int writeXls(const GridSheet& s, const QString& path)
+{
+    checkXlsRows(s.rowCount + 1 + (s.footer.isEmpty() ? 0 : 1));
     XlsHandle h = XlsBeginFile(path);
-    int row = 0;
-    eachRow(t, [&](const QStringList& cells) {
-        const bool titles = row == 0;
-        for (int c = 0; c < cells.size(); ++c) {
-            const QString& s = cells.at(c);
-            if (s.isEmpty())
+    const int columns = int(s.titles.size());
+    eachRow(s, [&](qsizetype row, const auto& cell) {
+        for (int c = 0; c < columns; ++c) {
+            const QString text = cell(c);
+            if (text.isEmpty())
                 continue;
             bool ok = false;
-            const double d = !titles && t.numeric.value(c) ? s.toDouble(&ok) : 0;
+            const double d = row > 0 && s.numeric.value(c) ? text.toDouble(&ok) : 0;
             if (ok)
-                XlsWriteNumber(*h, row, c, d);
+                XlsWriteNumber(*h, int(row), c, d);
             else
-                XlsWriteLabel(*h, row, c, s);
+                XlsWriteLabel(*h, int(row), c, text);
         }
-        ++row;
     });
     return XlsEndFile(*h);
 }
 
-void writeText(const GridTable& t, const QString& path)
+// Text and csv: one line a row, fields between separators, CRLF.
+void writeLines(const GridSheet& s, const QString& path, QChar separator, void (*append)(QString&, QStringView))
 {
-    QString out;
-    eachRow(t, [&](const QStringList& cells) {
-        QStringList fields;
-        for (const QString& s : cells)
-            fields << ExportText::txtField(s);
-        out += fields.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
-    });
-    saveFile(path, kUtf8Bom + out.toUtf8());
-}
-
-void writeCsv(const GridTable& t, const QString& path)
-{
-    QString out;
-    eachRow(t, [&](const QStringList& cells) {
-        QStringList fields;
-        for (const QString& s : cells)
-            fields << ExportText::csvField(s);
-        out += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    });
-    saveFile(path, kUtf8Bom + out.toUtf8());
-}
-
-void writeHtml(const GridTable& t, const QString& path)
-{
-    auto row = [&t](const QStringList& cells, const char* tag) {
-        QString s = QStringLiteral("<tr>");
-        for (int c = 0; c < cells.size(); ++c) {
-            const bool right = qstrcmp(tag, "td") == 0 && t.numeric.value(c);
-            s += QStringLiteral("<%1%2>%3</%1>")
-                     .arg(QLatin1String(tag), right ? QStringLiteral(" align=\"right\"") : QString(),
-                          ExportText::html(cells.at(c)));
+    ExportFile file(path);
+    file.bytes(kUtf8Bom, 3);
+    const int columns = int(s.titles.size());
+    QString line;
+    eachRow(s, [&](qsizetype, const auto& cell) {
+        line.resize(0);   // keeps its room for the next row
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                line += separator;
+            append(line, cell(c));
         }
-        return s + QStringLiteral("</tr>\n");
-    };
-    QString out = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
-                                 "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<thead>\n");
-    out += row(t.titles, "th");
-    out += QStringLiteral("</thead>\n<tbody>\n");
-    for (const QStringList& r : t.rows)
-        out += row(r, "td");
-    out += QStringLiteral("</tbody>\n");
-    if (!t.footer.isEmpty())
-        out += QStringLiteral("<tfoot>\n") + row(t.footer, "td") + QStringLiteral("</tfoot>\n");
-    out += QStringLiteral("</table>\n</body>\n</html>\n");
-    saveFile(path, out.toUtf8());
+        line += QLatin1String("\r\n");
+        file.text(line);
+    });
+    file.commit();
 }
 
-void writeRtf(const GridTable& t, const QString& path)
+void writeHtml(const GridSheet& s, const QString& path)
 {
+    ExportFile file(path);
+    file.text(u"<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
+              u"<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<thead>\n");
+    const int columns = int(s.titles.size());
+    QString line;
+    eachRow(s, [&](qsizetype row, const auto& cell) {
+        const bool titles = row == 0;
+        const bool footer = row == s.rowCount + 1;
+        line.resize(0);
+        if (footer)
+            line += QLatin1String("<tfoot>\n");
+        line += QLatin1String("<tr>");
+        for (int c = 0; c < columns; ++c) {
+            line += titles ? QLatin1String("<th") : QLatin1String("<td");
+            if (!titles && s.numeric.value(c))
+                line += QLatin1String(" align=\"right\"");
+            line += u'>';
+            appendHtml(line, cell(c));
+            line += titles ? QLatin1String("</th>") : QLatin1String("</td>");
+        }
+        line += QLatin1String("</tr>\n");
+        if (titles)
+            line += QLatin1String("</thead>\n<tbody>\n");
+        if (row == s.rowCount)   // the last data row, or the titles of a sheet without rows
+            line += QLatin1String("</tbody>\n");
+        if (footer)
+            line += QLatin1String("</tfoot>\n");
+        file.text(line);
+    });
+    file.text(u"</table>\n</body>\n</html>\n");
+    file.commit();
+}
+
+void writeRtf(const GridSheet& s, const QString& path)
+{
+    const int columns = int(s.titles.size());
     // Cell boundaries in twips: 15 to a screen pixel at 96 dpi.
     QByteArray rowDef("\\trowd\\trgaph60\\trleft0");
     int right = 0;
-    for (int c = 0; c < t.titles.size(); ++c) {
-        right += qMax(t.widths.value(c), 20) * 15;
+    for (int c = 0; c < columns; ++c) {
+        right += qMax(s.widths.value(c), 20) * 15;
         rowDef += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
                   "\\clbrdrr\\brdrs\\brdrw10\\cellx" + QByteArray::number(right);
     }
-    QByteArray out("{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n\\f0\\fs18\n");
-    int row = 0;
-    eachRow(t, [&](const QStringList& cells) {
-        out += rowDef + '\n';
-        for (int c = 0; c < cells.size(); ++c) {
-            out += "\\pard\\intbl";
-            out += row == 0 ? "\\qc\\b " : (t.numeric.value(c) ? "\\qr " : "\\ql ");
-            out += ExportText::rtf(cells.at(c));
-            out += row == 0 ? "\\b0\\cell\n" : "\\cell\n";
+    rowDef += '\n';
+    ExportFile file(path);
+    file.bytes("{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n\\f0\\fs18\n");
+    QByteArray line;
+    eachRow(s, [&](qsizetype row, const auto& cell) {
+        line = rowDef;
+        for (int c = 0; c < columns; ++c) {
+            line += "\\pard\\intbl";
+            line += row == 0 ? "\\qc\\b " : (s.numeric.value(c) ? "\\qr " : "\\ql ");
+            line += ExportText::rtf(cell(c));
+            line += row == 0 ? "\\b0\\cell\n" : "\\cell\n";
         }
-        out += "\\row\n";
-        ++row;
+        line += "\\row\n";
+        file.bytes(line);
     });
-    out += "\\pard\\par\n}\n";
-    saveFile(path, out);
+    file.bytes("\\pard\\par\n}\n");
+    file.commit();
 }
 
 } // namespace
@@ -157,33 +284,22 @@ namespace ExportText {
 
 QString csvField(const QString& value)
 {
-    static const QString special = QStringLiteral(",\"\r\n");
-    bool quote = false;
-    for (const QChar ch : value)
-        if (special.contains(ch)) {
-            quote = true;
-            break;
-        }
-    if (!quote)
-        return value;
-    QString s = value;
-    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
+    QString s;
+    appendCsv(s, value);
+    return s;
 }
 
 QString txtField(const QString& value)
 {
-    QString s = value;
-    for (QChar& ch : s)
-        if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
-            ch = QLatin1Char(' ');
+    QString s;
+    appendTxt(s, value);
     return s;
 }
 
 QString html(const QString& value)
 {
-    QString s = value.toHtmlEscaped();   // & < > "
-    s.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    QString s;
+    appendHtml(s, value);
     return s;
 }
 
@@ -217,43 +333,63 @@ QByteArray rtf(const QString& value)
 
 } // namespace ExportText
 
-GridTable GridTable::of(const ListGrid& grid)
+GridSheet GridSheet::of(const ListGrid& grid)
 {
-    GridTable t;
+    GridSheet s;
     const ListGridModel& model = grid.model();
     QList<int> shown;
     for (int c = 0; c < model.columnCount(); ++c) {
         if (grid.view()->isColumnHidden(c))
             continue;
         shown << c;
-        t.titles << model.columns().at(c).title;
-        t.widths << grid.columnWidth(c);
-        t.numeric << bool(model.alignment(c) & Qt::AlignRight);
+        s.titles << model.columns().at(c).title;
+        s.widths << grid.columnWidth(c);
+        s.numeric << bool(model.alignment(c) & Qt::AlignRight);
     }
-    t.rows.reserve(size_t(model.rowCount()));
-    for (int r = 0; r < model.rowCount(); ++r) {
-        QStringList texts;
-        texts.reserve(shown.size());
-        for (int c : shown)
-            texts << model.text(r, c);
-        t.rows.push_back(std::move(texts));
-    }
+    s.rowCount = model.rowCount();
+    s.text = [&model, shown](qsizetype row, int column) { return model.text(int(row), shown.at(column)); };
     if (model.hasFooter())
         for (int c : shown)
-            t.footer << model.footerText(c);
+            s.footer << model.footerText(c);
+    return s;
+}
+
+GridTable GridTable::of(const ListGrid& grid)
+{
+    const GridSheet s = GridSheet::of(grid);
+    GridTable t{s.titles, s.widths, s.numeric, {}, s.footer};
+    t.rows.reserve(size_t(s.rowCount));
+    for (qsizetype r = 0; r < s.rowCount; ++r) {
+        QStringList texts;
+        texts.reserve(s.titles.size());
+        for (int c = 0; c < s.titles.size(); ++c)
+            texts << s.text(r, c);
+        t.rows.push_back(std::move(texts));
+    }
     return t;
+}
+
+GridSheet GridTable::sheet() const
+{
+    return {titles, widths, numeric, footer, qsizetype(rows.size()),
+            [this](qsizetype row, int column) { return rows[size_t(row)].value(column); }};
+}
+
+int writeGridSheet(const GridSheet& sheet, ExportFormat format, const QString& path)
+{
+    switch (format) {
+    case ExportFormat::Xls: return writeXls(sheet, path);
+    case ExportFormat::Text: writeLines(sheet, path, QLatin1Char('\t'), appendTxt); break;
+    case ExportFormat::Csv: writeLines(sheet, path, QLatin1Char(','), appendCsv); break;
+    case ExportFormat::Html: writeHtml(sheet, path); break;
+    case ExportFormat::Rtf: writeRtf(sheet, path); break;
+    }
+    return 0;
 }
 
 int writeGridTable(const GridTable& table, ExportFormat format, const QString& path)
 {
-    switch (format) {
-    case ExportFormat::Xls: return writeXls(table, path);
-    case ExportFormat::Text: writeText(table, path); break;
-    case ExportFormat::Csv: writeCsv(table, path); break;
-    case ExportFormat::Html: writeHtml(table, path); break;
-    case ExportFormat::Rtf: writeRtf(table, path); break;
-    }
-    return 0;
+    return writeGridSheet(table.sheet(), format, path);
 }
 
 int writeGridXls(const ListGrid& grid, const QString& path)

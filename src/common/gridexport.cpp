@@ -104,7 +104,7 @@ void ExportGridToFile(const ListGrid& grid, QWidget* parent)
     int unfaithful = 0;
     try {
         WaitCursor wait;
-        unfaithful = writeGridTable(GridTable::of(grid), kind->format, path);
+        unfaithful = writeGridSheet(GridSheet::of(grid), kind->format, path);
     } catch (const ExportError& e) {
         ui().show(UiServices::Box::Error, e.text());
         return;

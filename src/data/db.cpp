@@ -94,6 +94,11 @@ DbError::DbError(const QString& text, const QString& driverText, const QString& 
 {
 }
 
+DbError DbError::withText(const QString& text) const
+{
+    return DbError(text, m_driverText, m_code, m_sql, m_cause);
+}
+
 DbError DbError::fromBackend(bool postgres, const QString& driverText, const QString& code, const QString& sql,
                              Cause known)
 {

@@ -40,6 +40,9 @@ public:
     // What the user is told: our sentence for a known cause, else the
     // backend's text.
     const QString& text() const { return m_text; }
+    // The same failure told in other words (say, with what it undid); the
+    // backend's text, code and statement stay for the log.
+    DbError withText(const QString& text) const;
     // The backend's own text when text() is our sentence; else empty.
     QString detail() const { return m_cause == Cause::Other ? QString() : m_driverText; }
     const QString& driverText() const { return m_driverText; }

@@ -11,7 +11,9 @@
 #include "testdb.h"
 #include "workbook.h"
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -180,6 +182,31 @@ private Q_SLOTS:
         QCOMPARE(items(t.db()).size(), 4);
     }
 
+    // A row the database refuses (here the second empty remark, under a
+    // unique index) undoes the rows before it too.
+    void failedRowStoresNothing_data() { addBackendRows(); }
+    void failedRowStoresNothing()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        QCOMPARE(addItem(t.db(), ItemKind::Income, {QStringLiteral("灯光"), QStringLiteral("1"), QStringLiteral("旧")}), SaveResult::Saved);
+        execSql(t.db(), QStringLiteral("create unique index one_remark on h_srmcb(bzsm)"));
+        int lastRow = 0;
+        try {
+            importItems(t.db(), ItemKind::Income, Workbook(path("items.xls")), [&](int pos, int) { lastRow = pos; });
+            QFAIL("the refused row did not throw");
+        } catch (const DbError& e) {
+            QVERIFY2(e.isUniqueViolation(), qPrintable(e.driverText()));
+        }
+        QCOMPARE(lastRow, 7);
+        const QList<Item> before = {{QStringLiteral("灯光"), 1, QStringLiteral("旧")}};
+        QCOMPARE(items(t.db()), before);
+        // The connection is usable again, outside any transaction.
+        QCOMPARE(importItems(t.db(), ItemKind::Income, Workbook(path("header.xls"))).stored, 0);
+        QVERIFY(t.db().transaction());
+        QVERIFY(t.db().rollback());
+    }
+
     // Formula cells import by the results LibreOffice stored; the row whose
     // price is an error value is skipped and counted, not stored as 0.
     void importsFormulaResults_data() { addBackendRows(); }
@@ -208,20 +235,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("good");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("stored");
         QTest::addColumn<int>("rows");
-        QTest::newRow("text renamed") << "text.xls" << false << "无法读取Excel文件：不是Excel 97-2003工作簿（.xls）文件." << 0;
-        QTest::newRow("empty") << "empty.xls" << false << "无法读取Excel文件：文件是空的." << 0;
-        QTest::newRow("truncated") << "truncated.xls" << false << "无法读取Excel文件：文件已损坏或不完整." << 0;
-        QTest::newRow("password") << "password.xls" << false << "无法读取Excel文件：工作簿有密码保护." << 0;
-        QTest::newRow("header only") << "header.xls" << true << "导入成功" << 0;
-        QTest::newRow("items") << "items.xls" << true << "导入完成：成功 5 条，跳过 1 条" << 4;
-        QTest::newRow("formulas") << "formulas.xls" << true << "导入完成：成功 3 条，跳过 1 条" << 3;
+        QTest::newRow("text renamed") << "text.xls" << false << "无法读取Excel文件：不是Excel 97-2003工作簿（.xls）文件." << 0 << 0;
+        QTest::newRow("empty") << "empty.xls" << false << "无法读取Excel文件：文件是空的." << 0 << 0;
+        QTest::newRow("truncated") << "truncated.xls" << false << "无法读取Excel文件：文件已损坏或不完整." << 0 << 0;
+        QTest::newRow("password") << "password.xls" << false << "无法读取Excel文件：工作簿有密码保护." << 0 << 0;
+        QTest::newRow("header only") << "header.xls" << true << "导入成功" << 0 << 0;
+        QTest::newRow("items") << "items.xls" << true << "导入完成：成功 5 条，跳过 1 条" << 5 << 4;
+        QTest::newRow("formulas") << "formulas.xls" << true << "导入完成：成功 3 条，跳过 1 条" << 3 << 3;
     }
     void dialogReportsAndStaysOpenOnBadFiles()
     {
         QFETCH(QString, file);
         QFETCH(bool, good);
         QFETCH(QString, message);
+        QFETCH(int, stored);
         QFETCH(int, rows);
         TestApp app(TestDb::Backend::Sqlite);
         FakeUi fake;
@@ -229,24 +258,59 @@ private Q_SLOTS:
         TFormCatalogueList list(Catalogue::IncomeItems);
         list.show();
         bool closed = false;
+        int storedCount = -1;
         // The window repaints while the import runs: pending events are
         // handled before the closing message.
         bool handledDuringImport = false;
         fake.onModal = [&](QDialog* d) {
             fake.files = {m_dir.filePath(file)};
             QTimer::singleShot(0, d, [&] { handledDuringImport = fake.shown.empty(); });
-            static_cast<TFormItemImport*>(d)->BitBtn1->click();
+            auto* dialog = static_cast<TFormItemImport*>(d);
+            dialog->BitBtn1->click();
             closed = d->result() == QDialog::Accepted;
+            storedCount = dialog->imported().stored;
             return d->result();
         };
         list.importButton->click();
         QCOMPARE(closed, good);
+        QCOMPARE(storedCount, stored);
         QCOMPARE(fake.shown.size(), size_t(1));
         QCOMPARE(fake.lastText(), message);
         if (!good)
             QCOMPARE(fake.shown[0].kind, UiServices::Box::Stop);
         QCOMPARE(handledDuringImport, good);
         QCOMPARE(list.grid()->rowCount(), rows);
+    }
+
+    // The guard shows the refusal and says nothing went in; the dialog stays
+    // open and the list behind is unchanged.
+    void dialogOnDatabaseError()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        app.connect();
+        execSql(app.data().business(), QStringLiteral("create unique index one_remark on h_srmcb(bzsm)"));
+        TFormCatalogueList list(Catalogue::IncomeItems);
+        list.show();
+        int result = -1;
+        int bar = -1;
+        fake.onModal = [&](QDialog* d) {
+            fake.files = {path("items.xls")};
+            auto* dialog = static_cast<TFormItemImport*>(d);
+            dialog->BitBtn1->click();
+            bar = dialog->pg1->value();
+            result = d->result();
+            return d->result();
+        };
+        list.importButton->click();
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(bar, 0);
+        QCOMPARE(fake.shown.size(), size_t(1));
+        QCOMPARE(fake.shown[0].kind, UiServices::Box::Stop);
+        QVERIFY2(fake.lastText().startsWith(QStringLiteral("导入失败，没有导入任何记录：")), qPrintable(fake.lastText()));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(list.grid()->rowCount(), 0);
+        QCOMPARE(scalar(app.data().business(), QStringLiteral("select count(*) from h_srmcb")).toInt(), 0);
     }
 
     void templateFolderOpens()

@@ -5,6 +5,7 @@
 #include "gridexport.h"
 #include "xlswriter.h"
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -415,6 +416,76 @@ private Q_SLOTS:
         QVERIFY(html.contains(QStringLiteral("<td>a,&quot;b&quot;</td>")));
         QVERIFY(html.contains(QStringLiteral("<tfoot>\n<tr><td>合计：</td><td align=\"right\">3.50</td></tr>")));
         QVERIFY(!html.contains(QStringLiteral("备注")));
+    }
+
+    // Each format byte for byte as it was when the files were built whole in
+    // memory (these digests are of that output): the fixture grid sorted, and a
+    // table whose cells end and start halfway through a character.
+    void formatsKeepTheirBytes_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<int>("format"); // -1: the plain .xls export
+        QTest::addColumn<QByteArray>("sha256");
+        const struct {
+            const char* name;
+            int format;
+            const char* gridDigest;
+            const char* tableDigest;
+        } kinds[] = {
+            {"plain xls", -1, "2dc0151a957cacd0fbcb31f8515c46857e0960d6668e46606bd3705db816597e", nullptr},
+            {"xls", int(ExportFormat::Xls),
+             "32ebf5f37c4b94743786eba0e1da5a2fbedcc95999663473b6418a261ee642f7",
+             "dc49ccaa43aec10127930e694a98d617a7b4cdff8268f983850c9a0d47e4f1c7"},
+            {"txt", int(ExportFormat::Text),
+             "0b95bf2cbf953822de7bf7b333c9acb488f6cc71207b089335415e971e548127",
+             "33537c9aed9985afb0c124efc4fd33b860290358985ab308a08704ada1b9d119"},
+            {"csv", int(ExportFormat::Csv),
+             "3735ee21b9e0e7dd5149597fab52757c0232b27769d1810345e449c9dc893352",
+             "ef0d9aadf5af67e09cfb50e745df67458c7952b821541cc525ecf9722ab1b38e"},
+            {"htm", int(ExportFormat::Html),
+             "ce009bbf32b2a7a5e83cf78566561c8033f504cc7a53048d96602d56aa2b1e01",
+             "76adc4e5b33a383a526a12c4315ac1053cc7ef07f65103ae4fe24c8d4c275771"},
+            {"rtf", int(ExportFormat::Rtf),
+             "8c9428d2806132e05777ac5975dc1f9cc9819bed2518012f626cdca7e05b863c",
+             "8c8608d3bbbb042940be584d4086e7a079f098b0d62e56f508b0b8a6711934e0"},
+        };
+        for (const auto& k : kinds) {
+            QTest::addRow("grid %s", k.name) << true << k.format << QByteArray(k.gridDigest);
+            if (k.tableDigest)
+                QTest::addRow("table %s", k.name) << false << k.format << QByteArray(k.tableDigest);
+        }
+    }
+    void formatsKeepTheirBytes()
+    {
+        QFETCH(bool, grid);
+        QFETCH(int, format);
+        QFETCH(QByteArray, sha256);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a"));
+        auto g = exportfixture::grid(40);
+        g->titleClicked(3, false);
+        GridTable t;
+        t.titles = {QStringLiteral("名称"), QStringLiteral("数")};
+        t.widths = {100, 40};
+        t.numeric = {false, true};
+        const QChar high(0xD83C), low(0xDF6C);
+        t.rows = {{QStringLiteral("喜") + high, QStringLiteral("1.5")},
+                  {QString(low) + QStringLiteral("糖"), QStringLiteral("x")},
+                  {QString(high), QString(low)},
+                  {QString(254, QLatin1Char('a')) + QStringLiteral("喜"), QString()}};
+        t.footer = {QStringLiteral("合计"), QStringLiteral("1.5")};
+        int unfaithful = 0;
+        if (format < 0)
+            unfaithful = writeGridXls(*g, path);
+        else if (grid)
+            unfaithful = writeGridTable(GridTable::of(*g), ExportFormat(format), path);
+        else
+            unfaithful = writeGridTable(t, ExportFormat(format), path);
+        QCOMPARE(QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex(), sha256);
+        // Only .xls loses anything: the grid's emoji and long texts (three
+        // rows each), and every text cell of the table.
+        const bool xls = format < 0 || format == int(ExportFormat::Xls);
+        QCOMPARE(unfaithful, xls ? (grid ? 6 : 5) : 0);
     }
 
     void rtfEscapes_data()

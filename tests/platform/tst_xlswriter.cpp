@@ -125,6 +125,32 @@ private Q_SLOTS:
         QCOMPARE(faithful, count == 0);
     }
 
+    // One encoder serves the whole file: each label is counted and encoded on
+    // its own, a "?" of the text is no loss, and a surrogate left dangling at
+    // a label's end does not reach into the next one.
+    void labelsStandAlone()
+    {
+        const QStringList texts = {QStringLiteral("¥"), QStringLiteral("what?"), QString(QChar(0xD83C)),
+                                   QStringLiteral("x"), QStringLiteral("?\U0001F36C"), QStringLiteral("婚?")};
+        auto write = [&](XlsFile& f) {
+            for (int r = 0; r < texts.size(); ++r)
+                XlsWriteLabel(f, r, 0, texts.at(r));
+        };
+        QTemporaryDir dir;
+        XlsHandle h = XlsBeginFile(dir.filePath(QStringLiteral("a.xls")));
+        write(*h);
+        QCOMPARE(XlsEndFile(*h), 3);
+        const QByteArray got = cellsOf(write);
+        const QList<QByteArray> want = {"?", "what?", "?", "x", "??", hex("BB E9 3F")};
+        qsizetype at = 0;
+        for (const QByteArray& w : want) {
+            QCOMPARE(quint8(got.at(at + 11)), quint8(w.size()));
+            QCOMPARE(got.mid(at + 12, w.size()), w);
+            at += 12 + w.size();
+        }
+        QCOMPARE(at, got.size());
+    }
+
     // A write that fails part way (a full disk): XlsEndFile throws naming the
     // file and the cause, and the old file keeps every byte.
     void failedWriteKeepsOldFile()

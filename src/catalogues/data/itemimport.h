@@ -25,8 +25,9 @@ struct ImportCount {
 QString importMessage(const ImportCount& count);
 
 // Imports the items of the first sheet (row 0 is the header): column A name,
-// B price, C remark. Each row replaces every item of its name in one
-// transaction; a database error ends the import there, earlier rows stay.
-// progress(position, maximum) is called before the first row and per row.
+// B price, C remark. Each row replaces every item of its name. All rows go in
+// one transaction: a database error throws DbError and stores none of them.
+// progress(position, maximum) is called before the first row and per row
+// stored.
 ImportCount importItems(const QSqlDatabase& db, ItemKind kind, const Workbook& book,
                 const std::function<void(int, int)>& progress = {});

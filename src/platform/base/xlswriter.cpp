@@ -2,12 +2,19 @@
 #include "filesaver.h"
 #include <QStringEncoder>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
+namespace {
+constexpr qsizetype kChunk = 64 * 1024;
+}
+
 struct XlsFile {
-    explicit XlsFile(const QString& path) : saver(path) {}
+    explicit XlsFile(const QString& path) : saver(path), gbk("GBK"), buffer(kChunk, Qt::Uninitialized) {}
     FileSaver saver;
-    QByteArray pending;   // records not yet handed to the file
+    QStringEncoder gbk;   // one for the whole file
+    QByteArray buffer;    // records not yet handed to the file: the first `used` bytes
+    qsizetype used = 0;
     quint8 attr[3] = {0, 0, 0};
     int unfaithfulCells = 0;
 };
@@ -24,36 +31,86 @@ const char* const kBuiltinFormats[21] = {
     "h:mm// AM/PM", "h:mm:ss// AM/PM", "h:mm", "h:mm:ss", "m/d/yy// h:mm",
 };
 
-constexpr qsizetype kChunk = 64 * 1024;
-
-void put(XlsFile& f, const char* data, qint64 size)
+// A write failure is kept by the saver and reported by XlsEndFile.
+void flush(XlsFile& f)
 {
-    f.pending.append(data, size);
-    if (f.pending.size() >= kChunk) {
-        f.saver.write(f.pending);
-        f.pending.clear();
+    if (f.used > 0)
+        f.saver.write(f.buffer.constData(), f.used);
+    f.used = 0;
+}
+
+// Room for size more bytes at the end of the buffer.
+char* room(XlsFile& f, qsizetype size)
+{
+    if (f.used + size > f.buffer.size()) {
+        flush(f);
+        if (size > f.buffer.size())
+            f.buffer.resize(size);
     }
+    return f.buffer.data() + f.used;
 }
 
-void put16(XlsFile& f, quint16 v)
+char* put16(char* at, quint16 v)
 {
-    char b[2];
-    qToLittleEndian(v, b);
-    put(f, b, 2);
+    qToLittleEndian(v, at);
+    return at + 2;
 }
 
-void header(XlsFile& f, quint16 record, quint16 length)
+// A record header; returns where the record's own bytes go.
+char* header(char* at, quint16 record, qsizetype length)
 {
-    put16(f, record);
-    put16(f, length);
+    return put16(put16(at, record), quint16(length));
 }
 
-void cellStart(XlsFile& f, quint16 record, quint16 length, int row, int col)
+// The same for a cell record, with its row, column and attributes.
+char* cellStart(XlsFile& f, char* at, quint16 record, qsizetype length, int row, int col)
 {
-    header(f, record, length);
-    put16(f, quint16(row));
-    put16(f, quint16(col));
-    put(f, reinterpret_cast<const char*>(f.attr), 3);
+    at = put16(put16(header(at, record, length), quint16(row)), quint16(col));
+    std::memcpy(at, f.attr, 3);
+    return at + 3;
+}
+
+// The most bytes gbkInto writes for a text.
+qsizetype gbkRoom(QStringEncoder& gbk, const QString& text)
+{
+    return gbk.requiredSpace(text.size()) + 1;
+}
+
+// Encodes the whole text at out and cuts it at a character boundary to at
+// most maxBytes; returns the byte count. *faithful: nothing was cut and every
+// character had a GBK code (a character without one is written as "?").
+qsizetype gbkInto(QStringEncoder& gbk, QStringView text, char* out, qsizetype maxBytes, bool* faithful)
+{
+    // A high surrogate at the end would wait in the encoder for the next
+    // text; alone it has no code.
+    const bool danglingHigh = !text.isEmpty() && text.back().isHighSurrogate();
+    if (danglingHigh)
+        text.chop(1);
+    const bool cleanBefore = !gbk.hasError();
+    char* end = gbk.appendToBuffer(out, text);
+    if (danglingHigh)
+        *end++ = '?';
+    qsizetype n = end - out;
+    // The encoder's error flag stays set once a character failed; after that
+    // a replaced character shows as a "?" the text did not have (no GBK
+    // trail byte is "?").
+    bool replaced = danglingHigh || !cleanBefore || gbk.hasError();
+    if (replaced && !danglingHigh)
+        replaced = std::count(out, end, '?') > text.count(u'?');
+    bool cut = false;
+    if (n > maxBytes) {
+        qsizetype kept = 0;
+        for (qsizetype width; kept < n; kept += width) {
+            width = uchar(out[kept]) >= 0x81 ? 2 : 1;
+            if (kept + width > maxBytes)
+                break;
+        }
+        n = kept;
+        cut = true;
+    }
+    if (faithful)
+        *faithful = !cut && !replaced;
+    return n;
 }
 
 void destroy(XlsFile* f)
@@ -66,19 +123,8 @@ void destroy(XlsFile* f)
 QByteArray XlsGbkText(const QString& text, int maxBytes, bool* faithful)
 {
     QStringEncoder gbk("GBK");
-    QByteArray out;
-    bool cut = false;
-    const QList<uint> cps = text.toUcs4();
-    for (const uint c : cps) {
-        const QByteArray b = gbk.encode(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
-        if (out.size() + b.size() > maxBytes) {
-            cut = true;
-            break;
-        }
-        out += b;
-    }
-    if (faithful)   // the encoder's error flag stays set once a character failed
-        *faithful = !cut && !gbk.hasError();
+    QByteArray out(gbkRoom(gbk, text), Qt::Uninitialized);
+    out.truncate(gbkInto(gbk, text, out.data(), maxBytes, faithful));
     return out;
 }
 
@@ -88,14 +134,12 @@ XlsHandle XlsBeginFile(const QString& path)
     if (!h->saver.open())
         throw ExportError(h->saver.errorMessage());
     XlsFile& f = *h;
-    header(f, 0x0009, 4);
-    put16(f, 5);
-    put16(f, 0x0010);
+    char* at = room(f, 8 + 6 + 6);
+    at = put16(put16(header(at, 0x0009, 4), 5), 0x0010);
     // Without a code page readers outside Chinese Windows garble the texts.
-    header(f, 0x0042, 2);
-    put16(f, 936);
-    header(f, 0x001F, 2);
-    put16(f, 21);
+    at = put16(header(at, 0x0042, 2), 936);
+    at = put16(header(at, 0x001F, 2), 21);
+    f.used += 8 + 6 + 6;
     for (const char* fmt : kBuiltinFormats)
         XlsWriteFormat(f, QString::fromLatin1(fmt));
     return h;
@@ -103,23 +147,21 @@ XlsHandle XlsBeginFile(const QString& path)
 
 void XlsWriteFormat(XlsFile& f, const QString& text)
 {
-    const QByteArray b = XlsGbkText(text);
-    header(f, 0x001E, quint16(b.size() + 1));
-    const char n = char(b.size());
-    put(f, &n, 1);
-    put(f, b.constData(), b.size());
+    char* at = room(f, 5 + gbkRoom(f.gbk, text));
+    const qsizetype n = gbkInto(f.gbk, text, at + 5, 255, nullptr);
+    header(at, 0x001E, n + 1)[0] = char(n);
+    f.used += 5 + n;
 }
 
 void XlsWriteLabel(XlsFile& f, int row, int col, const QString& text)
 {
+    char* at = room(f, 12 + gbkRoom(f.gbk, text));
     bool faithful = true;
-    const QByteArray b = XlsGbkText(text, 255, &faithful);
+    const qsizetype n = gbkInto(f.gbk, text, at + 12, 255, &faithful);
     if (!faithful)
         ++f.unfaithfulCells;
-    cellStart(f, 0x0004, quint16(b.size() + 8), row, col);
-    const char n = char(b.size());
-    put(f, &n, 1);
-    put(f, b.constData(), b.size());
+    cellStart(f, at, 0x0004, n + 8, row, col)[0] = char(n);
+    f.used += 12 + n;
 }
 
 void XlsWriteInteger(XlsFile& f, int row, int col, qint64 value)
@@ -128,18 +170,16 @@ void XlsWriteInteger(XlsFile& f, int row, int col, qint64 value)
         XlsWriteNumber(f, row, col, double(value));
         return;
     }
-    cellStart(f, 0x0002, 9, row, col);
-    put16(f, quint16(value));
+    put16(cellStart(f, room(f, 13), 0x0002, 9, row, col), quint16(value));
+    f.used += 13;
 }
 
 void XlsWriteNumber(XlsFile& f, int row, int col, double value)
 {
-    cellStart(f, 0x0003, 15, row, col);
     quint64 bits;
     std::memcpy(&bits, &value, 8);
-    char b[8];
-    qToLittleEndian(bits, b);
-    put(f, b, 8);
+    qToLittleEndian(bits, cellStart(f, room(f, 19), 0x0003, 15, row, col));
+    f.used += 19;
 }
 
 void XlsSetAttributes(XlsFile& f, quint8 protection, quint8 fontFormat, quint8 alignment)
@@ -151,9 +191,10 @@ void XlsSetAttributes(XlsFile& f, quint8 protection, quint8 fontFormat, quint8 a
 
 int XlsEndFile(XlsFile& f)
 {
-    header(f, 0x000A, 0);
-    if (!f.saver.write(f.pending) || !f.saver.commit())
+    header(room(f, 4), 0x000A, 0);
+    f.used += 4;
+    flush(f);
+    if (!f.saver.commit())
         throw ExportError(f.saver.errorMessage());
-    f.pending.clear();
     return f.unfaithfulCells;
 }
