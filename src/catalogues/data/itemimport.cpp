@@ -83,14 +83,15 @@ ImportCount importItems(const QSqlDatabase& db, ItemKind kind, const Workbook& b
         const WorkbookCell& priceCell = book.cell(r, 1);
         const WorkbookCell& remarkCell = book.cell(r, 2);
         const QString name = importText(nameCell);
+        // Every row moves the bar, a skipped last row too.
+        if (progress)
+            progress(r, last);
         if (name.isEmpty() || nameCell.hasNoValue() || priceCell.hasNoValue() || remarkCell.hasNoValue()) {
             // A wholly blank row is no loss; anything else not stored is counted.
             if (!nameCell.isEmpty() || !priceCell.isEmpty() || !remarkCell.isEmpty())
                 ++count.skipped;
             continue;
         }
-        if (progress)
-            progress(r, last);
         remove.bind(nameParam, name);
         remove.exec();
         insert.bind(nameParam, name);
