@@ -265,6 +265,7 @@ int csv(int argc, char** argv)
                  << GridColumn(QStringLiteral("pyzjh"), QStringLiteral("助记"), 100).text();
     ListGrid grid(spec);
     loadGrid(grid, db, QString::fromLatin1(kCliCsvSql).arg(n));
+    grid.loadAll();
     writeGridTable(GridTable::of(grid), ExportFormat::Csv,
                    QDir(QString::fromLocal8Bit(argv[5])).filePath(QStringLiteral("project.csv")));
     return 0;
