@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QTimer>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -15,6 +16,8 @@ namespace {
 
 // Right part of the indicator column kept for the current-row marker.
 constexpr int kIndicatorMarker = 11;
+// How long rows wait for the first screen to be painted.
+constexpr int kPaintWaitMs = 200;
 
 // The indicator column: the row's number in the order shown, and the marker
 // of the current row.
@@ -296,6 +299,7 @@ ListGrid::ListGrid(ListGridSpec spec, QWidget* parent)
     // A sort moves the current record to another row without a current change.
     connect(m_model, &QAbstractItemModel::layoutChanged, this, &ListGrid::followCurrentRow);
 
+    m_view->viewport()->installEventFilter(this);
     setFocusProxy(m_view);
     updateIndicator();
 }
@@ -324,6 +328,20 @@ void ListGrid::load(std::unique_ptr<GridRowSource> source)
     const bool wasEmpty = m_model->rowCount() == 0;
     m_model->setSource(std::move(source));
     afterLoad(wasEmpty);
+    // The first rows paint before the rest starts to arrive; a grid that
+    // gets no paint soon (covered, say) loads on regardless.
+    if (!m_model->isComplete() && isVisible()) {
+        m_model->holdSlices(true);
+        QTimer::singleShot(kPaintWaitMs, m_model, [model = m_model] { model->holdSlices(false); });
+    }
+}
+
+bool ListGrid::eventFilter(QObject* watched, QEvent* e)
+{
+    // Set off from within the paint: the slices start once it is done.
+    if (e->type() == QEvent::Paint && watched == m_view->viewport())
+        m_model->holdSlices(false);
+    return QFrame::eventFilter(watched, e);
 }
 
 void ListGrid::afterLoad(bool wasEmpty)

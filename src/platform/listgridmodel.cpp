@@ -592,7 +592,17 @@ void ListGridModel::install(std::unique_ptr<GridStore> store, std::shared_ptr<Gr
     if (hadSort)
         Q_EMIT sortChanged();
     Q_EMIT loadStateChanged();
+    m_held = false;
     if (m_source)
+        m_slices.start();
+}
+
+void ListGridModel::holdSlices(bool hold)
+{
+    m_held = hold;
+    if (hold)
+        m_slices.stop();
+    else if (m_load == Load::Loading && !m_slices.isActive())
         m_slices.start();
 }
 
@@ -655,7 +665,7 @@ void ListGridModel::sliceFromLoop()
 {
     if (const std::exception_ptr failure = pull(kSliceRowsMax, kSliceMs))
         failed(failure);
-    else if (m_load == Load::Loading)
+    else if (m_load == Load::Loading && !m_held)
         m_slices.start();
 }
 

@@ -119,6 +119,8 @@ public:
     // One slice of at most maxRows (the event loop's own slices stop early
     // to keep the window responsive). False when nothing is left to read.
     bool fetchSlice(int maxRows);
+    // Holds the event loop's slices (say, until the first rows are painted).
+    void holdSlices(bool hold);
     Load loadState() const { return m_load; }
     bool isComplete() const { return m_load == Load::Complete; }
 
@@ -185,6 +187,7 @@ private:
     std::shared_ptr<GridRowSource> m_source;
     Load m_load = Load::Complete;
     bool m_pulling = false;
+    bool m_held = false;
     QTimer m_slices;
     std::vector<int> m_fieldOf;       // per column: field index, or -1
     std::vector<int> m_order;         // display row -> loaded index
