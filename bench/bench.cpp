@@ -186,6 +186,11 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
         ms.push_back({QStringLiteral("list window, first rows on screen (SQLite)"), rowsText(n),
                       {QStringLiteral("project"), op({QStringLiteral("list-screen"), db}), true},
                       {QStringLiteral("QSqlQueryModel + QTableView"), op({QStringLiteral("list-screen-bare"), db}), true}});
+    for (const auto& [db, n] : {std::pair{db100, k100}, std::pair{db300, k300}})
+        ms.push_back({QStringLiteral("list window, all rows in and footer summed (SQLite)"), rowsText(n),
+                      {QStringLiteral("project"), op({QStringLiteral("list-all"), db}), true},
+                      {QStringLiteral("QSqlQueryModel + QTableView, every row fetched and summed"),
+                       op({QStringLiteral("list-all-bare"), db}), true}});
     ms.push_back({QStringLiteral("list rows fetched (SQLite)"), rowsText(k100),
                   {QStringLiteral("project"), op({QStringLiteral("list-rows"), db100}), false},
                   {QStringLiteral("sqlite3 command line"), {QStringLiteral("sqlite3"), db100, listSql}, false}});

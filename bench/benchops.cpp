@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QStringEncoder>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -117,6 +118,64 @@ int listScreenBare(int argc, char** argv)
     waitForPaint(view.viewport(), [&] { return model.rowCount() > 0; });
     report(t);
     return 0;
+}
+
+// The catalogue list's rows in a grid with a summed money column, until
+// every row is in and the footer shows the sum.
+ListGridSpec summedListSpec()
+{
+    ListGridSpec spec;
+    spec.name = QStringLiteral("dbgrid1");
+    spec.columns << GridColumn(QStringLiteral("xmmc"), QStringLiteral("项目名称"), 200).text().footerLabel(QStringLiteral("合计"))
+                 << GridColumn(QStringLiteral("pyzjh"), QStringLiteral("助记"), 100).text()
+                 << GridColumn(QStringLiteral("dj"), QStringLiteral("单价"), 80).sum()
+                 << GridColumn(QStringLiteral("bzsm"), QStringLiteral("备注"), 200).text();
+    return spec;
+}
+
+int listAll(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QSqlDatabase db = Db::openSqlite(QStringLiteral("bench"), QString::fromLocal8Bit(argv[3]));
+    const BoundSql b = listQuery();
+    QElapsedTimer t;
+    t.start();
+    ListGrid grid(summedListSpec());
+    grid.resize(1000, 700);
+    grid.show();
+    loadGrid(grid, db, b.sql, binds(b));
+    waitForPaint(grid.view()->viewport(), [&] { return grid.isComplete(); });
+    report(t);
+    return grid.model().footerText(2).isEmpty() ? 1 : 0;
+}
+
+int listAllBare(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QSqlDatabase db = Db::openSqlite(QStringLiteral("bare"), QString::fromLocal8Bit(argv[3]));
+    const BoundSql b = listQuery();
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q(db);
+    q.prepare(b.sql);
+    for (const auto& [name, v] : b.params)
+        q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, v);
+    q.exec();
+    QSqlQueryModel model;
+    model.setQuery(std::move(q));
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1000, 700);
+    view.show();
+    while (model.canFetchMore())
+        model.fetchMore();
+    const int dj = model.record().indexOf(QStringLiteral("dj"));
+    double sum = 0;
+    for (int r = 0; r < model.rowCount(); ++r)
+        sum += model.data(model.index(r, dj)).toDouble();
+    waitForPaint(view.viewport(), [&] { return model.rowCount() > 0; });
+    report(t);
+    return sum > 0 ? 0 : 1;
 }
 
 int listRows(const QSqlDatabase& db)
@@ -267,6 +326,7 @@ int csv(int argc, char** argv, bool rowsOnly)
                  << GridColumn(QStringLiteral("pyzjh"), QStringLiteral("助记"), 100).text();
     ListGrid grid(spec);
     loadGrid(grid, db, QString::fromLatin1(kCliCsvSql).arg(n));
+    grid.loadAll();
     if (rowsOnly)
         return grid.isEmpty() ? 1 : 0;
     writeGridSheet(GridSheet::of(grid), ExportFormat::Csv,
@@ -289,6 +349,10 @@ int runOperation(int argc, char** argv)
             return listScreenBare(argc, argv);
         if (name == "csv" || name == "csv-rows")
             return csv(argc, argv, name == "csv-rows");
+        if (name == "list-all")
+            return listAll(argc, argv);
+        if (name == "list-all-bare")
+            return listAllBare(argc, argv);
         QCoreApplication app(argc, argv);
         if (name == "list-rows")
             return listRows(Db::openSqlite(QStringLiteral("bench"), arg(3)));

@@ -60,6 +60,8 @@ QString exportFileName(const QString& name, const QString& extension)
 
 void ExportGridToXls(const ListGrid& grid, QWidget* parent)
 {
+    if (!grid.loadAll())
+        return;
     if (grid.isEmpty())
         return;
     QString path = ui().saveFileName(dialogParent(grid, parent), QString(), QString(),
@@ -82,6 +84,8 @@ void ExportGridToXls(const ListGrid& grid, QWidget* parent)
 
 void ExportGridToFile(const ListGrid& grid, QWidget* parent)
 {
+    if (!grid.loadAll())
+        return;
     if (grid.isEmpty()) {
         ui().hint(QStringLiteral("没有可导出的数据"));
         return;

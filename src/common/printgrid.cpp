@@ -192,6 +192,8 @@ int renderGridPrintout(QPrinter* printer, const GridPrintout& out)
 void PrintGrid(const ListGrid& grid, QWidget* owner, const QString& title, const QString& orientation,
                PageHeaderLine headerLine)
 {
+    if (!grid.loadAll())
+        return;
     if (grid.isEmpty())
         return;
     // A snapshot: each print shows the grid as it is now, nothing of an earlier one.

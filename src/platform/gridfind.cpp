@@ -139,6 +139,8 @@ bool GridFindDialog::findNext()
     const GridFindOptions o = options();
     if (o.text.isEmpty())
         return false;
+    // Every row is searched, not just those in so far.
+    m_grid->loadAll();
     const GridCell found = findInGrid(m_grid->model(), {m_grid->currentRow(), m_grid->currentColumn()}, o);
     if (!found.isValid()) {
         ui().show(UiServices::Box::Hint, QStringLiteral("没有找到“%1”").arg(o.text));

@@ -2,11 +2,13 @@
 #include "gridfind.h"
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QTimer>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -14,6 +16,8 @@ namespace {
 
 // Right part of the indicator column kept for the current-row marker.
 constexpr int kIndicatorMarker = 11;
+// How long rows wait for the first screen to be painted.
+constexpr int kPaintWaitMs = 200;
 
 // The indicator column: the row's number in the order shown, and the marker
 // of the current row.
@@ -149,6 +153,9 @@ protected:
             e->accept();
             return;
         }
+        // The last row is the list's, not the last one in so far.
+        if (e->key() == Qt::Key_End && mods.testFlag(Qt::ControlModifier))
+            m_grid->loadAll();
         QTableView::keyPressEvent(e);
     }
 
@@ -214,7 +221,7 @@ private:
 
 ListGrid::ListGrid(ListGridSpec spec, QWidget* parent)
     : QFrame(parent), m_spec(std::move(spec)), m_model(new ListGridModel(m_spec.columns, this)),
-      m_view(new ListGridView(this)), m_hbar(new QScrollBar(Qt::Horizontal, this))
+      m_view(new ListGridView(this)), m_hbar(new QScrollBar(Qt::Horizontal, this)), m_loadState(new QLabel(this))
 {
     setObjectName(m_spec.name);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -261,6 +268,14 @@ ListGrid::ListGrid(ListGridSpec spec, QWidget* parent)
         connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
         connect(m_model, &QAbstractItemModel::modelReset, m_footer, qOverload<>(&QWidget::update));
     }
+    // Rows arriving in slices widen the indicator; the footer and the mark say when all are in.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ListGrid::updateIndicator);
+    connect(m_model, &ListGridModel::loadStateChanged, this, &ListGrid::showLoadState);
+    m_loadState->setObjectName(QStringLiteral("loadState"));
+    m_loadState->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_loadState->setAutoFillBackground(true);
+    m_loadState->setContentsMargins(4, 1, 4, 1);
+    m_loadState->hide();
     layout->addWidget(m_hbar);
 
     // The view's own horizontal bar stays hidden; this one sits below the footer.
@@ -284,6 +299,7 @@ ListGrid::ListGrid(ListGridSpec spec, QWidget* parent)
     // A sort moves the current record to another row without a current change.
     connect(m_model, &QAbstractItemModel::layoutChanged, this, &ListGrid::followCurrentRow);
 
+    m_view->viewport()->installEventFilter(this);
     setFocusProxy(m_view);
     updateIndicator();
 }
@@ -302,12 +318,73 @@ int ListGrid::rowHeight() const
 
 void ListGrid::load(GridRows rows)
 {
-    const bool firstFill = m_model->rowCount() == 0 && !rows.rows.empty();
+    const bool wasEmpty = m_model->rowCount() == 0;
     m_model->setRows(std::move(rows));
+    afterLoad(wasEmpty);
+}
+
+void ListGrid::load(std::unique_ptr<GridRowSource> source)
+{
+    const bool wasEmpty = m_model->rowCount() == 0;
+    m_model->setSource(std::move(source));
+    afterLoad(wasEmpty);
+    // The first rows paint before the rest starts to arrive; a grid that
+    // gets no paint soon (covered, say) loads on regardless.
+    if (!m_model->isComplete() && isVisible()) {
+        m_model->holdSlices(true);
+        QTimer::singleShot(kPaintWaitMs, m_model, [model = m_model] { model->holdSlices(false); });
+    }
+}
+
+bool ListGrid::eventFilter(QObject* watched, QEvent* e)
+{
+    // Set off from within the paint: the slices start once it is done.
+    if (e->type() == QEvent::Paint && watched == m_view->viewport())
+        m_model->holdSlices(false);
+    return QFrame::eventFilter(watched, e);
+}
+
+void ListGrid::afterLoad(bool wasEmpty)
+{
     updateIndicator();
-    if (firstFill)
+    if (wasEmpty && m_model->rowCount() > 0)
         fitColumns();
-    setCurrent(0);
+    moveTo(0, -1);
+}
+
+bool ListGrid::loadAll() const
+{
+    return m_model->loadAll();
+}
+
+void ListGrid::showLoadState()
+{
+    if (m_footer)
+        m_footer->update();
+    switch (m_model->loadState()) {
+    case ListGridModel::Load::Complete:
+        m_loadState->hide();
+        return;
+    case ListGridModel::Load::Loading:
+        m_loadState->setText(QStringLiteral("加载中…"));
+        break;
+    case ListGridModel::Load::Failed:
+        m_loadState->setText(QStringLiteral("未加载完"));
+        break;
+    }
+    m_loadState->adjustSize();
+    // Bottom right over the cells, where it hides the least.
+    const QRect cells(m_view->viewport()->mapTo(this, QPoint(0, 0)), m_view->viewport()->size());
+    m_loadState->move(cells.right() - m_loadState->width() - 2, cells.bottom() - m_loadState->height() - 2);
+    m_loadState->show();
+    m_loadState->raise();
+}
+
+void ListGrid::resizeEvent(QResizeEvent* e)
+{
+    QFrame::resizeEvent(e);
+    if (m_loadState->isVisible())
+        showLoadState();
 }
 
 void ListGrid::clear()
@@ -371,6 +448,15 @@ qint64 ListGrid::currentIid() const
 
 void ListGrid::setCurrent(int row, int column)
 {
+    if (!m_model->isComplete() && row >= 0 && row == rowCount() - 1) {
+        loadAll();
+        row = rowCount() - 1;
+    }
+    moveTo(row, column);
+}
+
+void ListGrid::moveTo(int row, int column)
+{
     if (row < 0 || row >= rowCount()) {
         m_view->setCurrentIndex({});
         static_cast<RowNumberHeader*>(m_view->verticalHeader())->setCurrentRow(-1);
@@ -391,8 +477,9 @@ void ListGrid::setCurrent(int row, int column)
 
 bool ListGrid::locate(const QString& field, const QVariant& value)
 {
+    loadAll();
     const int row = m_model->find(field, value);
-    setCurrent(row >= 0 ? row : 0);
+    moveTo(row >= 0 ? row : 0, -1);
     return row >= 0;
 }
 

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QPointer>
 
+class QLabel;
 class QScrollBar;
 class QTableView;
 class ListGridFooter;
@@ -25,9 +26,12 @@ struct ListGridSpec {
 
 // The read-only list grid of every business window: title row, row numbers
 // in the indicator column, in-memory title sort, one footer row when a column
-// has a footer, Enter moving like Tab, Ctrl+F find. Rows are loaded whole
-// (GridRows) before anything is computed from them; the grid itself never
-// changes or deletes a row.
+// has a footer, Enter moving like Tab, Ctrl+F find. Rows come whole
+// (GridRows) or from a source: the first screen at once, the rest in slices
+// from the event loop. What needs every row (title sort, find, locate, the
+// last row, exports and printing) completes the load first; the footer sums
+// and a mark over the cells say when rows are still missing. The grid itself
+// never changes or deletes a row.
 class ListGrid : public QFrame {
     Q_OBJECT
 public:
@@ -41,6 +45,14 @@ public:
 
     // Replaces the rows (query order, no sort) and stands on the first row.
     void load(GridRows rows);
+    // The same from a source; a load still running is dropped. A failure
+    // before the first rows throws and leaves the grid as it was.
+    void load(std::unique_ptr<GridRowSource> source);
+    // Reads the rows still missing now, under a wait cursor. True when every
+    // row is in; false when the source failed (the user has been told).
+    // Completing the load changes no row the grid shows, hence const.
+    bool loadAll() const;
+    bool isComplete() const { return m_model->isComplete(); }
     void clear();
     int rowCount() const { return m_model->rowCount(); }
     bool isEmpty() const { return rowCount() == 0; }
@@ -51,10 +63,12 @@ public:
     int currentColumn() const;
     QVariant currentValue(const QString& field) const;
     qint64 currentIid() const;
+    // The last row shown while rows are still arriving stands for the list's
+    // last row: the load is completed and the grid moves there.
     void setCurrent(int row, int column = -1);
 
-    // Moves to the first row whose field equals value; otherwise to the first
-    // row. True when found.
+    // Moves to the first row whose field equals value (among every row: the
+    // load is completed first); otherwise to the first row. True when found.
     bool locate(const QString& field, const QVariant& value);
     bool locateIid(qint64 iid) { return locate(m_spec.iidField, iid); }
 
@@ -79,7 +93,14 @@ Q_SIGNALS:
     // The highlighted row's number changed: a move, a reload, or a sort that carried it elsewhere.
     void currentRowChanged(int row);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    void afterLoad(bool wasEmpty);
+    void moveTo(int row, int column);
+    void showLoadState();
     void updateIndicator();
     void followCurrentRow();
     void fitColumns();
@@ -90,6 +111,7 @@ private:
     ListGridView* m_view;
     ListGridFooter* m_footer = nullptr;
     QScrollBar* m_hbar;
+    QLabel* m_loadState;
     QPointer<GridFindDialog> m_find;
     friend class ListGridView;
 };

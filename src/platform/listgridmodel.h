@@ -1,16 +1,20 @@
 #pragma once
+#include "gridrowsource.h"
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QTimer>
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QSqlRecord;
 class ListGridModel;
+class GridStore;
 
 // How a column shows its values.
 enum class GridFormat {
@@ -25,7 +29,7 @@ enum class GridFormat {
 enum class GridFooter {
     None,
     Text,    // a fixed text
-    Sum,     // the sum of the column over every loaded row; NULLs add nothing
+    Sum,     // the sum of the column over every row, once all are in; NULLs add nothing
 };
 
 // One column of a list grid. The view, the footer, the exports and the
@@ -54,15 +58,12 @@ struct GridColumn {
 
 // The rows of one query, all of them, with the field names and types as the
 // database gave them.
-struct GridRows {
-    QStringList fields;
-    QList<QMetaType> types;
+struct GridRows : GridFields {
     std::vector<QVariantList> rows;
 
     // No rows yet, the fields of a query's record. The rows are read by the
     // caller through SqlQuery, which throws when a row cannot be fetched.
     static GridRows withFields(const QSqlRecord& record);
-    int fieldIndex(const QString& name) const;   // case-insensitive; -1 when missing
 };
 
 // Display texts shared by the grid, its footer, its exports and its printing.
@@ -70,6 +71,9 @@ namespace GridText {
 // General format: up to 15 significant digits, no trailing zeros (0.1 + 0.2 gives 0.3).
 QString general(double v);
 QString general(long double v);
+// A decimal of units / 10^scale in general format, exactly when it has no
+// more than 15 significant digits.
+QString general(qint64 units, int scale);
 // yyyy-mm-dd, followed by the time (H:mm:ss) when it is not midnight.
 QString dateTime(const QDateTime& dt);
 // A stored date or number, read as the database code reads it (ValueConv).
@@ -78,9 +82,11 @@ double toNumber(const QVariant& v, bool* ok = nullptr);
 QString cell(const QVariant& v, GridFormat format);
 }
 
-// The rows of a list grid, all loaded, in the order shown. Row numbers given
-// to and taken from it are always display rows: after an in-memory sort row 0
-// is the top row on screen.
+// The rows of a list grid in the order shown. Row numbers given to and taken
+// from it are always display rows: after an in-memory sort row 0 is the top
+// row on screen. Rows come all at once (setRows) or from a source a slice at
+// a time (setSource); sorting completes the load first, and the footer sums
+// say they are not ready until every row is in.
 class ListGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -90,12 +96,33 @@ public:
         bool operator==(const SortKey&) const = default;
     };
 
+    enum class Load {
+        Complete,   // every row is in
+        Loading,    // rows are still arriving from the source
+        Failed,     // the source failed; the rows before the failure stay
+    };
+
     explicit ListGridModel(QList<GridColumn> columns, QObject* parent = nullptr);
+    ~ListGridModel() override;
 
     // Replaces every row; the rows show in query order, the sort is cleared
     // and the footer recomputed once for the new rows.
     void setRows(GridRows rows);
     void clear();
+    // Replaces every row with the source's: the first `firstRows` now (a
+    // failure there throws and leaves the model as it was), the rest in
+    // slices from the event loop. A load still running is dropped.
+    void setSource(std::unique_ptr<GridRowSource> source, int firstRows = 256);
+    // Reads what is left now, under a wait cursor. True when every row is
+    // in; false when the source failed (it has told the user).
+    bool loadAll();
+    // One slice of at most maxRows (the event loop's own slices stop early
+    // to keep the window responsive). False when nothing is left to read.
+    bool fetchSlice(int maxRows);
+    // Holds the event loop's slices (say, until the first rows are painted).
+    void holdSlices(bool hold);
+    Load loadState() const { return m_load; }
+    bool isComplete() const { return m_load == Load::Complete; }
 
     const QList<GridColumn>& columns() const { return m_columns; }
     int columnOf(const QString& field) const;                 // -1 when no column shows it
@@ -107,14 +134,17 @@ public:
     QString text(int row, int column) const;                  // what the cell shows
     QMetaType fieldType(int column) const;                    // invalid when the field is missing
     bool hasField(int column) const;
+    // A sum column's footer says it is loading (or incomplete) until every row is in.
     QString footerText(int column) const;
     long double footerSum(int column) const;
-    // First display row whose field equals value, or -1.
+    // First display row whose field equals value among the rows in, or -1.
     int find(const QString& field, const QVariant& value) const;
-    const GridRows& loaded() const { return m_data; }
+    // The query's fields and types.
+    const GridFields& loaded() const { return m_fields; }
     int loadedIndex(int row) const { return m_order.at(size_t(row)); }
 
-    // In-memory sort of the loaded rows; ties keep the query order.
+    // In-memory sort of every row (the load is completed first); ties keep
+    // the query order.
     void sortBy(const QList<SortKey>& keys);
     const QList<SortKey>& sortKeys() const { return m_sort; }
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -132,17 +162,36 @@ public:
 
 Q_SIGNALS:
     void sortChanged();
+    // Loading started, finished or failed.
+    void loadStateChanged();
 
 private:
+    struct FooterSum {
+        qint64 units = 0;          // exact part, in ten-thousandths
+        long double rest = 0;      // values that are no exact ten-thousandths, or overflow
+        bool exact = true;         // rest holds nothing
+    };
+
     GridFormat effectiveFormat(int column) const;
-    void computeFooter();
+    void install(std::unique_ptr<GridStore> store, std::shared_ptr<GridRowSource> source);
+    void publish();                                           // rows read but not yet shown
+    void addToFooter(size_t from, size_t to);
+    std::exception_ptr pull(int maxRows, qint64 budgetMs);
+    void failed(std::exception_ptr failure);
+    void sliceFromLoop();
     int compareRows(int a, int b) const;                      // loaded indexes
 
     QList<GridColumn> m_columns;
-    GridRows m_data;
-    std::vector<int> m_fieldOf;       // per column: field index in m_data, or -1
+    GridFields m_fields;
+    std::unique_ptr<GridStore> m_store;
+    std::shared_ptr<GridRowSource> m_source;
+    Load m_load = Load::Complete;
+    bool m_pulling = false;
+    bool m_held = false;
+    QTimer m_slices;
+    std::vector<int> m_fieldOf;       // per column: field index, or -1
     std::vector<int> m_order;         // display row -> loaded index
-    std::vector<long double> m_sums;  // per column
+    std::vector<FooterSum> m_sums;    // per column
     QList<SortKey> m_sort;
     std::function<QColor(const ListGridModel&, int)> m_rowColor;
 };

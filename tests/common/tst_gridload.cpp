@@ -1,8 +1,13 @@
 #include "db.h"
+#include "fakeui.h"
+#include "gridexport.h"
+#include "gridfind.h"
 #include "gridload.h"
 #include "schema.h"
 #include "testdb.h"
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +30,32 @@ void addPayment(const QSqlDatabase& db, const QString& no, const QVariant& amoun
     execSql(db, QStringLiteral("insert into dd_hkb(zddh,khmc,hkje,djrq,bz) values(:no,:k,:je,:rq,'应付款')"),
             {{":no", no}, {":k", QStringLiteral("花店")}, {":je", amount}, {":rq", when}});
 }
+
+// n payments FK000000... of 0.1, 0.2, 0.7 in turn, written by the engine itself.
+void addManyPayments(const QSqlDatabase& db, int n)
+{
+    const QString amount = QStringLiteral("case i % 3 when 0 then 0.1 when 1 then 0.2 else 0.7 end");
+    if (Db::isPostgres(db))
+        execSql(db, QStringLiteral("insert into dd_hkb(zddh,khmc,hkje,djrq,bz) select 'FK' || lpad(i::text, 6, '0'), "
+                                   "'花店', %1, timestamp '2024-06-01', '应付款' from generate_series(0, :last) i")
+                        .arg(amount),
+                {{":last", n - 1}});
+    else
+        execSql(db, QStringLiteral("with recursive c(i) as (select 0 union all select i + 1 from c where i < :last) "
+                                   "insert into dd_hkb(zddh,khmc,hkje,djrq,bz) select 'FK' || substr('00000' || i, -6), "
+                                   "'花店', %1, '2024-06-01 00:00:00', '应付款' from c")
+                        .arg(amount),
+                {{":last", n - 1}});
+}
+
+// Turns of the event loop until the grid's load is over (or a bound is met).
+void runLoad(const ListGrid& g)
+{
+    for (int turns = 0; g.model().loadState() == ListGridModel::Load::Loading && turns < 100000; ++turns)
+        QCoreApplication::processEvents();
+}
+
+const QString allPayments = QStringLiteral("select * from dd_hkb order by zddh");
 
 } // namespace
 
@@ -51,6 +82,7 @@ private Q_SLOTS:
         ListGrid g(paymentsGrid());
         loadGrid(g, t.db(), QStringLiteral("select * from dd_hkb where djrq>= :d1 order by zddh"),
                  {{QStringLiteral("d1"), QDate(2024, 1, 1)}});
+        QVERIFY(g.loadAll());
         QCOMPARE(g.rowCount(), 302);
         const ListGridModel& m = g.model();
         QCOMPARE(m.text(0, 2), QStringLiteral("12.5"));
@@ -73,8 +105,138 @@ private Q_SLOTS:
         QCOMPARE(g.rowCount(), 2);
     }
 
-    // Pages overwritten in the middle of the file: the list load throws
-    // that the database is damaged instead of showing the rows before them.
+    // A list of 50,000 rows shows its first rows at once and the rest as the
+    // event loop turns; another statement on the connection meanwhile cuts
+    // nothing short (PostgreSQL's result is whole at exec). Money sums
+    // exactly on both backends.
+    void loadsInSlices_data() { addBackendRows(); }
+    void loadsInSlices()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        addManyPayments(t.db(), 50000);
+        FakeUi fake;
+        ListGrid g(paymentsGrid());
+        loadGrid(g, t.db(), allPayments);
+        QVERIFY(g.rowCount() > 0);
+        QVERIFY(g.rowCount() <= 1000);
+        QVERIFY(!g.isComplete());
+        QCOMPARE(g.model().footerText(2), QStringLiteral("加载中…"));
+        const int first = g.rowCount();
+        QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from dd_hkb where hkje > :v"), {{":v", 0.5}}).toInt(), 16666);
+        QCoreApplication::processEvents();
+        QVERIFY(g.rowCount() > first);
+        runLoad(g);
+        QVERIFY(g.isComplete());
+        QCOMPARE(g.rowCount(), 50000);
+        const ListGridModel& m = g.model();
+        QCOMPARE(m.footerText(2), QStringLiteral("16666.3"));
+        QCOMPARE(m.text(2, 2), QStringLiteral("0.7"));
+        QCOMPARE(m.text(49999, 0), QStringLiteral("FK049999"));
+        QCOMPARE(m.text(49999, 3), QStringLiteral("2024-06-01"));
+        // Each value as the driver gives it (decimal text on PostgreSQL).
+        QCOMPARE(m.value(1, QStringLiteral("hkje")),
+                 scalar(t.db(), QStringLiteral("select hkje from dd_hkb where zddh = 'FK000001'")));
+        QVERIFY(fake.shown.empty());
+    }
+
+    // Title sort, locate, the last row, find and export each read every row first.
+    void actionsCompleteTheLoad_data() { addBackendRows(); }
+    void actionsCompleteTheLoad()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        addManyPayments(t.db(), 20000);
+        FakeUi fake;
+        ListGrid g(paymentsGrid());
+        const auto reload = [&] {
+            loadGrid(g, t.db(), allPayments);
+            QVERIFY(!g.isComplete());
+        };
+
+        reload();
+        g.titleClicked(0, false);
+        g.titleClicked(0, false);
+        QVERIFY(g.isComplete());
+        QCOMPARE(g.model().text(0, 0), QStringLiteral("FK019999"));
+
+        reload();
+        const qint64 last = scalar(t.db(), QStringLiteral("select iid from dd_hkb where zddh = 'FK019990'")).toLongLong();
+        QVERIFY(g.locateIid(last));
+        QCOMPARE(g.currentRow(), 19990);
+
+        reload();
+        g.setCurrent(g.rowCount() - 1);
+        QCOMPARE(g.currentRow(), 19999);
+
+        reload();
+        g.openFind();
+        g.findDialog()->textEdit()->setText(QStringLiteral("FK019998"));
+        QVERIFY(g.findDialog()->findNext());
+        QCOMPARE(g.currentRow(), 19998);
+        g.findDialog()->close();
+
+        reload();
+        QTemporaryDir dir;
+        fake.files.push_back(dir.filePath(QStringLiteral("payments.csv")));
+        fake.filters.push_back(QStringLiteral("Comma separated values (*.csv)"));
+        ExportGridToFile(g, nullptr);
+        QFile csv(dir.filePath(QStringLiteral("payments.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll().count('\n'), 1 + 20000 + 1);   // titles, rows, footer
+        QCOMPARE(fake.shown.size(), size_t(1));
+        QCOMPARE(fake.shown[0].kind, UiServices::Box::Hint);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // A new search while rows are arriving drops the load under way.
+    void reloadMidLoad_data() { addBackendRows(); }
+    void reloadMidLoad()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        addManyPayments(t.db(), 20000);
+        FakeUi fake;
+        ListGrid g(paymentsGrid());
+        loadGrid(g, t.db(), allPayments);
+        QCoreApplication::processEvents();
+        loadGrid(g, t.db(), QStringLiteral("select * from dd_hkb where zddh >= :z order by zddh desc"),
+                 {{QStringLiteral("z"), QStringLiteral("FK019000")}});
+        runLoad(g);
+        QVERIFY(g.isComplete());
+        QCOMPARE(g.rowCount(), 1000);
+        QCOMPARE(g.model().text(0, 0), QStringLiteral("FK019999"));
+        QCOMPARE(g.model().footerText(2), QStringLiteral("333.2"));
+        QVERIFY(fake.shown.empty());
+    }
+
+    // A ROLLBACK that changed the schema aborts SQLite's pending reads on
+    // that connection: the list says so instead of ending early.
+    void rollbackMidLoadIsReported()
+    {
+        TestDb t(TestDb::Backend::Sqlite);
+        QVERIFY(t.ok());
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        addManyPayments(t.db(), 20000);
+        FakeUi fake;
+        ListGrid g(paymentsGrid());
+        loadGrid(g, t.db(), allPayments);
+        {
+            Transaction tx(t.db());
+            execSql(t.db(), QStringLiteral("create table scratch(x integer)"));
+        }
+        QVERIFY(!g.loadAll());
+        QCOMPARE(g.model().loadState(), ListGridModel::Load::Failed);
+        QVERIFY(g.rowCount() < 20000);
+        QCOMPARE(g.model().footerText(2), QStringLiteral("未加载完"));
+        QCOMPARE(fake.shown.size(), size_t(1));
+        QCOMPARE(fake.shown[0].kind, UiServices::Box::Stop);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Pages overwritten in the middle of the file: the slice that meets
+    // them says the database is damaged; the list shows the rows before
+    // them marked incomplete, never as a shorter list.
     void damagedFileIsNoShorterList()
     {
         QTemporaryDir dir;
@@ -95,15 +257,19 @@ private Q_SLOTS:
 
         ListGridSpec s;
         s.columns = {GridColumn(QStringLiteral("name"), QStringLiteral("项目名称"))};
-        ListGrid g(s);
-        try {
+        FakeUi fake;
+        {
+            ListGrid g(s);
             loadGrid(g, Db::openSqlite(QStringLiteral("damage"), path), QStringLiteral("select * from items order by iid"));
-            QFAIL(qPrintable(QStringLiteral("loaded %1 rows").arg(g.rowCount())));
-        } catch (const DbError& e) {
-            QVERIFY(e.isDamaged());
-            QCOMPARE(e.text(), QStringLiteral("数据库文件已损坏，请从备份恢复数据库"));
+            runLoad(g);
+            QCOMPARE(g.model().loadState(), ListGridModel::Load::Failed);
+            QVERIFY(g.rowCount() > 0);
+            QVERIFY(g.rowCount() < 30000);
+            QCOMPARE(g.model().text(g.rowCount() - 1, 0), QStringLiteral("项目名称 %1").arg(g.rowCount()));
+            QCOMPARE(fake.shown.size(), size_t(1));
+            QCOMPARE(fake.shown[0].kind, UiServices::Box::Stop);
+            QVERIFY(fake.shown[0].text.startsWith(QStringLiteral("数据库文件已损坏，请从备份恢复数据库")));
         }
-        QCOMPARE(g.rowCount(), 0);
         Db::close(QStringLiteral("damage"));
     }
 };

@@ -7,8 +7,11 @@
 #include <QLineEdit>
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QTableView>
 #include <QTest>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -69,6 +72,49 @@ void clickCell(ListGrid& g, int row, int column)
 {
     QTableView* v = g.view();
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(g.model().index(row, column)).center());
+}
+
+// Hands out rows one at a time, as a query does; may fail at one of them.
+class FakeSource : public GridRowSource {
+public:
+    struct Log {
+        int reports = 0;
+        bool destroyed = false;
+    };
+    FakeSource(GridRows rows, std::shared_ptr<Log> log, int failAt = -1)
+        : m_rows(std::move(rows)), m_log(std::move(log)), m_failAt(failAt) {}
+    ~FakeSource() override { m_log->destroyed = true; }
+    const GridFields& fields() const override { return m_rows; }
+    bool next() override
+    {
+        if (++m_at == m_failAt)
+            throw std::runtime_error("row lost");
+        return m_at < int(m_rows.rows.size());
+    }
+    QVariant value(int field) const override { return m_rows.rows[size_t(m_at)].value(field); }
+    void report(std::exception_ptr) override { ++m_log->reports; }
+
+private:
+    GridRows m_rows;
+    std::shared_ptr<Log> m_log;
+    int m_failAt;
+    int m_at = -1;
+};
+
+// n payments of 0.1, 0.2, 0.7 in turn, iid 1..n, names p0001...
+GridRows manyPayments(int n)
+{
+    std::vector<std::tuple<qint64, QString, QString, QVariant>> data;
+    const double amounts[] = {0.1, 0.2, 0.7};
+    for (int i = 0; i < n; ++i)
+        data.emplace_back(i + 1, QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0')), QString(), amounts[i % 3]);
+    return paymentRows(data);
+}
+
+std::unique_ptr<FakeSource> source(GridRows rows, std::shared_ptr<FakeSource::Log>& log, int failAt = -1)
+{
+    log = std::make_shared<FakeSource::Log>();
+    return std::make_unique<FakeSource>(std::move(rows), log, failAt);
 }
 
 void clickTitle(ListGrid& g, int column, Qt::KeyboardModifiers mods = {})
@@ -416,6 +462,312 @@ private Q_SLOTS:
         fixed.load(paymentRows({{1, QStringLiteral("b"), QString(), 2.0}, {2, QStringLiteral("a"), QString(), 3.0}}));
         clickTitle(fixed, 0);
         QCOMPARE(iidsShown(fixed), (QList<qint64>{1, 2}));
+    }
+
+    // The rows are kept compactly by kind; each cell gives back the very
+    // value (type, NULL or not) the driver gave.
+    void cellsKeepTheirValues()
+    {
+        const QVariant nullLL(QMetaType(QMetaType::LongLong)), nullD(QMetaType(QMetaType::Double)),
+            nullS(QMetaType(QMetaType::QString)), nullDT(QMetaType(QMetaType::QDateTime));
+        const QString longText(300000, QChar(0x82b1));   // more than a block of text
+        struct Field {
+            const char* name;
+            QMetaType type;
+            int scale;
+            QVariantList cells;
+        };
+        const QList<Field> fields = {
+            {"iid", QMetaType(QMetaType::LongLong), -1, {qlonglong(1), qlonglong(2), nullLL, qlonglong(-4), qlonglong(1) << 60}},
+            // SQLite's NUMERIC: whole amounts come as integers, the rest as doubles.
+            {"sqlitemoney", QMetaType(QMetaType::Double), -1, {nullD, qlonglong(10), 12.5, qlonglong(3), 0.1}},
+            {"pgmoney", QMetaType(QMetaType::Double), 4,
+             {QStringLiteral("12.5000"), QStringLiteral("-0.5000"), nullD, QStringLiteral("0.0000"),
+              QStringLiteral("12345678901234.5678")}},
+            // Text that is no decimal of the declared scale keeps its own form.
+            {"pgodd", QMetaType(QMetaType::Double), 4, {QStringLiteral("1.0000"), QStringLiteral("NaN"), QStringLiteral("1.5"),
+                                                        QStringLiteral("-0.0000"), QStringLiteral("01.0000")}},
+            {"name", QMetaType(QMetaType::QString), -1, {nullS, QStringLiteral(""), QStringLiteral("北京花店"), longText, QStringLiteral("后")}},
+            {"mixed", QMetaType(QMetaType::QString), -1, {QStringLiteral("a"), qlonglong(5), nullS, 2.5, QStringLiteral("b")}},
+            {"nulls", QMetaType(QMetaType::QString), -1, {nullS, nullD, QStringLiteral("x"), nullS, QStringLiteral("y")}},
+            {"when", QMetaType(QMetaType::QDateTime), -1, {QDateTime(QDate(2024, 5, 1), QTime(9, 30)), nullDT, QDateTime(), nullDT, QDateTime(QDate(2024, 1, 1), QTime())}},
+            {"int4", QMetaType(QMetaType::Int), -1, {7, -1, QVariant(QMetaType(QMetaType::Int)), 0, 2147483647}},
+        };
+        GridRows rows;
+        QList<GridColumn> columns;
+        for (const Field& f : fields) {
+            rows.fields << QString::fromLatin1(f.name);
+            rows.types << f.type;
+            rows.scales << f.scale;
+            columns << GridColumn(QString::fromLatin1(f.name), QString::fromLatin1(f.name)).sum();
+        }
+        for (int r = 0; r < 5; ++r) {
+            QVariantList row;
+            for (const Field& f : fields)
+                row << f.cells.at(r);
+            rows.rows.push_back(row);
+        }
+        ListGridModel m(columns);
+        const ModelCheck checkM(&m);
+        m.setRows(rows);
+        for (int r = 0; r < 5; ++r) {
+            for (const Field& f : fields) {
+                const QVariant want = f.cells.at(r);
+                const QVariant got = m.value(r, QString::fromLatin1(f.name));
+                const QByteArray where = QByteArray(f.name) + " row " + QByteArray::number(r);
+                QVERIFY2(got.metaType() == want.metaType(), where.constData());
+                QVERIFY2(got.isNull() == want.isNull(), where.constData());
+                QVERIFY2(got == want, where.constData());
+            }
+        }
+        QCOMPARE(m.text(0, 2), QStringLiteral("12.5"));
+        QCOMPARE(m.text(1, 2), QStringLiteral("-0.5"));
+        QCOMPARE(m.text(3, 2), QStringLiteral("0"));
+        QCOMPARE(m.text(4, 2), QStringLiteral("12345678901234.6"));   // 15 significant digits
+        QCOMPARE(m.footerText(1), QStringLiteral("25.6"));
+        QCOMPARE(m.footerText(2), QStringLiteral("12345678901246.6"));   // exact, then shown in 15 digits
+        QCOMPARE(m.footerText(8), QStringLiteral("2147483653"));
+        // Sorting reads the kept cells: amounts by value, NULLs first.
+        m.sort(1);
+        QCOMPARE(m.value(0, QStringLiteral("iid")).toLongLong(), 1);
+        QCOMPARE(m.value(1, QStringLiteral("sqlitemoney")), QVariant(0.1));
+        QCOMPARE(m.value(4, QStringLiteral("sqlitemoney")), QVariant(12.5));
+        m.sort(2, Qt::DescendingOrder);
+        QCOMPARE(m.value(0, QStringLiteral("iid")).toLongLong(), qlonglong(1) << 60);
+        QCOMPARE(m.value(4, QStringLiteral("iid")), nullLL);
+        QCOMPARE(m.find(QStringLiteral("name"), QStringLiteral("后")), m.find(QStringLiteral("iid"), qlonglong(1) << 60));
+    }
+
+    void generalDecimals_data()
+    {
+        QTest::addColumn<qint64>("units");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("trailing zeros") << qint64(125000) << 4 << "12.5";
+        QTest::newRow("whole") << qint64(20000) << 4 << "2";
+        QTest::newRow("zero") << qint64(0) << 4 << "0";
+        QTest::newRow("negative below one") << qint64(-5) << 2 << "-0.05";
+        QTest::newRow("smallest") << qint64(1) << 4 << "0.0001";
+        QTest::newRow("no scale") << qint64(-42) << 0 << "-42";
+        QTest::newRow("15 digits") << qint64(123456789012345) << 4 << "12345678901.2345";
+        QTest::newRow("16 digits: general format's rounding") << qint64(12345678901234567) << 4 << "1234567890123.46";
+    }
+    void generalDecimals()
+    {
+        QFETCH(qint64, units);
+        QFETCH(int, scale);
+        QFETCH(QString, shown);
+        QCOMPARE(GridText::general(units, scale), shown);
+    }
+
+    // Many 0.1 / 0.2 / 0.7 sum exactly, whether they come as doubles
+    // (SQLite) or as decimal text (PostgreSQL), in one piece or in slices.
+    void exactSums_data()
+    {
+        QTest::addColumn<bool>("decimalText");
+        QTest::addColumn<bool>("slices");
+        QTest::newRow("doubles") << false << false;
+        QTest::newRow("decimal text") << true << false;
+        QTest::newRow("doubles in slices") << false << true;
+        QTest::newRow("decimal text in slices") << true << true;
+    }
+    void exactSums()
+    {
+        QFETCH(bool, decimalText);
+        QFETCH(bool, slices);
+        GridRows rows;
+        rows.fields = {QStringLiteral("hkje")};
+        rows.types = {QMetaType(QMetaType::Double)};
+        rows.scales = {decimalText ? 4 : -1};
+        const char* texts[] = {"0.1000", "0.2000", "0.7000"};
+        const double values[] = {0.1, 0.2, 0.7};
+        double plain = 0;
+        for (int i = 0; i < 30001; ++i) {
+            rows.rows.push_back({decimalText ? QVariant(QString::fromLatin1(texts[i % 3])) : QVariant(values[i % 3])});
+            plain += values[i % 3];
+        }
+        QVERIFY(plain != 10000.1);   // what a sum of doubles gives
+        ListGridModel m({GridColumn(QStringLiteral("hkje"), QStringLiteral("金额")).sum(),
+                         GridColumn(QStringLiteral("hkje"), QStringLiteral("金额")).fixed2().sum()});
+        const ModelCheck checkM(&m);
+        if (slices) {
+            auto log = std::make_shared<FakeSource::Log>();
+            m.setSource(std::make_unique<FakeSource>(rows, log), 10);
+            QCOMPARE(m.footerText(0), QStringLiteral("加载中…"));
+            while (m.fetchSlice(997)) {
+            }
+        } else {
+            m.setRows(rows);
+        }
+        QCOMPARE(m.rowCount(), 30001);
+        QCOMPARE(m.footerText(0), QStringLiteral("10000.1"));
+        QCOMPARE(m.footerText(1), QStringLiteral("10000.10"));
+        QCOMPARE(m.footerSum(0), 100001000 / 10000.0L);
+        QCOMPARE(m.text(30000, 0), QStringLiteral("0.1"));
+        QCOMPARE(m.text(2, 1), QStringLiteral("0.70"));
+    }
+
+    // Rows from a source: the first at once, the rest a slice at a time;
+    // the footer says it is loading until all are in.
+    void loadsInSlices()
+    {
+        ListGridModel m(paymentSpec().columns);
+        const ModelCheck checkM(&m);
+        QSignalSpy states(&m, &ListGridModel::loadStateChanged);
+        std::shared_ptr<FakeSource::Log> log;
+        m.setSource(source(manyPayments(1000), log), 50);
+        QCOMPARE(m.rowCount(), 50);
+        QCOMPARE(m.loadState(), ListGridModel::Load::Loading);
+        QCOMPARE(m.footerText(0), QStringLiteral("合计："));
+        QCOMPARE(m.footerText(2), QStringLiteral("加载中…"));
+        QVERIFY(m.fetchSlice(100));
+        QCOMPARE(m.rowCount(), 150);
+        QCOMPARE(m.text(149, 0), QStringLiteral("p0149"));
+        // The event loop brings the rest.
+        int before = m.rowCount();
+        for (int turns = 0; !m.isComplete() && turns < 1000; ++turns) {
+            QCoreApplication::processEvents();
+            QVERIFY(m.rowCount() >= before);
+            before = m.rowCount();
+        }
+        QVERIFY(m.isComplete());
+        QCOMPARE(m.rowCount(), 1000);
+        QCOMPARE(m.footerText(2), QStringLiteral("333.1"));
+        QVERIFY(log->destroyed);                 // the source goes when it is read out
+        QCOMPARE(states.size(), 2);              // loading, complete
+        QVERIFY(!m.fetchSlice(10));
+
+        // A sort asked for while rows are arriving sorts them all.
+        m.setSource(source(manyPayments(1000), log), 50);
+        m.sort(0, Qt::DescendingOrder);
+        QVERIFY(m.isComplete());
+        QCOMPARE(m.rowCount(), 1000);
+        QCOMPARE(m.text(0, 0), QStringLiteral("p0999"));
+
+        // Fewer rows than the first screen: complete at once.
+        m.setSource(source(manyPayments(3), log), 50);
+        QVERIFY(m.isComplete());
+        QCOMPARE(m.footerText(2), QStringLiteral("1"));
+    }
+
+    // A row that cannot be read: the rows before it stay, the source tells
+    // the user once, and the list says it is incomplete. Before the first
+    // rows it throws and the model stays as it was.
+    void failureMidLoad()
+    {
+        ListGrid g(paymentSpec());
+        const ModelCheck checkG(&g.model());
+        std::shared_ptr<FakeSource::Log> log;
+        g.load(source(manyPayments(1000), log, 600));
+        const QLabel* mark = g.findChild<QLabel*>(QStringLiteral("loadState"));
+        QVERIFY(mark);
+        QVERIFY(!mark->isHidden());
+        QCOMPARE(mark->text(), QStringLiteral("加载中…"));
+        for (int turns = 0; g.model().loadState() == ListGridModel::Load::Loading && turns < 1000; ++turns)
+            QCoreApplication::processEvents();
+        QCOMPARE(g.model().loadState(), ListGridModel::Load::Failed);
+        QCOMPARE(log->reports, 1);
+        QCOMPARE(g.rowCount(), 600);
+        QCOMPARE(g.model().text(599, 0), QStringLiteral("p0599"));
+        QCOMPARE(g.model().footerText(2), QStringLiteral("未加载完"));
+        QCOMPARE(mark->text(), QStringLiteral("未加载完"));
+        QVERIFY(!g.loadAll());
+        QCOMPARE(log->reports, 1);
+        g.titleClicked(0, false);                // sorts what there is
+        QCOMPARE(g.model().text(0, 0), QStringLiteral("p0000"));
+
+        // The same failure met by an action that needs every row.
+        g.load(source(manyPayments(1000), log, 700));
+        QVERIFY(!g.locateIid(900));
+        QCOMPARE(log->reports, 1);
+        QCOMPARE(g.rowCount(), 700);
+        QCOMPARE(g.currentRow(), 0);
+
+        // Before the first rows are in: thrown, and the grid keeps its rows.
+        std::shared_ptr<FakeSource::Log> early;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, g.load(source(manyPayments(1000), early, 10)));
+        QCOMPARE(early->reports, 0);
+        QCOMPARE(g.rowCount(), 700);
+        QCOMPARE(g.model().loadState(), ListGridModel::Load::Failed);
+
+        g.load(paymentRows({{1, QStringLiteral("a"), QString(), 1.0}}));
+        QVERIFY(g.isComplete());
+        QVERIFY(mark->isHidden());
+    }
+
+    // What needs every row completes the load first: a title click, find,
+    // locate, the last row by setCurrent or Ctrl+End.
+    void actionsCompleteTheLoad()
+    {
+        FakeUi fake;
+        ListGrid g(paymentSpec());
+        const ModelCheck checkG(&g.model());
+        g.resize(600, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        std::shared_ptr<FakeSource::Log> log;
+        const auto reload = [&] {
+            g.load(source(manyPayments(3000), log));
+            QVERIFY(!g.isComplete());
+            QVERIFY(g.rowCount() < 3000);
+        };
+
+        reload();
+        clickTitle(g, 0);
+        QVERIFY(g.isComplete());
+        QCOMPARE(g.model().text(2999, 0), QStringLiteral("p2999"));
+
+        reload();
+        QVERIFY(g.locateIid(2990));
+        QCOMPARE(g.currentRow(), 2989);
+
+        reload();
+        g.setCurrent(g.rowCount() - 1);          // "the last row"
+        QVERIFY(g.isComplete());
+        QCOMPARE(g.currentIid(), 3000);
+
+        reload();
+        g.setCurrent(3);                         // any other row: no need for the rest
+        QVERIFY(!g.isComplete());
+        QCOMPARE(g.currentIid(), 4);
+        QTest::keyClick(g.view(), Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(g.isComplete());
+        QCOMPARE(g.currentIid(), 3000);
+
+        reload();
+        QTest::keyClick(g.view(), Qt::Key_F, Qt::ControlModifier);
+        GridFindDialog* find = g.findDialog();
+        QVERIFY(find);
+        find->textEdit()->setText(QStringLiteral("p2998"));
+        QVERIFY(find->findNext());
+        QVERIFY(g.isComplete());
+        QCOMPARE(g.currentIid(), 2999);
+        QVERIFY(fake.shown.empty());
+        QCOMPARE(log->reports, 0);
+    }
+
+    // A new load drops the one under way, whichever way it comes.
+    void reloadDropsTheOldLoad()
+    {
+        ListGrid g(paymentSpec());
+        const ModelCheck checkG(&g.model());
+        std::shared_ptr<FakeSource::Log> first, second;
+        g.load(source(manyPayments(5000), first));
+        QCoreApplication::processEvents();
+        g.load(source(manyPayments(400), second));
+        QVERIFY(first->destroyed);
+        for (int turns = 0; !g.isComplete() && turns < 1000; ++turns)
+            QCoreApplication::processEvents();
+        QCOMPARE(g.rowCount(), 400);
+        QCOMPARE(g.model().footerText(2), QStringLiteral("133.1"));
+
+        g.load(source(manyPayments(5000), first));
+        g.load(paymentRows({{1, QStringLiteral("a"), QString(), 1.0}}));
+        QVERIFY(first->destroyed);
+        QCoreApplication::processEvents();
+        QCOMPARE(g.rowCount(), 1);
+        QVERIFY(g.isComplete());
+        QCOMPARE(first->reports + second->reports, 0);
     }
 
     // The grid deletes and edits nothing itself.
