@@ -235,8 +235,13 @@ void close(const QString& connectionName)
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         // Statistics for the tables this session searched by an index and
         // that have none yet or have grown many times over; cheap otherwise.
-        if (db.isOpen() && !isPostgres(db))
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA optimize"));
+        // Not worth waiting for another program's write lock: the next close
+        // tries again.
+        if (db.isOpen() && !isPostgres(db)) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+            q.exec(QStringLiteral("PRAGMA optimize"));
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
