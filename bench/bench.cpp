@@ -201,6 +201,15 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
     ms.push_back({QStringLiteral("catalogue search \"XH\" (SQLite)"), rowsText(k100),
                   {QStringLiteral("project"), op({QStringLiteral("search"), db100}), true},
                   {QStringLiteral("sqlite3 command line"), {QStringLiteral("sqlite3"), db100, searchSql}, false}});
+    // Both sides report the statement's own time: the command line's timer
+    // against the figure the program's search reports.
+    ms.push_back({QStringLiteral("catalogue search \"XH\" (SQLite)"), rowsText(k100),
+                  {QStringLiteral("project"), op({QStringLiteral("search"), db100}), true},
+                  {QStringLiteral("sqlite3, best plan by hand (.timer)"),
+                   {QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("printf '%s;\\n' \"$1\" | sqlite3 -cmd '.timer on' \"$0\" | awk '/^Run Time:/ { print \"ms=\" $4 * 1000 }'"),
+                    db100, QString::fromLatin1(kCliSearchBestSql)},
+                   true}});
     ms.push_back({QStringLiteral("workbook import, store step"), rowsText(quick ? 2000 : 10000),
                   {QStringLiteral("project"), op({QStringLiteral("import"), importDb, book}), true},
                   {QStringLiteral("the same inserts in one transaction"),

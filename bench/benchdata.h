@@ -15,6 +15,10 @@ public:
 inline constexpr const char* kCliListSql = "select * from h_srmcb where xmmc like '%%' or pyzjh like '%%' order by xmmc";
 inline constexpr const char* kCliSearchSql =
     "select * from h_srmcb where xmmc like '%XH%' or pyzjh like '%XH%' order by xmmc";
+// The same search in the best plan the engine has for it, forced by hand:
+// one pass over the table, then a sort of the matching rows only.
+inline constexpr const char* kCliSearchBestSql =
+    "select * from h_srmcb not indexed where xmmc like '%XH%' or pyzjh like '%XH%' order by +xmmc";
 inline constexpr const char* kCliCsvSql = "select xmmc, dj, bzsm, pyzjh, iid from h_srmcb order by iid limit %1";
 
 // A business database in the program's own schema with n income items

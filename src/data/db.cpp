@@ -198,6 +198,16 @@ QSqlDatabase openSqlite(const QString& connectionName, const QString& path)
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // The page cache stays at SQLite's 2 MB: its size also bounds the runs
+    // the sorter sorts in memory, and one big run sorts a pinyin-ordered
+    // list of 100k rows markedly slower than cache-sized runs merged (the
+    // file's pages sit in the system's cache anyway). Helper threads sort
+    // those runs side by side: the pinyin comparisons are the dear part
+    // (the collator is only read, which ICU allows from several threads).
+    q.exec(QStringLiteral("PRAGMA threads=2"));
+    // ANALYZE, and the PRAGMA optimize at close, sample each index instead
+    // of reading it whole.
+    q.exec(QStringLiteral("PRAGMA analysis_limit=400"));
     return db;
 }
 
@@ -228,6 +238,15 @@ void close(const QString& connectionName)
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        // Statistics for the tables this session searched by an index and
+        // that have none yet or have grown many times over; cheap otherwise.
+        // Not worth waiting for another program's write lock: the next close
+        // tries again.
+        if (db.isOpen() && !isPostgres(db)) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+            q.exec(QStringLiteral("PRAGMA optimize"));
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);

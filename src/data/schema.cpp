@@ -296,6 +296,10 @@ void ensureBusinessSchema(QSqlDatabase db, const QString& initialPassword)
     const int found = build(db, businessTables());
     if (found == 0)
         seedBusiness(db, initialPassword);
+    // An upgrade rebuilt or retyped tables full of rows and left them
+    // without the planner's statistics; a new database has no rows to count.
+    if (found > 0 && found < kVersion)
+        execSql(db, QStringLiteral("ANALYZE"));
     tx.commit();
 }
 

@@ -223,6 +223,9 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, execSql(db, QStringLiteral("insert into h_ddhzb(djh) values('H240507010001')")));
         QVERIFY_THROWS_EXCEPTION(DbError, execSql(db, QStringLiteral("insert into userk(dm) values('li')")));
         QCOMPARE(Operators::warehouses(db), kPinyinOrder);
+        // The rebuilt tables come with statistics for the planner.
+        QVERIFY(scalar(db, pg ? QStringLiteral("select count(*) from pg_stats where schemaname = current_schema() and tablename = 'userk'")
+                              : QStringLiteral("select count(*) from sqlite_stat1 where tbl = 'userk'")).toInt() > 0);
 
         if (pg) {
             QCOMPARE(scalar(db, QStringLiteral("select count(*) from information_schema.columns where table_schema = current_schema() "
