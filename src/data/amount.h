@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <stdexcept>
 
 // Rounds x to n decimals, exact halves to the even neighbour. The decision is
 // taken on the exact binary value of x, so a decimal half that the double
@@ -13,3 +14,19 @@ bool amountFromText(const QString& text, double* value);
 QString conversionError(const QString& text);
 // An amount shown for editing: up to 15 significant digits, 0 as "0".
 QString amountText(double value);
+
+// A typed value that is not a number or date where one is needed: raised
+// before the statement that needed it runs, shown by the window's guard.
+class ConversionError : public std::runtime_error {
+public:
+    ConversionError(const QString& text, const QString& message)
+        : std::runtime_error(message.toStdString()), m_text(text), m_message(message) {}
+    // The offending text as typed.
+    const QString& text() const { return m_text; }
+    // The sentence the user sees.
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_text;
+    QString m_message;
+};

@@ -88,4 +88,9 @@ void failed(const WorkbookError& e, int cursorDepthAtStart)
     showBox(cursorDepthAtStart, [&] { ui().errorBox(e.text()); });
 }
 
+void failed(const ConversionError& e, int cursorDepthAtStart)
+{
+    showBox(cursorDepthAtStart, [&] { ui().errorBox(e.message()); });
+}
+
 } // namespace Guard

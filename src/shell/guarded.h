@@ -1,4 +1,5 @@
 #pragma once
+#include "amount.h"
 #include "db.h"
 #include "workbook.h"
 
@@ -10,9 +11,10 @@ int cursorDepth();
 // reconnects first and says so.
 void failed(const DbError& e, int cursorDepthAtStart);
 void failed(const WorkbookError& e, int cursorDepthAtStart);
+void failed(const ConversionError& e, int cursorDepthAtStart);
 }
 
-// Runs what a button or other handler started. A database or workbook error
+// Runs what a button or other handler started. A database, workbook or conversion error
 // ends it in the error box, with no wait cursor over the box, and the window
 // keeps its input: the guard closes nothing. False when it failed.
 template <typename F> bool guarded(F&& action)
@@ -25,6 +27,9 @@ template <typename F> bool guarded(F&& action)
         Guard::failed(e, depth);
         return false;
     } catch (const WorkbookError& e) {
+        Guard::failed(e, depth);
+        return false;
+    } catch (const ConversionError& e) {
         Guard::failed(e, depth);
         return false;
     }

@@ -1,0 +1,64 @@
+#include "ordertotals.h"
+#include "amount.h"
+#include "orderconvert.h"
+#include <cmath>
+
+namespace {
+
+// A sum as the fields show it; false when it no longer fits a number the
+// header can store, which stops the rule like a text that is not one.
+bool sumText(long double sum, QString* text)
+{
+    const double d = double(sum);
+    if (!std::isfinite(d))
+        return false;
+    *text = d == 0 ? QStringLiteral("0") : amountText(d);
+    return true;
+}
+
+} // namespace
+
+OrderTotalsResult applyOrderTotals(const OrderTotalsFields& fields, bool fillEmptyExpense)
+{
+    OrderTotalsFields f = fields;
+    const auto zeroIfEmpty = [](QString& s) {
+        if (s.isEmpty())
+            s = QStringLiteral("0");
+    };
+    zeroIfEmpty(f.income);
+    zeroIfEmpty(f.songFee);
+    zeroIfEmpty(f.discount);
+    zeroIfEmpty(f.orderTotal);
+    zeroIfEmpty(f.received);
+    zeroIfEmpty(f.outstanding);
+    if (f.expense && fillEmptyExpense)
+        zeroIfEmpty(*f.expense);
+
+    [&] {
+        double income = 0, song = 0, discount = 0, received = 0, total = 0;
+        if (!OrderConvert::toNumber(f.income, &income) || !OrderConvert::toNumber(f.songFee, &song)
+            || !OrderConvert::toNumber(f.discount, &discount))
+            return;
+        QString totalText;
+        if (!sumText((long double)income + song - discount, &totalText))
+            return;
+        f.orderTotal = totalText;
+        // From the text just written, as a later run would read it.
+        if (!OrderConvert::toNumber(f.orderTotal, &total) || !OrderConvert::toNumber(f.received, &received))
+            return;
+        QString outstandingText;
+        if (!sumText((long double)total - received, &outstandingText))
+            return;
+        f.outstanding = outstandingText;
+    }();
+
+    OrderTotalsResult r{f, {}};
+    r.changed.income = f.income != fields.income;
+    r.changed.songFee = f.songFee != fields.songFee;
+    r.changed.discount = f.discount != fields.discount;
+    r.changed.orderTotal = f.orderTotal != fields.orderTotal;
+    r.changed.received = f.received != fields.received;
+    r.changed.outstanding = f.outstanding != fields.outstanding;
+    r.changed.expense = f.expense != fields.expense;
+    return r;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+// The amount fields of an order editor, as texts.
+struct OrderTotalsFields {
+    QString income;      // income total (line sum)
+    QString songFee;
+    QString discount;
+    QString orderTotal;  // income + song fee - discount
+    QString received;    // received total (line sum, or typed over)
+    QString outstanding; // order total - received
+    // Only the order editor with expenses has it; it never enters the sums.
+    std::optional<QString> expense;
+
+    bool operator==(const OrderTotalsFields&) const = default;
+};
+
+// Which fields the rule gave a different text: the editor rewrites only
+// those, so a rewrite that would change nothing fires no change handler.
+struct OrderTotalsChanges {
+    bool income = false;
+    bool songFee = false;
+    bool discount = false;
+    bool orderTotal = false;
+    bool received = false;
+    bool outstanding = false;
+    bool expense = false;
+
+    bool any() const { return income || songFee || discount || orderTotal || received || outstanding || expense; }
+};
+
+struct OrderTotalsResult {
+    OrderTotalsFields fields;
+    OrderTotalsChanges changed;
+};
+
+// The totals rule every order editor runs on each change of an amount field:
+// empty fields become "0"; then order total and outstanding are computed in
+// extended precision and written with up to 15 significant digits, not
+// rounded to cents. A text that is not a number ends the rule silently where
+// it is met: what was written before stays written, the rest keeps its text.
+// fillEmptyExpense false leaves an empty expense total as it is (the editor
+// with expenses does so when the received total started the run).
+OrderTotalsResult applyOrderTotals(const OrderTotalsFields& fields, bool fillEmptyExpense = true);
