@@ -87,6 +87,22 @@ private Q_SLOTS:
         QCOMPARE(fake.shown.size(), size_t(3));
     }
 
+    // A typed value that does not convert ends the action in the error box
+    // with the program's sentence, like a database error.
+    void conversionErrorShowsItsMessage()
+    {
+        CursorUi fake;
+        QVERIFY(!guarded([] {
+            WaitCursor wait;
+            throw ConversionError(QStringLiteral("12a"), conversionError(QStringLiteral("12a")));
+        }));
+        QCOMPARE(cursorDepth(), 0);
+        QCOMPARE(fake.cursorOverBox, std::vector<bool>({false}));
+        QCOMPARE(fake.shown.size(), size_t(1));
+        QCOMPARE(fake.shown.at(0).kind, UiServices::Box::Stop);
+        QCOMPARE(fake.shown.at(0).text, QStringLiteral("'12a' 不是有效的数值."));
+    }
+
     // Behind the box the log has the code and the statement, never a bound
     // value; a cause the user cannot mend shows our sentence with the
     // driver's text as detail.
