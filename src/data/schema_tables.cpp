@@ -328,6 +328,19 @@ const std::vector<Table>& businessTables()
          {},
          {{"djh"}, {"skrq"}}},
 
+        // Order numbers handed to an editor: each is drawn once, by one
+        // editor, whether or not its header is ever stored
+        {"h_ddbhyl", true,
+         {
+             key("djh", 30),
+             text("czy", 30),   // operator id the number was drawn for
+             date("ydrq"),      // when it was drawn
+             date("sfrq"),      // when its editor closed without storing it
+         },
+         {{"djh"}},
+         {},
+         3},
+
         // Expense lines of an order: what a partner company supplied
         {"h_ddzcmxb", true,
          {

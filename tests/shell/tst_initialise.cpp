@@ -99,7 +99,7 @@ private Q_SLOTS:
             }
         }
         kept.sort();
-        QCOMPARE(kept, (QStringList{"dd_fzb", "fcd", "h_rczcb", "jf_ckb", "scd", "userk", "x_zyb", "yhczrz", "yhqxb"}));
+        QCOMPARE(kept, (QStringList{"dd_fzb", "fcd", "h_ddbhyl", "h_rczcb", "jf_ckb", "scd", "userk", "x_zyb", "yhczrz", "yhqxb"}));
     }
 
     void failureLeavesEveryTable_data() { addBackendRows(); }

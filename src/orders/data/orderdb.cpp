@@ -1,0 +1,293 @@
+#include "orderdb.h"
+#include "clock.h"
+#include "docnumbers.h"
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Values = std::vector<std::pair<QString, QVariant>>;
+
+// Which header copies each write takes, by line column. The expense date
+// always follows the registration date.
+struct CopyRule {
+    LineKind kind;
+    std::vector<LineWrite> writes;
+    std::vector<const char*> columns;
+};
+
+const std::vector<CopyRule>& copyRules()
+{
+    using W = LineWrite;
+    static const std::vector<CopyRule> rules{
+        {LineKind::Income, {W::New}, {"djh", "sgdh", "drq", "lb", "khmc1", "khdh1", "qbaddr", "fwdrq"}},
+        {LineKind::Income, {W::NewOrderEditor, W::ExpensesEditor}, {"sgdh", "drq", "lb", "khmc1", "khdh1", "qbaddr", "fwdrq"}},
+        {LineKind::Income, {W::ModifyOrderEditor}, {"sgdh", "drq", "lb", "khmc1", "khdh1"}},
+        {LineKind::Receipt, {W::New}, {"djh", "sgdh", "dddrq", "khmc1", "khdh1", "lb", "qbaddr", "ywy", "fwdrq"}},
+        {LineKind::Receipt, {W::NewOrderEditor}, {"sgdh", "dddrq", "khmc1", "khdh1", "lb", "qbaddr", "ywy", "fwdrq"}},
+        {LineKind::Receipt, {W::ModifyOrderEditor, W::ExpensesEditor}, {"sgdh", "dddrq", "khmc1", "khdh1"}},
+        {LineKind::Expense, {W::New}, {"djh", "sgdh", "dddrq", "zcdrq", "khmc1", "khdh1"}},
+        {LineKind::Expense, {W::NewOrderEditor, W::ModifyOrderEditor, W::ExpensesEditor},
+         {"sgdh", "dddrq", "zcdrq", "khmc1", "khdh1"}},
+    };
+    return rules;
+}
+
+// The header value a line column copies; dddrq and zcdrq are the
+// registration date under the line tables' own names.
+QVariant headerValue(const OrderHeader& h, const QString& column)
+{
+    static const std::vector<std::pair<const char*, QVariant (*)(const OrderHeader&)>> fields{
+        {"djh", [](const OrderHeader& h) { return QVariant(h.djh); }},
+        {"sgdh", [](const OrderHeader& h) { return QVariant(h.sgdh); }},
+        {"drq", [](const OrderHeader& h) { return QVariant(h.drq); }},
+        {"dddrq", [](const OrderHeader& h) { return QVariant(h.drq); }},
+        {"zcdrq", [](const OrderHeader& h) { return QVariant(h.drq); }},
+        {"lb", [](const OrderHeader& h) { return QVariant(h.lb); }},
+        {"khmc1", [](const OrderHeader& h) { return QVariant(h.khmc1); }},
+        {"khdh1", [](const OrderHeader& h) { return QVariant(h.khdh1); }},
+        {"qbaddr", [](const OrderHeader& h) { return QVariant(h.qbaddr); }},
+        {"ywy", [](const OrderHeader& h) { return QVariant(h.ywy); }},
+        {"fwdrq", [](const OrderHeader& h) { return QVariant(h.fwdrq); }},
+    };
+    for (const auto& [name, get] : fields)
+        if (column == QLatin1String(name))
+            return get(h);
+    return {};
+}
+
+// The header's columns the editors write, without djh, ddzt and zcje.
+Values headerColumns(const OrderHeader& h)
+{
+    return {
+        {QStringLiteral("sgdh"), h.sgdh},   {QStringLiteral("drq"), h.drq},
+        {QStringLiteral("lb"), h.lb},       {QStringLiteral("khmc1"), h.khmc1},
+        {QStringLiteral("khdh1"), h.khdh1}, {QStringLiteral("khdz1"), h.khdz1},
+        {QStringLiteral("khmc2"), h.khmc2}, {QStringLiteral("khdh2"), h.khdh2},
+        {QStringLiteral("khdz2"), h.khdz2}, {QStringLiteral("fwdrq"), h.fwdrq},
+        {QStringLiteral("ywy"), h.ywy},     {QStringLiteral("qbaddr"), h.qbaddr},
+        {QStringLiteral("srzje"), h.srzje}, {QStringLiteral("dgje"), h.dgje},
+        {QStringLiteral("zkje"), h.zkje},   {QStringLiteral("ddzje"), h.ddzje},
+        {QStringLiteral("yskje"), h.yskje}, {QStringLiteral("qkje"), h.qkje},
+        {QStringLiteral("bzsm"), h.bzsm},
+    };
+}
+
+void insertRow(const QSqlDatabase& db, const QString& table, const Values& values)
+{
+    QStringList cols, params;
+    for (const auto& [name, v] : values) {
+        cols << name;
+        params << QLatin1Char(':') + name;
+    }
+    SqlQuery q(db, QStringLiteral("insert into %1(%2) values(%3)")
+                       .arg(table, cols.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+    for (const auto& [name, v] : values)
+        q.bind(name, v);
+    q.exec();
+}
+
+void updateRow(const QSqlDatabase& db, const QString& table, const Values& values, const QString& keyColumn,
+               const QVariant& key)
+{
+    QStringList sets;
+    for (const auto& [name, v] : values)
+        sets << name + QStringLiteral("=:") + name;
+    SqlQuery q(db, QStringLiteral("update %1 set %2 where %3=:key__").arg(table, sets.join(QLatin1Char(',')), keyColumn));
+    for (const auto& [name, v] : values)
+        q.bind(name, v);
+    q.bind(QStringLiteral("key__"), key).exec();
+}
+
+void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const OrderHeader& h, qint64 iid, Values own)
+{
+    if (iid == 0 && write != LineWrite::New)
+        throw DbError(QStringLiteral("要修改的明细记录尚未保存"));
+    if (iid != 0 && write == LineWrite::New)
+        throw DbError(QStringLiteral("明细记录已经保存"));
+    for (const QString& c : HeaderCopies(kind, write))
+        own.emplace_back(c, headerValue(h, c));
+    if (iid == 0)
+        insertRow(db, LineTable(kind), own);
+    else
+        updateRow(db, LineTable(kind), own, QStringLiteral("iid"), iid);
+}
+
+// Serials compare as numbers: by length, then by digits.
+bool lessSerial(const QString& a, const QString& b)
+{
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+QString nextSerial(QString digits)
+{
+    int i = int(digits.size());
+    while (i > 0 && digits[i - 1] == QLatin1Char('9'))
+        digits[--i] = QLatin1Char('0');
+    if (i == 0)
+        digits.prepend(QLatin1Char('1'));
+    else
+        digits[i - 1] = QChar(digits[i - 1].unicode() + 1);
+    return digits;
+}
+
+// The next order number after every one used under prefix by a header, a
+// line or a reservation.
+QString nextOrderNo(const QSqlDatabase& db, const QString& prefix)
+{
+    QString best;
+    for (const char* table : {"h_ddhzb", "h_ddsrmxb", "h_ddskmxb", "h_ddzcmxb", "h_ddbhyl"}) {
+        // A range on the prefix keeps to the djh index on both backends.
+        SqlQuery q(db, QStringLiteral("select djh from %1 where djh >= :lo and djh < :hi").arg(QLatin1String(table)));
+        q.raw().setForwardOnly(true);
+        q.bind(QStringLiteral("lo"), prefix).bind(QStringLiteral("hi"), prefix + QChar(0xFFFF)).exec();
+        while (q.next()) {
+            const QString no = q.raw().value(0).toString();
+            if (!no.startsWith(prefix))
+                continue;
+            QString serial = no.mid(prefix.size());
+            bool digits = !serial.isEmpty();
+            for (const QChar c : serial)
+                digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            if (!digits)
+                continue; // not a drawn number: never drawn, so no clash
+            while (serial.size() > 1 && serial.front() == QLatin1Char('0'))
+                serial.remove(0, 1);
+            if (best.isEmpty() || lessSerial(best, serial))
+                best = serial;
+        }
+    }
+    return prefix + nextSerial(best.isEmpty() ? QStringLiteral("0") : best).rightJustified(4, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString OrderOpenState()
+{
+    return QStringLiteral("未完结");
+}
+
+QString OrderDoneState()
+{
+    return QStringLiteral("完结");
+}
+
+QString LineTable(LineKind kind)
+{
+    switch (kind) {
+    case LineKind::Income: return QStringLiteral("h_ddsrmxb");
+    case LineKind::Receipt: return QStringLiteral("h_ddskmxb");
+    case LineKind::Expense: return QStringLiteral("h_ddzcmxb");
+    }
+    return {};
+}
+
+QString OrderLinesSql(LineKind kind)
+{
+    return QStringLiteral("select * from %1 where djh= :djh order by iid ").arg(LineTable(kind));
+}
+
+SqlQuery OrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh)
+{
+    SqlQuery q(db, OrderLinesSql(kind));
+    q.bind(QStringLiteral("djh"), djh).exec();
+    return q;
+}
+
+double OrderLineSum(const QSqlDatabase& db, LineKind kind, const QString& djh)
+{
+    // A NULL sum (no lines) reads as 0.
+    return Db::toNumber(scalar(db, QStringLiteral("select sum(je) as expr1001 from %1 where djh= :djh ").arg(LineTable(kind)),
+                               {{":djh", djh}}));
+}
+
+void DeleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid)
+{
+    execSql(db, QStringLiteral("delete from %1 where iid= :iid ").arg(LineTable(kind)), {{":iid", iid}});
+}
+
+void DeleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh)
+{
+    execSql(db, QStringLiteral("delete from %1 where djh= :djh ").arg(LineTable(kind)), {{":djh", djh}});
+}
+
+void InsertOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
+{
+    Values v = headerColumns(h);
+    v.emplace_back(QStringLiteral("djh"), h.djh);
+    v.emplace_back(QStringLiteral("ddzt"), OrderOpenState());
+    // Written even where the column has a default: older databases lack it.
+    v.emplace_back(QStringLiteral("zcje"), 0.0);
+    insertRow(db, QStringLiteral("h_ddhzb"), v);
+}
+
+void UpdateOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
+{
+    updateRow(db, QStringLiteral("h_ddhzb"), headerColumns(h), QStringLiteral("djh"), h.djh);
+}
+
+void UpdateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
+{
+    Values v = headerColumns(h);
+    v.emplace_back(QStringLiteral("ddzt"), h.ddzt);
+    v.emplace_back(QStringLiteral("zcje"), h.zcje);
+    updateRow(db, QStringLiteral("h_ddhzb"), v, QStringLiteral("djh"), h.djh);
+}
+
+QStringList HeaderCopies(LineKind kind, LineWrite write)
+{
+    for (const CopyRule& r : copyRules()) {
+        if (r.kind != kind)
+            continue;
+        for (const LineWrite w : r.writes)
+            if (w == write) {
+                QStringList out;
+                for (const char* c : r.columns)
+                    out << QLatin1String(c);
+                return out;
+            }
+    }
+    return {};
+}
+
+void WriteIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& l)
+{
+    writeLine(db, LineKind::Income, write, h, l.iid,
+              {{QStringLiteral("srmc"), l.srmc}, {QStringLiteral("sl"), l.sl}, {QStringLiteral("dj"), l.dj},
+               {QStringLiteral("je"), l.je}, {QStringLiteral("bzsm"), l.bzsm}});
+}
+
+void WriteReceiptLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ReceiptLine& l)
+{
+    writeLine(db, LineKind::Receipt, write, h, l.iid,
+              {{QStringLiteral("skrq"), l.skrq}, {QStringLiteral("xmmc"), l.xmmc}, {QStringLiteral("je"), l.je},
+               {QStringLiteral("jsfs"), l.jsfs}, {QStringLiteral("bzsm"), l.bzsm}});
+}
+
+void WriteExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ExpenseLine& l)
+{
+    writeLine(db, LineKind::Expense, write, h, l.iid,
+              {{QStringLiteral("zcgsbh"), l.zcgsbh}, {QStringLiteral("zcgsmc"), l.zcgsmc},
+               {QStringLiteral("zcxmmc"), l.zcxmmc}, {QStringLiteral("sl"), l.sl}, {QStringLiteral("dj"), l.dj},
+               {QStringLiteral("je"), l.je}, {QStringLiteral("bzsm"), l.bzsm}, {QStringLiteral("jsfs"), l.jsfs}});
+}
+
+QString ReserveOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
+{
+    // The lock of the prefix is the one the document numbers take, so a
+    // number drawn and stored meanwhile elsewhere is seen here.
+    const QString prefix = NumberPrefix(DocumentKind::Order, today, operatorId);
+    return StoreWithNewNumber(
+        db, prefix, [&] { return nextOrderNo(db, prefix); },
+        [&](const QString& no) {
+            execSql(db, QStringLiteral("insert into h_ddbhyl(djh, czy, ydrq) values(:djh, :czy, :t)"),
+                    {{":djh", no}, {":czy", operatorId}, {":t", appClock().now()}});
+        });
+}
+
+void ReleaseOrderNo(const QSqlDatabase& db, const QString& djh)
+{
+    execSql(db, QStringLiteral("update h_ddbhyl set sfrq= :t where djh= :djh and sfrq is null"),
+            {{":t", appClock().now()}, {":djh", djh}});
+}

@@ -1,0 +1,110 @@
+#pragma once
+#include "db.h"
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The wedding order's statements: one header in h_ddhzb, lines in three
+// tables tied to it by djh. Each function runs its statements on their own
+// (no transaction) and throws DbError.
+
+enum class LineKind {
+    Income,  // h_ddsrmxb
+    Receipt, // h_ddskmxb
+    Expense, // h_ddzcmxb
+};
+
+// Who writes a line. A new line takes the same copies from every writer; a
+// modified one takes the copies of its editor.
+enum class LineWrite {
+    New,                  // line dialog or workbook import, new line
+    NewOrderEditor,       // modified from the new-order editor
+    ModifyOrderEditor,    // modified from the modify-order editor
+    ExpensesEditor,       // modified from the order editor with expenses
+};
+
+// The editor's header fields, as the editor holds them when it writes.
+struct OrderHeader {
+    QString djh;
+    QString sgdh;
+    QDateTime drq;
+    QString lb;
+    QString khmc1, khdh1, khdz1;
+    QString khmc2, khdh2, khdz2;
+    QDateTime fwdrq;
+    QString ywy;
+    QString qbaddr;
+    double srzje = 0, dgje = 0, zkje = 0, ddzje = 0, yskje = 0, qkje = 0;
+    QString bzsm;
+    QString ddzt;      // written by the order editor with expenses only
+    double zcje = 0;   // likewise
+};
+
+// iid 0: not stored yet (the write inserts it).
+struct IncomeLine {
+    qint64 iid = 0;
+    QString srmc;
+    double sl = 0, dj = 0, je = 0;
+    QString bzsm;
+};
+
+struct ReceiptLine {
+    qint64 iid = 0;
+    QDateTime skrq;
+    QString xmmc;
+    double je = 0;
+    QString jsfs;
+    QString bzsm;
+};
+
+struct ExpenseLine {
+    qint64 iid = 0;
+    QString zcgsbh, zcgsmc, zcxmmc;
+    double sl = 0, dj = 0, je = 0;
+    QString bzsm;
+    QString jsfs;
+};
+
+// The state of an order still open, and of one completed.
+QString OrderOpenState();
+QString OrderDoneState();
+
+QString LineTable(LineKind kind);
+
+// The lines of one order for the editors' grids and the lists, by iid; the
+// text has the parameter :djh.
+QString OrderLinesSql(LineKind kind);
+// The same statement run for djh.
+SqlQuery OrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh);
+// The sum of the order's line amounts; no lines read as 0.
+double OrderLineSum(const QSqlDatabase& db, LineKind kind, const QString& djh);
+void DeleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid);
+void DeleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh);
+
+// A new order: every column, state open, no expenses. A second order of the
+// same djh is refused (DbError::isUniqueViolation).
+void InsertOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
+// The modify-order editor's save: every column but djh, ddzt and zcje.
+void UpdateOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
+// The save of the order editor with expenses: every column but djh.
+void UpdateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h);
+
+// Writes a line with the header copies its write takes: inserted when
+// line.iid is 0 (which must be LineWrite::New), else updated by iid.
+void WriteIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& line);
+void WriteReceiptLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ReceiptLine& line);
+void WriteExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ExpenseLine& line);
+
+// The line columns a write copies from the header (by line column name).
+QStringList HeaderCopies(LineKind kind, LineWrite write);
+
+// Draws the next order number of the operator and day and reserves it for
+// the calling editor: the serial follows every number a header, a line or a
+// reservation already uses, so no other editor on any workstation draws it
+// again, and lines left under an abandoned number are never adopted.
+QString ReserveOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);
+// The editor closed without storing its order. The number stays used: lines
+// may have been stored under it meanwhile.
+void ReleaseOrderNo(const QSqlDatabase& db, const QString& djh);

@@ -1,0 +1,445 @@
+#include "db.h"
+#include "docnumbers.h"
+#include "orderdb.h"
+#include "schema.h"
+#include "testdb.h"
+#include <QSqlRecord>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+Q_DECLARE_METATYPE(LineKind)
+Q_DECLARE_METATYPE(LineWrite)
+
+namespace {
+
+const QDate kToday(2024, 5, 7);
+const QString kOperator = QStringLiteral("01");
+
+OrderHeader headerA()
+{
+    OrderHeader h;
+    h.djh = QStringLiteral("H2405070100001");
+    h.sgdh = QStringLiteral("A-1");
+    h.drq = QDateTime(QDate(2024, 5, 7), QTime(0, 0));
+    h.lb = QStringLiteral("婚礼");
+    h.khmc1 = QStringLiteral("张三");
+    h.khdh1 = QStringLiteral("13800000001");
+    h.khdz1 = QStringLiteral("东街1号");
+    h.khmc2 = QStringLiteral("李四");
+    h.khdh2 = QStringLiteral("13800000002");
+    h.khdz2 = QStringLiteral("西街2号");
+    h.fwdrq = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
+    h.ywy = QStringLiteral("王五");
+    h.qbaddr = QStringLiteral("大酒店");
+    h.srzje = 1200.5;
+    h.dgje = 0;
+    h.zkje = 0.5;
+    h.ddzje = 1200;
+    h.yskje = 300;
+    h.qkje = 900;
+    h.bzsm = QStringLiteral("备注");
+    return h;
+}
+
+// Every field differs from headerA's.
+OrderHeader headerB()
+{
+    OrderHeader h;
+    h.djh = QStringLiteral("H2405070100001");
+    h.sgdh = QStringLiteral("B-2");
+    h.drq = QDateTime(QDate(2024, 5, 8), QTime(0, 0));
+    h.lb = QStringLiteral("满月");
+    h.khmc1 = QStringLiteral("赵六");
+    h.khdh1 = QStringLiteral("13900000001");
+    h.khdz1 = QStringLiteral("南街3号");
+    h.khmc2 = QStringLiteral("孙七");
+    h.khdh2 = QStringLiteral("13900000002");
+    h.khdz2 = QStringLiteral("北街4号");
+    h.fwdrq = QDateTime(QDate(2024, 11, 2), QTime(18, 30));
+    h.ywy = QStringLiteral("周八");
+    h.qbaddr = QStringLiteral("小礼堂");
+    h.srzje = 0.1;
+    h.dgje = 100;
+    h.zkje = 30;
+    h.ddzje = 70.1;
+    h.yskje = 12345678.9;
+    h.qkje = -12345608.8;
+    h.bzsm = QStringLiteral("改过");
+    h.ddzt = QStringLiteral("完结");
+    h.zcje = 500;
+    return h;
+}
+
+// A stored value as comparable text: dates as dates, amounts as numbers.
+QString cell(const QVariant& v, const QString& column)
+{
+    static const QStringList dates{"drq", "dddrq", "zcdrq", "fwdrq", "skrq"};
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    if (dates.contains(column))
+        return Db::toDateTime(v).toString(Qt::ISODate);
+    static const QStringList amounts{"srzje", "dgje", "zkje", "ddzje", "yskje", "qkje", "zcje", "je", "sl", "dj"};
+    if (amounts.contains(column))
+        return QString::number(Db::toNumber(v), 'g', 15);
+    return v.toString();
+}
+
+// One row of a table as column -> text.
+QMap<QString, QString> rowOf(const QSqlDatabase& db, const QString& table, const QString& where, const QVariant& key)
+{
+    SqlQuery q(db, QStringLiteral("select * from %1 where %2 = :k").arg(table, where));
+    q.bind(QStringLiteral("k"), key).exec();
+    QMap<QString, QString> out;
+    if (!q.next())
+        return out;
+    const QSqlRecord r = q.raw().record();
+    for (int i = 0; i < r.count(); ++i)
+        out[r.fieldName(i)] = cell(q.raw().value(i), r.fieldName(i));
+    return out;
+}
+
+// The header a line column copies, as the order header stores it.
+QString headerColumnOf(const QString& lineColumn)
+{
+    return lineColumn == QLatin1String("dddrq") || lineColumn == QLatin1String("zcdrq") ? QStringLiteral("drq")
+                                                                                      : lineColumn;
+}
+
+const QStringList& copyColumns(LineKind kind)
+{
+    static const QStringList income{"djh", "sgdh", "drq", "lb", "khmc1", "khdh1", "qbaddr", "fwdrq"};
+    static const QStringList receipt{"djh", "sgdh", "dddrq", "khmc1", "khdh1", "lb", "qbaddr", "ywy", "fwdrq"};
+    static const QStringList expense{"djh", "sgdh", "dddrq", "zcdrq", "khmc1", "khdh1"};
+    return kind == LineKind::Income ? income : kind == LineKind::Receipt ? receipt : expense;
+}
+
+void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const OrderHeader& h, qint64 iid)
+{
+    switch (kind) {
+    case LineKind::Income: WriteIncomeLine(db, write, h, {iid, QStringLiteral("司仪"), 2, 500.25, 1000.5, {}}); break;
+    case LineKind::Receipt:
+        WriteReceiptLine(db, write, h, {iid, QDateTime(QDate(2024, 5, 9), QTime(0, 0)), QStringLiteral("定金"), 300,
+                                        QStringLiteral("现金"), {}});
+        break;
+    case LineKind::Expense:
+        WriteExpenseLine(db, write, h, {iid, QStringLiteral("G001"), QStringLiteral("花艺公司"), QStringLiteral("鲜花"),
+                                        1, 500, 500, {}, QStringLiteral("转账")});
+        break;
+    }
+}
+
+qint64 lastIid(const QSqlDatabase& db, LineKind kind)
+{
+    return scalar(db, QStringLiteral("select max(iid) from %1").arg(LineTable(kind))).toLongLong();
+}
+
+void openSchema(const QSqlDatabase& db)
+{
+    schema::ensureBusinessSchema(db, QStringLiteral("1"));
+}
+
+bool indexExists(const QSqlDatabase& db, const QString& name)
+{
+    const QString sql = Db::isPostgres(db)
+        ? QStringLiteral("select count(*) from pg_indexes where schemaname = current_schema() and indexname = :n")
+        : QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = :n");
+    return scalar(db, sql, {{":n", name}}).toInt() > 0;
+}
+
+} // namespace
+
+class TestOrderDb : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Lines of one kind: read by iid, summed, deleted one and all, other
+    // orders and kinds untouched.
+    void linesOfOneKind_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<LineKind>("kind");
+        for (const char* b : {"sqlite", "postgres"})
+            for (const auto& [name, kind] : {std::pair{"income", LineKind::Income}, std::pair{"receipt", LineKind::Receipt},
+                                             std::pair{"expense", LineKind::Expense}})
+                QTest::addRow("%s %s", b, name) << QString::fromLatin1(b) << kind;
+    }
+    void linesOfOneKind()
+    {
+        OPEN_TEST_DB(t);
+        QFETCH(LineKind, kind);
+        const QSqlDatabase db = t.db();
+        openSchema(db);
+        const QString table = LineTable(kind);
+        const QString other = kind == LineKind::Income ? LineTable(LineKind::Receipt) : LineTable(LineKind::Income);
+        QCOMPARE(OrderLineSum(db, kind, QStringLiteral("H1")), 0.0);
+        for (const double je : {1000.5, 200.0, -0.25})
+            execSql(db, QStringLiteral("insert into %1(djh, je) values('H1', :je)").arg(table), {{":je", je}});
+        execSql(db, QStringLiteral("insert into %1(djh, je) values('H2', 7)").arg(table));
+        execSql(db, QStringLiteral("insert into %1(djh, je) values('H1', 9)").arg(other));
+
+        QList<qint64> iids;
+        QList<double> amounts;
+        SqlQuery q = OrderLines(db, kind, QStringLiteral("H1"));
+        while (q.next()) {
+            iids << q.value(QStringLiteral("iid")).toLongLong();
+            amounts << q.number(QStringLiteral("je"));
+        }
+        QCOMPARE(amounts, (QList<double>{1000.5, 200.0, -0.25}));
+        QVERIFY(std::is_sorted(iids.begin(), iids.end()));
+        QCOMPARE(OrderLineSum(db, kind, QStringLiteral("H1")), 1200.25);
+
+        DeleteOrderLine(db, kind, iids[1]);
+        QCOMPARE(OrderLineSum(db, kind, QStringLiteral("H1")), 1000.25);
+        DeleteOrderLines(db, kind, QStringLiteral("H1"));
+        QCOMPARE(OrderLineSum(db, kind, QStringLiteral("H1")), 0.0);
+        QCOMPARE(OrderLineSum(db, kind, QStringLiteral("H2")), 7.0);
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from %1 where djh='H1'").arg(other)).toInt(), 1);
+    }
+
+    // Insert and the two updates write exactly their columns.
+    void headerWrites_data() { addBackendRows(); }
+    void headerWrites()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        openSchema(db);
+        const OrderHeader a = headerA();
+        InsertOrderHeader(db, a);
+        const auto stored = [&] { return rowOf(db, QStringLiteral("h_ddhzb"), QStringLiteral("djh"), a.djh); };
+        QMap<QString, QString> row = stored();
+        QCOMPARE(row.value("ddzt"), QStringLiteral("未完结"));
+        QCOMPARE(row.value("zcje"), QStringLiteral("0"));
+        QCOMPARE(row.value("sgdh"), a.sgdh);
+        QCOMPARE(row.value("drq"), a.drq.toString(Qt::ISODate));
+        QCOMPARE(row.value("fwdrq"), a.fwdrq.toString(Qt::ISODate));
+        QCOMPARE(row.value("srzje"), QStringLiteral("1200.5"));
+        QCOMPARE(row.value("zkje"), QStringLiteral("0.5"));
+        QCOMPARE(row.value("khdz2"), a.khdz2);
+
+        // A second order of the same number is refused.
+        try {
+            InsertOrderHeader(db, headerB());
+            QFAIL("a duplicate order number was stored");
+        } catch (const DbError& e) {
+            QVERIFY2(e.isUniqueViolation(), qPrintable(e.driverText()));
+        }
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_ddhzb")).toInt(), 1);
+
+        // Modify-order editor: everything but the state and the expense total.
+        const OrderHeader b = headerB();
+        UpdateOrderHeader(db, b);
+        row = stored();
+        QCOMPARE(row.value("ddzt"), QStringLiteral("未完结"));
+        QCOMPARE(row.value("zcje"), QStringLiteral("0"));
+        QCOMPARE(row.value("sgdh"), b.sgdh);
+        QCOMPARE(row.value("lb"), b.lb);
+        QCOMPARE(row.value("khmc2"), b.khmc2);
+        QCOMPARE(row.value("fwdrq"), b.fwdrq.toString(Qt::ISODate));
+        QCOMPARE(row.value("yskje"), QStringLiteral("12345678.9"));
+        QCOMPARE(row.value("qkje"), QStringLiteral("-12345608.8"));
+        QCOMPARE(row.value("bzsm"), b.bzsm);
+
+        // Editor with expenses: state and expense total too.
+        OrderHeader c = headerA();
+        c.ddzt = QStringLiteral("完结");
+        c.zcje = 500.75;
+        UpdateOrderHeaderWithExpenses(db, c);
+        row = stored();
+        QCOMPARE(row.value("ddzt"), QStringLiteral("完结"));
+        QCOMPARE(row.value("zcje"), QStringLiteral("500.75"));
+        QCOMPARE(row.value("sgdh"), a.sgdh);
+        QCOMPARE(row.value("qkje"), QStringLiteral("900"));
+    }
+
+    // Each write sets exactly its copies: a new line takes them from the
+    // editor's header, a modified one from the header of that moment and
+    // keeps the rest as first written.
+    void copyTable_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<LineKind>("kind");
+        QTest::addColumn<LineWrite>("write");
+        QTest::addColumn<QStringList>("copies");
+        struct Row {
+            const char* name;
+            LineKind kind;
+            LineWrite write;
+            QStringList copies;
+        };
+        using K = LineKind;
+        using W = LineWrite;
+        const QStringList incomeModified{"sgdh", "drq", "lb", "khmc1", "khdh1", "qbaddr", "fwdrq"};
+        const QStringList receiptFew{"sgdh", "dddrq", "khmc1", "khdh1"};
+        const QStringList expenseModified{"sgdh", "dddrq", "zcdrq", "khmc1", "khdh1"};
+        const Row rows[] = {
+            {"income new", K::Income, W::New, {"djh", "sgdh", "drq", "lb", "khmc1", "khdh1", "qbaddr", "fwdrq"}},
+            {"income new-order editor", K::Income, W::NewOrderEditor, incomeModified},
+            {"income expenses editor", K::Income, W::ExpensesEditor, incomeModified},
+            {"income modify-order editor", K::Income, W::ModifyOrderEditor, {"sgdh", "drq", "lb", "khmc1", "khdh1"}},
+            {"receipt new", K::Receipt, W::New, {"djh", "sgdh", "dddrq", "khmc1", "khdh1", "lb", "qbaddr", "ywy", "fwdrq"}},
+            {"receipt new-order editor", K::Receipt, W::NewOrderEditor,
+             {"sgdh", "dddrq", "khmc1", "khdh1", "lb", "qbaddr", "ywy", "fwdrq"}},
+            {"receipt modify-order editor", K::Receipt, W::ModifyOrderEditor, receiptFew},
+            {"receipt expenses editor", K::Receipt, W::ExpensesEditor, receiptFew},
+            {"expense new", K::Expense, W::New, {"djh", "sgdh", "dddrq", "zcdrq", "khmc1", "khdh1"}},
+            {"expense new-order editor", K::Expense, W::NewOrderEditor, expenseModified},
+            {"expense modify-order editor", K::Expense, W::ModifyOrderEditor, expenseModified},
+            {"expense expenses editor", K::Expense, W::ExpensesEditor, expenseModified},
+        };
+        for (const char* b : {"sqlite", "postgres"})
+            for (const Row& r : rows)
+                QTest::addRow("%s %s", b, r.name) << QString::fromLatin1(b) << r.kind << r.write << r.copies;
+    }
+    void copyTable()
+    {
+        OPEN_TEST_DB(t);
+        QFETCH(LineKind, kind);
+        QFETCH(LineWrite, write);
+        QFETCH(QStringList, copies);
+        const QSqlDatabase db = t.db();
+        openSchema(db);
+        QCOMPARE(HeaderCopies(kind, write), copies);
+
+        // Two headers of the same order: as first written, and as the editor
+        // shows it later (the stored header is not read).
+        OrderHeader first = headerA();
+        OrderHeader later = headerB();
+        later.djh = QStringLiteral("H2405070100009"); // a modified line keeps its order
+        InsertOrderHeader(db, first);
+        const QString table = LineTable(kind);
+
+        QMap<QString, QString> expectFirst, expectLater;
+        {
+            // The copies each header gives, read back through a header row.
+            InsertOrderHeader(db, later);
+            const auto a = rowOf(db, QStringLiteral("h_ddhzb"), QStringLiteral("djh"), first.djh);
+            const auto b = rowOf(db, QStringLiteral("h_ddhzb"), QStringLiteral("djh"), later.djh);
+            for (const QString& c : copyColumns(kind)) {
+                expectFirst[c] = a.value(headerColumnOf(c));
+                expectLater[c] = b.value(headerColumnOf(c));
+            }
+        }
+
+        if (write == LineWrite::New) {
+            writeLine(db, kind, LineWrite::New, first, 0);
+            const auto row = rowOf(db, table, QStringLiteral("iid"), lastIid(db, kind));
+            for (const QString& c : copyColumns(kind))
+                QCOMPARE(row.value(c), copies.contains(c) ? expectFirst[c] : QStringLiteral("NULL"));
+            return;
+        }
+        writeLine(db, kind, LineWrite::New, first, 0);
+        const qint64 iid = lastIid(db, kind);
+        writeLine(db, kind, write, later, iid);
+        const auto row = rowOf(db, table, QStringLiteral("iid"), iid);
+        for (const QString& c : copyColumns(kind))
+            QVERIFY2(row.value(c) == (copies.contains(c) ? expectLater[c] : expectFirst[c]), qPrintable(c + ": " + row.value(c)));
+        // The line's own values are written too, amounts unrounded.
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from %1").arg(table)).toInt(), 1);
+        QCOMPARE(OrderLineSum(db, kind, first.djh), kind == LineKind::Income ? 1000.5 : kind == LineKind::Receipt ? 300.0 : 500.0);
+        if (kind == LineKind::Receipt)
+            QCOMPARE(row.value("skrq"), QStringLiteral("2024-05-09T00:00:00"));
+    }
+
+    // A line write that does not match its iid is refused before any statement.
+    void lineWriteNeedsItsKey_data() { addBackendRows(); }
+    void lineWriteNeedsItsKey()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        openSchema(db);
+        QVERIFY_THROWS_EXCEPTION(DbError, writeLine(db, LineKind::Income, LineWrite::ModifyOrderEditor, headerA(), 0));
+        QVERIFY_THROWS_EXCEPTION(DbError, writeLine(db, LineKind::Income, LineWrite::New, headerA(), 5));
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_ddsrmxb")).toInt(), 0);
+    }
+
+    // The serial follows every number used by a header, a line of any kind or
+    // a reservation, released or not.
+    void reservedNumbers_data() { addBackendRows(); }
+    void reservedNumbers()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        openSchema(db);
+        const QString p = QStringLiteral("H24050701");
+        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "0001");
+        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "0002");
+        // An abandoned editor's lines: the number is not drawn again.
+        execSql(db, QStringLiteral("insert into h_ddsrmxb(djh, je) values(:d, 1)"), {{":d", p + "0007"}});
+        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "0008");
+        for (const auto& table : {"h_ddskmxb", "h_ddzcmxb", "h_ddhzb"})
+            execSql(db, QStringLiteral("insert into %1(djh) values(:d)").arg(QLatin1String(table)), {{":d", p + "0020"}});
+        execSql(db, QStringLiteral("insert into h_ddzcmxb(djh) values(:d)"), {{":d", p + "0030"}});
+        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "0031");
+        // A released number stays used; NewOrderNo's headers-only view would hand
+        // out 0021 here.
+        ReleaseOrderNo(db, p + "0031");
+        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "0032");
+        QCOMPARE(NewOrderNo(db, kToday, kOperator), p + "0021");
+        // Past 9999 the serial grows a digit; other operators and days start afresh.
+        execSql(db, QStringLiteral("insert into h_ddbhyl(djh) values(:d)"), {{":d", p + "9999"}});
+        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "10000");
+        QCOMPARE(ReserveOrderNo(db, kToday, QStringLiteral("02")), QStringLiteral("H240507020001"));
+        QCOMPARE(ReserveOrderNo(db, kToday.addDays(1), kOperator), QStringLiteral("H240508010001"));
+        QCOMPARE(scalar(db, QStringLiteral("select czy from h_ddbhyl where djh = :d"), {{":d", p + "0001"}}).toString(), kOperator);
+    }
+
+    // Two workstations of one operator drawing at once each get their own numbers.
+    void connectionsDrawAtOnce_data() { addBackendRows(); }
+    void connectionsDrawAtOnce()
+    {
+        OPEN_TEST_DB(t);
+        openSchema(t.db());
+        constexpr int perConnection = 40;
+        QStringList drawn[2];
+        QString failure[2];
+        std::atomic<int> ready{0};
+        auto draw = [&](int i) {
+            const QString name = QStringLiteral("draw%1").arg(i);
+            try {
+                const QSqlDatabase db = t.openAnother(name);
+                ++ready;
+                while (ready.load() < 2)
+                    std::this_thread::yield();
+                for (int n = 0; n < perConnection; ++n)
+                    drawn[i] << ReserveOrderNo(db, kToday, kOperator);
+            } catch (const DbError& e) {
+                failure[i] = e.text();
+                ++ready;
+            }
+            Db::close(name);
+        };
+        std::thread a(draw, 0), b(draw, 1);
+        a.join();
+        b.join();
+        QVERIFY2(failure[0].isEmpty() && failure[1].isEmpty(), qPrintable(failure[0] + failure[1]));
+        QStringList all = drawn[0] + drawn[1];
+        QCOMPARE(all.size(), 2 * perConnection);
+        all.removeDuplicates();
+        QCOMPARE(all.size(), 2 * perConnection);
+        QCOMPARE(scalar(t.db(), QStringLiteral("select count(distinct djh) from h_ddbhyl")).toInt(), 2 * perConnection);
+    }
+
+    // A database of version 2 gains the reservations and the order lists' indexes.
+    void upgradeAddsOrderIndexes_data() { addBackendRows(); }
+    void upgradeAddsOrderIndexes()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        openSchema(db);
+        const QStringList indexes{"ix_h_ddsrmxb_djh", "ix_h_ddskmxb_djh", "ix_h_ddzcmxb_djh", "ix_h_ddzcmxb_zcgsbh_zcdrq",
+                                  "ix_h_ddhzb_drq", "ix_h_ddhzb_ddzt_fwdrq"};
+        for (const QString& ix : indexes)
+            execSql(db, QStringLiteral("DROP INDEX %1").arg(ix));
+        execSql(db, QStringLiteral("DROP TABLE h_ddbhyl"));
+        execSql(db, QStringLiteral("update velnaro_schema set version = 2"));
+        openSchema(db);
+        for (const QString& ix : indexes)
+            QVERIFY2(indexExists(db, ix), qPrintable(ix));
+        QVERIFY(indexExists(db, QStringLiteral("ux_h_ddhzb_djh")));
+        QVERIFY(indexExists(db, QStringLiteral("ux_h_ddbhyl_djh")));
+        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), QStringLiteral("H240507010001"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOrderDb)
+#include "tst_orderdb.moc"
