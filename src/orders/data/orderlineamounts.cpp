@@ -1,0 +1,39 @@
+#include "orderlineamounts.h"
+#include "amount.h"
+#include "orderconvert.h"
+
+namespace LineAmounts {
+
+static QString emptyQuantity(Dialog dialog, Changed changed)
+{
+    switch (dialog) {
+    case Dialog::NewIncome:
+        return QStringLiteral("1");
+    case Dialog::NewExpense:
+        return changed == Changed::Quantity ? QStringLiteral("1") : QStringLiteral("0");
+    case Dialog::ModifyIncome:
+    case Dialog::ModifyExpense:
+        break;
+    }
+    return QStringLiteral("0");
+}
+
+Fields afterChange(Dialog dialog, Changed changed, Fields f)
+{
+    if (f.quantity.isEmpty())
+        f.quantity = emptyQuantity(dialog, changed);
+    if (f.price.isEmpty())
+        f.price = QStringLiteral("0");
+    if (f.amount.isEmpty())
+        f.amount = QStringLiteral("0");
+    // A modified expense line keeps the amount its partner's statement shows
+    // until the user changes the price or the amount itself.
+    if (dialog == Dialog::ModifyExpense && changed == Changed::Quantity)
+        return f;
+    double quantity = 0, price = 0;
+    if (OrderConvert::toNumber(f.quantity, &quantity) && OrderConvert::toNumber(f.price, &price))
+        f.amount = amountText(quantity * price);
+    return f;
+}
+
+} // namespace LineAmounts

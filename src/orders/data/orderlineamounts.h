@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+
+// The amount step of the line dialogs: what the quantity, price and amount
+// fields show after the quantity or the price changed.
+namespace LineAmounts {
+
+enum class Dialog {
+    NewIncome,     // empty quantity reads 1
+    ModifyIncome,  // empty quantity reads 0
+    NewExpense,    // empty quantity reads 1 after a quantity change, 0 after a price change
+    ModifyExpense, // empty quantity reads 0; a quantity change alone keeps the amount shown
+};
+
+enum class Changed { Quantity, Price };
+
+struct Fields {
+    QString quantity, price, amount;
+    bool operator==(const Fields&) const = default;
+};
+
+// Fills the empty fields with their defaults and sets the amount to
+// quantity × price. A text that is not a number leaves the amount as it is:
+// the user is still typing.
+Fields afterChange(Dialog dialog, Changed changed, Fields fields);
+
+} // namespace LineAmounts
