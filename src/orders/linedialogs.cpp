@@ -1,0 +1,347 @@
+#include "linedialogs.h"
+#include "amount.h"
+#include "clock.h"
+#include "dateformat.h"
+#include "db.h"
+#include "formkit.h"
+#include "guarded.h"
+#include "numerickeyfilter.h"
+#include "orderconvert.h"
+#include "pickdate.h"
+#include "pickdialog.h"
+#include "uiservices.h"
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+
+using LineAmounts::Changed;
+
+// The amount step writes all three fields at once, so it does not re-enter itself.
+void applyAmounts(QLineEdit* quantity, QLineEdit* price, QLineEdit* amount, LineAmounts::Dialog dialog,
+                  Changed changed)
+{
+    const LineAmounts::Fields f =
+        LineAmounts::afterChange(dialog, changed, {quantity->text(), price->text(), amount->text()});
+    const QSignalBlocker b1(quantity), b2(price);
+    if (quantity->text() != f.quantity)
+        quantity->setText(f.quantity);
+    if (price->text() != f.price)
+        price->setText(f.price);
+    if (amount->text() != f.amount)
+        amount->setText(f.amount);
+}
+
+void wireAmounts(QLineEdit* quantity, QLineEdit* price, QLineEdit* amount, LineAmounts::Dialog dialog)
+{
+    QObject::connect(quantity, &QLineEdit::textChanged, quantity,
+                     [=] { applyAmounts(quantity, price, amount, dialog, Changed::Quantity); });
+    QObject::connect(price, &QLineEdit::textChanged, price,
+                     [=] { applyAmounts(quantity, price, amount, dialog, Changed::Price); });
+}
+
+// The reset's end state: quantity and price at their defaults, amount empty.
+void resetAmounts(QLineEdit* quantity, QLineEdit* price, QLineEdit* amount, LineAmounts::Dialog dialog)
+{
+    const QSignalBlocker b1(quantity), b2(price);
+    quantity->clear();
+    price->clear();
+    applyAmounts(quantity, price, amount, dialog, Changed::Quantity);
+    amount->clear();
+}
+
+// A field left empty is stored as its default.
+double numberOr(const QString& text, const char* empty)
+{
+    return OrderConvert::number(text.isEmpty() ? QString::fromLatin1(empty) : text);
+}
+
+QLineEdit* withPick(QWidget* owner, QFormLayout* form, const QString& label, const char* editName,
+                    const char* buttonName, QPushButton** button)
+{
+    auto* row = new QHBoxLayout;
+    QLineEdit* e = FormKit::edit(owner, editName);
+    *button = FormKit::button(owner, buttonName, QStringLiteral(">>>"));
+    row->addWidget(e, 1);
+    row->addWidget(*button);
+    form->addRow(label, row);
+    return e;
+}
+
+QComboBox* combo(QWidget* owner, const char* name)
+{
+    auto* c = new QComboBox(owner);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(true);
+    return c;
+}
+
+void fillCombo(QComboBox* box, const QSqlDatabase& db, const QString& sql, const QString& column)
+{
+    box->clear();
+    box->setEditText({});
+    SqlQuery q(db, sql);
+    q.exec();
+    while (q.next())
+        box->addItem(q.text(column));
+    box->setCurrentIndex(-1);
+    box->setEditText({});
+}
+
+bool required(QWidget* field, bool empty, const QString& message)
+{
+    if (!empty)
+        return true;
+    ui().show(UiServices::Box::Plain, message);
+    field->setFocus();
+    return false;
+}
+
+} // namespace
+
+// Income --------------------------------------------------------------------
+
+TFormIncomeLine::TFormIncomeLine(bool modify, const QSqlDatabase& db, const OrderHeader& header, QWidget* parent)
+    : QDialog(parent), m_modify(modify), m_db(db), m_header(header)
+{
+    setObjectName(modify ? QStringLiteral("TFormxgsrmx") : QStringLiteral("TFormxzsrmx"));
+    setWindowTitle(modify ? QStringLiteral("修改收入明细") : QStringLiteral("新增收入明细"));
+    auto* form = new QFormLayout;
+    if (modify)
+        itemEdit = FormKit::labelledEdit(this, form, QStringLiteral("项目名称"), "Edit1");
+    else
+        itemEdit = withPick(this, form, QStringLiteral("项目名称"), "Edit1", "BitBtn3", &pickButton);
+    quantityEdit = FormKit::labelledEdit(this, form, QStringLiteral("数量"), "Edit2");
+    priceEdit = FormKit::labelledEdit(this, form, QStringLiteral("单价"), "Edit3");
+    amountEdit = FormKit::labelledEdit(this, form, QStringLiteral("金额"), "Edit4");
+    remarkEdit = FormKit::labelledEdit(this, form, QStringLiteral("备注说明"), "Edit5");
+    for (QLineEdit* e : {quantityEdit, priceEdit, amountEdit})
+        NumericKeyFilter::install(e);
+    const FormKit::ButtonRow buttons = FormKit::formDialog(
+        this, form, modify ? QStringLiteral("确定") : QStringLiteral("保存"), QStringLiteral("返回"));
+    okButton = buttons.ok;
+    backButton = buttons.back;
+    okButton->setObjectName(QStringLiteral("BitBtn1"));
+    backButton->setObjectName(QStringLiteral("BitBtn2"));
+    wireAmounts(quantityEdit, priceEdit, amountEdit,
+                modify ? LineAmounts::Dialog::ModifyIncome : LineAmounts::Dialog::NewIncome);
+    if (modify) {
+        connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    } else {
+        connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { store(); }); });
+        connect(pickButton, &QPushButton::clicked, this, [this] { guarded([this] { pickItem(); }); });
+    }
+    reset();
+}
+
+void TFormIncomeLine::reset()
+{
+    itemEdit->clear();
+    resetAmounts(quantityEdit, priceEdit, amountEdit,
+                 m_modify ? LineAmounts::Dialog::ModifyIncome : LineAmounts::Dialog::NewIncome);
+    remarkEdit->clear();
+}
+
+void TFormIncomeLine::setLine(const IncomeLine& line)
+{
+    const QSignalBlocker b1(quantityEdit), b2(priceEdit);
+    itemEdit->setText(line.srmc);
+    quantityEdit->setText(amountText(line.sl));
+    priceEdit->setText(amountText(line.dj));
+    amountEdit->setText(amountText(line.je));
+    remarkEdit->setText(line.bzsm);
+}
+
+IncomeLine TFormIncomeLine::line() const
+{
+    IncomeLine l;
+    l.srmc = itemEdit->text();
+    l.sl = numberOr(quantityEdit->text(), "0");
+    l.dj = numberOr(priceEdit->text(), "0");
+    l.je = numberOr(amountEdit->text(), "0");
+    l.bzsm = remarkEdit->text();
+    return l;
+}
+
+void TFormIncomeLine::store()
+{
+    if (!required(itemEdit, itemEdit->text().isEmpty(), QStringLiteral("项目名称不能为空！")))
+        return;
+    WriteIncomeLine(m_db, LineWrite::New, m_header, line());
+    Q_EMIT lineStored();
+    reset();
+}
+
+void TFormIncomeLine::pickItem()
+{
+    pickInto(this, m_db, Picks::incomeItem(), itemEdit->text(), {{"xmmc", itemEdit}, {"dj", priceEdit, true}});
+}
+
+// Receipts -------------------------------------------------------------------
+
+TFormReceiptLine::TFormReceiptLine(bool modify, const QSqlDatabase& db, const OrderHeader& header, QWidget* parent)
+    : QDialog(parent), m_modify(modify), m_db(db), m_header(header)
+{
+    setObjectName(modify ? QStringLiteral("TFormxgskmx") : QStringLiteral("TFormxzskmx"));
+    setWindowTitle(modify ? QStringLiteral("修改收款明细") : QStringLiteral("新增收款"));
+    auto* form = new QFormLayout;
+    itemBox = combo(this, "ComboBox3");
+    form->addRow(QStringLiteral("收款项目"), itemBox);
+    amountEdit = FormKit::labelledEdit(this, form, QStringLiteral("金额"), "Edit4");
+    methodBox = combo(this, "ComboBox4");
+    form->addRow(QStringLiteral("收款方式"), methodBox);
+    remarkEdit = FormKit::labelledEdit(this, form, QStringLiteral("备注说明"), "Edit5");
+    dateEdit = withPick(this, form, QStringLiteral("收款日期"), "Edit2", "BitBtn3", &dateButton);
+    const FormKit::ButtonRow buttons = FormKit::formDialog(this, form, QStringLiteral("保存"), QStringLiteral("返回"));
+    okButton = buttons.ok;
+    backButton = buttons.back;
+    okButton->setObjectName(QStringLiteral("BitBtn1"));
+    backButton->setObjectName(QStringLiteral("BitBtn2"));
+    if (modify)
+        connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    else
+        connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { store(); }); });
+    connect(dateButton, &QPushButton::clicked, this, [this] {
+        TBrDateForm picker(this);
+        if (ui().runModal(&picker) == TBrDateForm::Chosen)
+            dateEdit->setText(DateFormat::text(picker.GetDate()));
+    });
+}
+
+void TFormReceiptLine::reset()
+{
+    amountEdit->clear();
+    remarkEdit->clear();
+    dateEdit->setText(DateFormat::text(appClock().today()));
+    fillCombo(itemBox, m_db, QStringLiteral("select * from h_skxmmcb order by skxmmc "), QStringLiteral("skxmmc"));
+    fillCombo(methodBox, m_db, QStringLiteral("select * from h_jsfsb order by jsfs "), QStringLiteral("jsfs"));
+}
+
+void TFormReceiptLine::setLine(const ReceiptLine& line)
+{
+    itemBox->setEditText(line.xmmc);
+    methodBox->setEditText(line.jsfs);
+    amountEdit->setText(amountText(line.je));
+    remarkEdit->setText(line.bzsm);
+    dateEdit->setText(DateFormat::text(line.skrq.date()));
+}
+
+ReceiptLine TFormReceiptLine::line() const
+{
+    ReceiptLine l;
+    l.xmmc = itemBox->currentText();
+    l.je = numberOr(amountEdit->text(), "0");
+    l.jsfs = methodBox->currentText();
+    l.bzsm = remarkEdit->text();
+    l.skrq = OrderConvert::dateTime(dateEdit->text());
+    return l;
+}
+
+void TFormReceiptLine::store()
+{
+    if (!required(itemBox, itemBox->currentText().isEmpty(), QStringLiteral("收款项目不能为空！")))
+        return;
+    if (!required(dateEdit, dateEdit->text().isEmpty(), QStringLiteral("收款日期不能为空！")))
+        return;
+    WriteReceiptLine(m_db, LineWrite::New, m_header, line());
+    Q_EMIT lineStored();
+    reset();
+}
+
+// Expenses -------------------------------------------------------------------
+
+TFormExpenseLine::TFormExpenseLine(bool modify, const QSqlDatabase& db, const OrderHeader& header, QWidget* parent)
+    : QDialog(parent), m_modify(modify), m_db(db), m_header(header)
+{
+    setObjectName(modify ? QStringLiteral("TFormxgddzc") : QStringLiteral("TFormxzddzc2"));
+    setWindowTitle(modify ? QStringLiteral("修改订单支出") : QStringLiteral("新增订单支出"));
+    auto* form = new QFormLayout;
+    companyNoEdit = withPick(this, form, QStringLiteral("支出公司编号"), "Edit8", "BitBtn4", &companyButton);
+    companyEdit = FormKit::labelledEdit(this, form, QStringLiteral("支出公司"), "Edit6");
+    itemEdit = withPick(this, form, QStringLiteral("项目名称"), "Edit1", "BitBtn5", &itemButton);
+    quantityEdit = FormKit::labelledEdit(this, form, QStringLiteral("数量"), "Edit2");
+    priceEdit = FormKit::labelledEdit(this, form, QStringLiteral("单价"), "Edit3");
+    amountEdit = FormKit::labelledEdit(this, form, QStringLiteral("金额"), "Edit4");
+    remarkEdit = FormKit::labelledEdit(this, form, QStringLiteral("备注说明"), "Edit5");
+    methodBox = combo(this, "ComboBox1");
+    if (modify)
+        form->addRow(QStringLiteral("结算方式"), methodBox);
+    else
+        methodBox->hide();
+    if (!modify)
+        for (QLineEdit* e : {quantityEdit, priceEdit, amountEdit})
+            NumericKeyFilter::install(e);
+    const FormKit::ButtonRow buttons = FormKit::formDialog(this, form, QStringLiteral("保存"), QStringLiteral("返回"));
+    okButton = buttons.ok;
+    backButton = buttons.back;
+    okButton->setObjectName(QStringLiteral("BitBtn1"));
+    backButton->setObjectName(QStringLiteral("BitBtn2"));
+    wireAmounts(quantityEdit, priceEdit, amountEdit,
+                modify ? LineAmounts::Dialog::ModifyExpense : LineAmounts::Dialog::NewExpense);
+    if (modify)
+        connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    else
+        connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { store(); }); });
+    connect(companyButton, &QPushButton::clicked, this, [this] {
+        guarded([this] {
+            pickInto(this, m_db, Picks::partner(), companyNoEdit->text(),
+                     {{"gsbh", companyNoEdit}, {"hzgsmc", companyEdit}});
+        });
+    });
+    connect(itemButton, &QPushButton::clicked, this, [this] {
+        guarded([this] {
+            pickInto(this, m_db, Picks::expenseItem(), itemEdit->text(), {{"zcmc", itemEdit}, {"dj", priceEdit, true}});
+        });
+    });
+    itemEdit->setFocus();
+}
+
+void TFormExpenseLine::reset()
+{
+    for (QLineEdit* e : {itemEdit, remarkEdit, companyEdit, companyNoEdit})
+        e->clear();
+    resetAmounts(quantityEdit, priceEdit, amountEdit,
+                 m_modify ? LineAmounts::Dialog::ModifyExpense : LineAmounts::Dialog::NewExpense);
+    fillCombo(methodBox, m_db, QStringLiteral("select * from h_jsfsb order by jsfs "), QStringLiteral("jsfs"));
+}
+
+void TFormExpenseLine::setLine(const ExpenseLine& line)
+{
+    // As stored: the amount the partner's statement shows, whatever the product.
+    const QSignalBlocker b1(quantityEdit), b2(priceEdit);
+    companyNoEdit->setText(line.zcgsbh);
+    companyEdit->setText(line.zcgsmc);
+    itemEdit->setText(line.zcxmmc);
+    quantityEdit->setText(amountText(line.sl));
+    priceEdit->setText(amountText(line.dj));
+    amountEdit->setText(amountText(line.je));
+    remarkEdit->setText(line.bzsm);
+    methodBox->setEditText(line.jsfs);
+}
+
+ExpenseLine TFormExpenseLine::line() const
+{
+    ExpenseLine l;
+    l.zcgsbh = companyNoEdit->text();
+    l.zcgsmc = companyEdit->text();
+    l.zcxmmc = itemEdit->text();
+    l.sl = numberOr(quantityEdit->text(), m_modify ? "0" : "1");
+    l.dj = numberOr(priceEdit->text(), "0");
+    l.je = numberOr(amountEdit->text(), "0");
+    l.bzsm = remarkEdit->text();
+    l.jsfs = m_modify ? methodBox->currentText() : QString();
+    return l;
+}
+
+void TFormExpenseLine::store()
+{
+    if (!required(itemEdit, itemEdit->text().isEmpty(), QStringLiteral("项目名称不能为空！")))
+        return;
+    WriteExpenseLine(m_db, LineWrite::New, m_header, line());
+    Q_EMIT lineStored();
+    reset();
+}

@@ -1,0 +1,206 @@
+#include "datamodule.h"
+#include "db.h"
+#include "fakeui.h"
+#include "linedialogs.h"
+#include "testdb.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+OrderHeader header()
+{
+    OrderHeader h;
+    h.djh = QStringLiteral("H2405070100001");
+    h.sgdh = QStringLiteral("A-1");
+    h.drq = QDateTime(QDate(2024, 5, 7), QTime(0, 0));
+    h.lb = QStringLiteral("婚礼");
+    h.khmc1 = QStringLiteral("张三");
+    h.khdh1 = QStringLiteral("13800000001");
+    h.fwdrq = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
+    h.ywy = QStringLiteral("王五");
+    h.qbaddr = QStringLiteral("大酒店");
+    return h;
+}
+
+int count(const QString& table)
+{
+    return scalar(dbhouse().business(), QStringLiteral("select count(*) from ") + table).toInt();
+}
+}
+
+class TestLineDialogs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newIncomeLineStoresWithCopiesAndStaysOpen_data() { addBackendRows(); }
+    void newIncomeLineStoresWithCopiesAndStaysOpen()
+    {
+        OPEN_TEST_APP(app);
+        FakeUi fake;
+        app.connect();
+        TFormIncomeLine d(false, dbhouse().business(), header());
+        d.show();
+        QCOMPARE(d.quantityEdit->text(), QStringLiteral("1"));
+        QCOMPARE(d.priceEdit->text(), QStringLiteral("0"));
+        QCOMPARE(d.amountEdit->text(), QString());
+        int stored = 0;
+        connect(&d, &TFormIncomeLine::lineStored, this, [&] { ++stored; });
+        // Enter in a field never stores.
+        d.itemEdit->setText(QStringLiteral("婚车"));
+        d.amountEdit->setFocus();
+        QTest::keyClick(d.amountEdit, Qt::Key_Return);
+        QTest::keyClick(d.itemEdit, Qt::Key_Return);
+        QCOMPARE(count(QStringLiteral("h_ddsrmxb")), 0);
+        QVERIFY(d.isVisible());
+
+        QTest::keyClicks(d.quantityEdit, QStringLiteral("2")); // "12"
+        d.quantityEdit->setText(QStringLiteral("3"));
+        d.priceEdit->setText(QStringLiteral("12.5"));
+        QCOMPARE(d.amountEdit->text(), QStringLiteral("37.5"));
+        d.amountEdit->setText(QStringLiteral("40"));
+        d.okButton->click();
+        QCOMPARE(stored, 1);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.itemEdit->text(), QString());
+        QCOMPARE(d.quantityEdit->text(), QStringLiteral("1"));
+        QCOMPARE(d.amountEdit->text(), QString());
+        // Only a name: quantity 1, price 0, amount 0. No name: refused.
+        d.itemEdit->setText(QStringLiteral("鲜花"));
+        d.okButton->click();
+        d.okButton->click();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("项目名称不能为空！")});
+        QCOMPARE(stored, 2);
+
+        SqlQuery q(dbhouse().business(),
+                   QStringLiteral("select djh,sgdh,drq,lb,khmc1,khdh1,srmc,sl,dj,je,qbaddr,fwdrq from h_ddsrmxb order by iid"));
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.text("djh"), header().djh);
+        QCOMPARE(q.text("sgdh"), QStringLiteral("A-1"));
+        QCOMPARE(q.dateTime("drq"), header().drq);
+        QCOMPARE(q.text("lb"), QStringLiteral("婚礼"));
+        QCOMPARE(q.text("khmc1"), QStringLiteral("张三"));
+        QCOMPARE(q.text("khdh1"), QStringLiteral("13800000001"));
+        QCOMPARE(q.text("qbaddr"), QStringLiteral("大酒店"));
+        QCOMPARE(q.dateTime("fwdrq"), header().fwdrq);
+        QCOMPARE(q.text("srmc"), QStringLiteral("婚车"));
+        QCOMPARE(q.number("sl"), 3.0);
+        QCOMPARE(q.number("dj"), 12.5);
+        QCOMPARE(q.number("je"), 40.0);
+        QVERIFY(q.next());
+        QCOMPARE(q.number("sl"), 1.0);
+        QCOMPARE(q.number("dj"), 0.0);
+        QCOMPARE(q.number("je"), 0.0);
+        QVERIFY(!q.next());
+    }
+
+    void notANumberStoresNothing_data() { addBackendRows(); }
+    void notANumberStoresNothing()
+    {
+        OPEN_TEST_APP(app);
+        FakeUi fake;
+        app.connect();
+        TFormExpenseLine d(false, dbhouse().business(), header());
+        d.reset();
+        d.itemEdit->setText(QStringLiteral("灯光"));
+        d.priceEdit->setText(QStringLiteral("1.2.3"));
+        d.okButton->click();
+        QCOMPARE(count(QStringLiteral("h_ddzcmxb")), 0);
+        QCOMPARE(fake.shown.size(), size_t(1));
+        QCOMPARE(d.priceEdit->text(), QStringLiteral("1.2.3"));
+        d.priceEdit->setText(QStringLiteral("80"));
+        d.quantityEdit->setText(QStringLiteral("2"));
+        QCOMPARE(d.amountEdit->text(), QStringLiteral("160"));
+        d.okButton->click();
+        SqlQuery q(dbhouse().business(), QStringLiteral("select zcdrq,dddrq,jsfs,je,khmc1 from h_ddzcmxb"));
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.dateTime("zcdrq"), header().drq);
+        QCOMPARE(q.text("jsfs"), QString());
+        QCOMPARE(q.number("je"), 160.0);
+        QCOMPARE(q.text("khmc1"), QStringLiteral("张三"));
+        QCOMPARE(d.quantityEdit->text(), QStringLiteral("1"));
+    }
+
+    void modifyDialogsReturnWithoutWriting_data() { addBackendRows(); }
+    void modifyDialogsReturnWithoutWriting()
+    {
+        OPEN_TEST_APP(app);
+        FakeUi fake;
+        app.connect();
+        TFormIncomeLine income(true, dbhouse().business(), header());
+        income.setLine({0, QStringLiteral("婚车"), 2, 800, 1500, QStringLiteral("优惠")});
+        QCOMPARE(income.amountEdit->text(), QStringLiteral("1500")); // the stored amount shows
+        income.quantityEdit->clear();
+        QCOMPARE(income.quantityEdit->text(), QStringLiteral("0"));
+        QCOMPARE(income.amountEdit->text(), QStringLiteral("0"));
+        income.okButton->click();
+        QCOMPARE(income.result(), int(QDialog::Accepted));
+        QCOMPARE(income.line().sl, 0.0);
+        QCOMPARE(income.line().srmc, QStringLiteral("婚车"));
+
+        // The expense line keeps the amount it showed through a quantity change.
+        TFormExpenseLine expense(true, dbhouse().business(), header());
+        expense.reset();
+        expense.setLine({0, QStringLiteral("G01"), QStringLiteral("星光摄影"), QStringLiteral("摄像"), 0, 80, 160,
+                         QString(), QStringLiteral("现金")});
+        QCOMPARE(expense.quantityEdit->text(), QStringLiteral("0"));
+        expense.quantityEdit->setText(QStringLiteral("3"));
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("160"));
+        expense.quantityEdit->clear();
+        QCOMPARE(expense.quantityEdit->text(), QStringLiteral("0"));
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("160"));
+        expense.backButton->click();
+        QCOMPARE(expense.result(), int(QDialog::Rejected));
+        const ExpenseLine l = expense.line();
+        QCOMPARE(l.je, 160.0);
+        QCOMPARE(l.jsfs, QStringLiteral("现金"));
+
+        TFormReceiptLine receipt(true, dbhouse().business(), header());
+        receipt.reset();
+        receipt.setLine({0, QDateTime(QDate(2024, 6, 1), QTime(0, 0)), QStringLiteral("定金"), 500, QStringLiteral("现金"), {}});
+        receipt.okButton->click();
+        QCOMPARE(receipt.result(), int(QDialog::Accepted));
+        QCOMPARE(receipt.line().skrq.date(), QDate(2024, 6, 1));
+        QCOMPARE(receipt.line().xmmc, QStringLiteral("定金"));
+
+        for (const char* t : {"h_ddsrmxb", "h_ddzcmxb", "h_ddskmxb"})
+            QCOMPARE(count(QString::fromLatin1(t)), 0);
+        QVERIFY(fake.shown.empty());
+    }
+
+    void newReceiptLine_data() { addBackendRows(); }
+    void newReceiptLine()
+    {
+        OPEN_TEST_APP(app);
+        FakeUi fake;
+        app.connect();
+        execSql(dbhouse().business(), QStringLiteral("insert into h_jsfsb(jsfs) values('现金')"));
+        TFormReceiptLine d(false, dbhouse().business(), header());
+        d.reset();
+        QCOMPARE(d.methodBox->count(), 1);
+        QCOMPARE(d.methodBox->currentText(), QString());
+        d.okButton->click();
+        QCOMPARE(fake.lastText(), QStringLiteral("收款项目不能为空！"));
+        d.itemBox->setEditText(QStringLiteral("定金"));
+        d.amountEdit->setText(QStringLiteral("abc"));
+        d.okButton->click();
+        QCOMPARE(count(QStringLiteral("h_ddskmxb")), 0);
+        d.amountEdit->clear();
+        d.dateEdit->setText(QStringLiteral("2024-06-01"));
+        d.okButton->click();
+        QCOMPARE(count(QStringLiteral("h_ddskmxb")), 1);
+        SqlQuery q(dbhouse().business(), QStringLiteral("select je,skrq,ywy,dddrq from h_ddskmxb"));
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.number("je"), 0.0);
+        QCOMPARE(q.dateTime("skrq").date(), QDate(2024, 6, 1));
+        QCOMPARE(q.text("ywy"), QStringLiteral("王五"));
+        QCOMPARE(q.dateTime("dddrq"), header().drq);
+        QCOMPARE(d.itemBox->currentText(), QString());
+    }
+};
+
+QTEST_MAIN(TestLineDialogs)
+#include "tst_linedialogs.moc"
