@@ -97,6 +97,17 @@ int listScreen(int argc, char** argv)
     return 0;
 }
 
+// The list's statement as a bare Qt program runs it: prepared, bound, executed.
+QSqlQuery bareListQuery(const QSqlDatabase& db, const BoundSql& b)
+{
+    QSqlQuery q(db);
+    q.prepare(b.sql);
+    for (const auto& [name, v] : b.params)
+        q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, v);
+    q.exec();
+    return q;
+}
+
 int listScreenBare(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -104,13 +115,8 @@ int listScreenBare(int argc, char** argv)
     const BoundSql b = listQuery();
     QElapsedTimer t;
     t.start();
-    QSqlQuery q(db);
-    q.prepare(b.sql);
-    for (const auto& [name, v] : b.params)
-        q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, v);
-    q.exec();
     QSqlQueryModel model;
-    model.setQuery(std::move(q));
+    model.setQuery(bareListQuery(db, b));
     QTableView view;
     view.setModel(&model);
     view.resize(1000, 700);
@@ -156,13 +162,8 @@ int listAllBare(int argc, char** argv)
     const BoundSql b = listQuery();
     QElapsedTimer t;
     t.start();
-    QSqlQuery q(db);
-    q.prepare(b.sql);
-    for (const auto& [name, v] : b.params)
-        q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, v);
-    q.exec();
     QSqlQueryModel model;
-    model.setQuery(std::move(q));
+    model.setQuery(bareListQuery(db, b));
     QTableView view;
     view.setModel(&model);
     view.resize(1000, 700);

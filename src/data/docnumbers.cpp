@@ -59,35 +59,41 @@ QString NumberPrefix(DocumentKind kind, const QDate& today, const QString& opera
     return QLatin1String(numberKind(kind).letters) + today.toString(QStringLiteral("yyMMdd")) + operatorId;
 }
 
+QString NextNumberAfter(const QSqlDatabase& db, const QString& prefix, const std::vector<NumberSource>& sources,
+                        int width)
+{
+    QString best;
+    for (const NumberSource& src : sources) {
+        // The range keeps to the prefix through the column's index on both
+        // backends; U+FFFF sorts after the prefix's characters in binary
+        // (SQLite) and in pinyin (PostgreSQL) order.
+        SqlQuery q(db, QStringLiteral("select %1 from %2 where %1 >= :lo and %1 < :hi")
+                           .arg(QLatin1String(src.column), QLatin1String(src.table)));
+        q.raw().setForwardOnly(true);
+        q.bind(QStringLiteral("lo"), prefix).bind(QStringLiteral("hi"), prefix + QChar(0xFFFF)).exec();
+        while (q.next()) {
+            const QString no = q.raw().value(0).toString();
+            if (!no.startsWith(prefix))
+                continue;
+            QString serial = no.mid(prefix.size());
+            if (!allDigits(serial))
+                continue; // not one of ours: it can never be drawn, so it cannot clash
+            while (serial.size() > 1 && serial.front() == QLatin1Char('0'))
+                serial.remove(0, 1);
+            // Compared as a number: text order would put a five-digit serial
+            // below 9999 and hand out a stored number again.
+            if (best.isEmpty() || lessNumber(best, serial))
+                best = serial;
+        }
+    }
+    const QString serial = incremented(best.isEmpty() ? QStringLiteral("0") : best);
+    return prefix + serial.rightJustified(width, QLatin1Char('0'));
+}
+
 QString NewNumber(const QSqlDatabase& db, DocumentKind which, const QDate& today, const QString& operatorId)
 {
     const NumberKind& kind = numberKind(which);
-    const QString prefix = NumberPrefix(which, today, operatorId);
-    // The range keeps to the prefix through the column's index on both
-    // backends; U+FFFF sorts after the prefix's characters in binary (SQLite)
-    // and in pinyin (PostgreSQL) order.
-    // The serial is compared as a number here: text order would put a
-    // five-digit serial below 9999 and hand out a stored number again.
-    const QString col = QLatin1String(kind.column);
-    SqlQuery q(db, QStringLiteral("select %1 from %2 where %1 >= :lo and %1 < :hi")
-                       .arg(col, QLatin1String(kind.table)));
-    q.raw().setForwardOnly(true);
-    q.bind(QStringLiteral("lo"), prefix).bind(QStringLiteral("hi"), prefix + QChar(0xFFFF)).exec();
-    QString best;
-    while (q.next()) {
-        const QString no = q.raw().value(0).toString();
-        if (!no.startsWith(prefix))
-            continue;
-        QString serial = no.mid(prefix.size());
-        if (!allDigits(serial))
-            continue; // not one of ours: it can never be drawn, so it cannot clash
-        while (serial.size() > 1 && serial.front() == QLatin1Char('0'))
-            serial.remove(0, 1);
-        if (best.isEmpty() || lessNumber(best, serial))
-            best = serial;
-    }
-    const QString serial = incremented(best.isEmpty() ? QStringLiteral("0") : best);
-    return prefix + serial.rightJustified(kind.width, QLatin1Char('0'));
+    return NextNumberAfter(db, NumberPrefix(which, today, operatorId), {{kind.table, kind.column}}, kind.width);
 }
 
 QString NewOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <vector>
 
 // Automatic document numbers: letters, today's date as yyMMdd, the operator's
 // id, then a serial that continues the largest number stored under that
@@ -17,6 +18,16 @@ enum class DocumentKind {
 // The letters, date and operator id every number of the kind drawn today by
 // that operator begins with.
 QString NumberPrefix(DocumentKind kind, const QDate& today, const QString& operatorId);
+
+// Where numbers of a prefix are stored: a table and its number column.
+struct NumberSource {
+    const char* table;
+    const char* column;
+};
+// The prefix followed by the serial after the largest one stored under it in
+// any of the sources (serials compared as numbers, at least width digits).
+QString NextNumberAfter(const QSqlDatabase& db, const QString& prefix, const std::vector<NumberSource>& sources,
+                        int width);
 
 // The next number, to show before the row is stored. Nothing is stored or
 // reserved: store the row with StoreWithNewNumber, which may hand out another

@@ -114,51 +114,14 @@ void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const Ord
         updateRow(db, LineTable(kind), own, QStringLiteral("iid"), iid);
 }
 
-// Serials compare as numbers: by length, then by digits.
-bool lessSerial(const QString& a, const QString& b)
-{
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-
-QString nextSerial(QString digits)
-{
-    int i = int(digits.size());
-    while (i > 0 && digits[i - 1] == QLatin1Char('9'))
-        digits[--i] = QLatin1Char('0');
-    if (i == 0)
-        digits.prepend(QLatin1Char('1'));
-    else
-        digits[i - 1] = QChar(digits[i - 1].unicode() + 1);
-    return digits;
-}
-
 // The next order number after every one used under prefix by a header, a
 // line or a reservation.
 QString nextOrderNo(const QSqlDatabase& db, const QString& prefix)
 {
-    QString best;
-    for (const char* table : {"h_ddhzb", "h_ddsrmxb", "h_ddskmxb", "h_ddzcmxb", "h_ddbhyl"}) {
-        // A range on the prefix keeps to the djh index on both backends.
-        SqlQuery q(db, QStringLiteral("select djh from %1 where djh >= :lo and djh < :hi").arg(QLatin1String(table)));
-        q.raw().setForwardOnly(true);
-        q.bind(QStringLiteral("lo"), prefix).bind(QStringLiteral("hi"), prefix + QChar(0xFFFF)).exec();
-        while (q.next()) {
-            const QString no = q.raw().value(0).toString();
-            if (!no.startsWith(prefix))
-                continue;
-            QString serial = no.mid(prefix.size());
-            bool digits = !serial.isEmpty();
-            for (const QChar c : serial)
-                digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-            if (!digits)
-                continue; // not a drawn number: never drawn, so no clash
-            while (serial.size() > 1 && serial.front() == QLatin1Char('0'))
-                serial.remove(0, 1);
-            if (best.isEmpty() || lessSerial(best, serial))
-                best = serial;
-        }
-    }
-    return prefix + nextSerial(best.isEmpty() ? QStringLiteral("0") : best).rightJustified(4, QLatin1Char('0'));
+    return NextNumberAfter(db, prefix,
+                           {{"h_ddhzb", "djh"}, {"h_ddsrmxb", "djh"}, {"h_ddskmxb", "djh"}, {"h_ddzcmxb", "djh"},
+                            {"h_ddbhyl", "djh"}},
+                           4);
 }
 
 } // namespace
