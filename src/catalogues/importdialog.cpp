@@ -7,9 +7,7 @@
 #include "itemimport.h"
 #include "uiservices.h"
 #include "workbook.h"
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -61,18 +59,9 @@ bool TFormItemImport::importFile(const QString& path)
     const bool done = guarded([&] {
         const Workbook book(path);
         WaitCursor wait;
-        QElapsedTimer sincePaint;
         try {
-            count = importItems(dbhouse().business(), m_kind, book, [this, &sincePaint](int pos, int max) {
-                pg1->setRange(0, std::max(1, max));
-                pg1->setValue(pos);
-                // Let the window repaint (the closed file dialog, the bar);
-                // no user input, so nothing can start a second import.
-                if (!sincePaint.isValid() || sincePaint.elapsed() >= 50) {
-                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                    sincePaint.start();
-                }
-            });
+            // The window repaints meanwhile (the closed file dialog, the bar).
+            count = importItems(dbhouse().business(), m_kind, book, FormKit::barProgress(pg1));
         } catch (const DbError& e) {
             pg1->setValue(0);
             throw e.withText(QStringLiteral("导入失败，没有导入任何记录：%1").arg(e.text()));

@@ -271,6 +271,18 @@ QDateTime toDateTime(const QVariant& v)
     return ValueConv::toDateTime(v);
 }
 
+QVariant param(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QDate: return dateParam(value.toDate());
+    case QMetaType::QDateTime: return dateParam(value.toDateTime());
+    case QMetaType::QString:
+        // Typed text is stored as text, empty included; NULL is bound only as an empty QVariant.
+        return value.toString().isNull() ? QVariant(QStringLiteral("")) : value;
+    default: return value;
+    }
+}
+
 QDate toDate(const QVariant& v)
 {
     return toDateTime(v).date();
@@ -302,6 +314,13 @@ QString adapt(const QSqlDatabase& db, const QString& sql)
 
 } // namespace Db
 
+namespace {
+QString paramName(const QString& name)
+{
+    return name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+}
+}
+
 SqlQuery::SqlQuery(const QSqlDatabase& db, const QString& sql)
     : m_db(db), m_q(db), m_sql(Db::adapt(db, sql))
 {
@@ -311,16 +330,7 @@ SqlQuery::SqlQuery(const QSqlDatabase& db, const QString& sql)
 
 SqlQuery& SqlQuery::bind(const QString& name, const QVariant& value)
 {
-    const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
-    switch (value.metaType().id()) {
-    case QMetaType::QDate: m_binds.emplace_back(key, Db::dateParam(value.toDate())); break;
-    case QMetaType::QDateTime: m_binds.emplace_back(key, Db::dateParam(value.toDateTime())); break;
-    case QMetaType::QString:
-        // Typed text is stored as text, empty included; NULL is bound only as an empty QVariant.
-        m_binds.emplace_back(key, value.toString().isNull() ? QVariant(QStringLiteral("")) : value);
-        break;
-    default: m_binds.emplace_back(key, value); break;
-    }
+    m_binds.emplace_back(paramName(name), Db::param(value));
     return *this;
 }
 
@@ -367,6 +377,27 @@ QVariant SqlQuery::value(const QString& column) const
     if (i < 0)
         throw DbError(QStringLiteral("字段 %1 不存在").arg(column));
     return m_q.value(i);
+}
+
+PreparedQuery::PreparedQuery(const QSqlDatabase& db, const QString& sql)
+    : m_db(db), m_q(db), m_sql(Db::adapt(db, sql))
+{
+    if (!db.isOpen())
+        throw DbError(DbError::sentence(DbError::Cause::ConnectionLost), DbError::Cause::ConnectionLost);
+    if (!m_q.prepare(m_sql))
+        throw errorFrom(m_db, m_q.lastError(), m_sql);
+}
+
+PreparedQuery& PreparedQuery::bind(const QString& name, const QVariant& value)
+{
+    m_q.bindValue(paramName(name), Db::param(value));
+    return *this;
+}
+
+void PreparedQuery::exec()
+{
+    if (!m_q.exec())
+        throw errorFrom(m_db, m_q.lastError(), m_sql);
 }
 
 int execSql(const QSqlDatabase& db, const QString& sql,

@@ -101,6 +101,10 @@ double toNumber(const QVariant& v);
 // The SQL text as the backend needs it: LIKE is case-insensitive on both.
 QString adapt(const QSqlDatabase& db, const QString& sql);
 
+// A value as the statements bind it: QDate and QDateTime through dateParam,
+// a null QString as empty text (an empty QVariant stays NULL).
+QVariant param(const QVariant& value);
+
 } // namespace Db
 
 // A prepared statement with named parameters; every failure throws DbError.
@@ -129,6 +133,20 @@ private:
     QSqlQuery m_q;
     QString m_sql;
     std::vector<std::pair<QString, QVariant>> m_binds;
+};
+
+// One statement prepared once and run for many rows (an import), binds
+// converted as SqlQuery's; every failure throws DbError.
+class PreparedQuery {
+public:
+    PreparedQuery(const QSqlDatabase& db, const QString& sql);
+    PreparedQuery& bind(const QString& name, const QVariant& value);
+    void exec();
+
+private:
+    QSqlDatabase m_db;
+    QSqlQuery m_q;
+    QString m_sql;
 };
 
 // Runs one statement with its parameters; returns the rows affected.

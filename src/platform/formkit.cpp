@@ -1,11 +1,15 @@
 #include "formkit.h"
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressBar>
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace FormKit {
 
@@ -66,6 +70,21 @@ ButtonRow formDialog(QDialog* dialog, QFormLayout* form, const QString& okCaptio
     root->addLayout(row.layout);
     dialog->setMinimumWidth(420);
     return row;
+}
+
+std::function<void(int, int)> barProgress(QProgressBar* bar)
+{
+    auto sincePaint = std::make_shared<QElapsedTimer>();
+    return [bar = QPointer<QProgressBar>(bar), sincePaint](int pos, int max) {
+        if (bar) {
+            bar->setRange(0, std::max(1, max));
+            bar->setValue(pos);
+        }
+        if (!sincePaint->isValid() || sincePaint->elapsed() >= 50) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sincePaint->start();
+        }
+    };
 }
 
 } // namespace FormKit

@@ -1,10 +1,12 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 class QDialog;
 class QFormLayout;
 class QHBoxLayout;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 
@@ -34,6 +36,11 @@ ButtonRow buttonRow(QDialog* dialog, const QString& okCaption, const QString& ba
 // A dialog laid out as a form above its button row.
 ButtonRow formDialog(QDialog* dialog, QFormLayout* form, const QString& okCaption,
                      const QString& backCaption, QPushButton* extra = nullptr);
+
+// The progress(position, maximum) of a long run shown on bar (may be
+// null): the window repaints now and then, but no user input is handled,
+// so nothing can start a second run meanwhile.
+std::function<void(int, int)> barProgress(QProgressBar* bar);
 
 } // namespace FormKit
 

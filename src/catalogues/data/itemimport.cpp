@@ -2,8 +2,6 @@
 #include "db.h"
 #include "pinyin.h"
 #include "workbook.h"
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 QString trimControls(const QString& s)
@@ -37,32 +35,6 @@ QString importMessage(const ImportCount& count)
     return QStringLiteral("导入完成：成功 %1 条，跳过 %2 条").arg(count.stored).arg(count.skipped);
 }
 
-namespace {
-
-// One statement prepared once and run for many rows; a failure throws DbError.
-class Prepared {
-public:
-    Prepared(const QSqlDatabase& db, const QString& sql) : m_db(db), m_q(db), m_sql(Db::adapt(db, sql))
-    {
-        if (!m_q.prepare(m_sql))
-            throw Db::errorOf(m_db, m_q.lastError(), m_sql);
-    }
-    // Text is stored as text, empty included, never as NULL.
-    void bind(const QString& name, const QString& text) { m_q.bindValue(name, text.isNull() ? QStringLiteral("") : text); }
-    void bind(const QString& name, double number) { m_q.bindValue(name, number); }
-    void exec()
-    {
-        if (!m_q.exec())
-            throw Db::errorOf(m_db, m_q.lastError(), m_sql);
-    }
-private:
-    QSqlDatabase m_db;
-    QSqlQuery m_q;
-    QString m_sql;
-};
-
-} // namespace
-
 ImportCount importItems(const QSqlDatabase& db, ItemKind kind, const Workbook& book, const std::function<void(int, int)>& progress)
 {
     const int last = std::max(0, book.rowCount() - 1);
@@ -72,8 +44,8 @@ ImportCount importItems(const QSqlDatabase& db, ItemKind kind, const Workbook& b
     const QString table = income ? QStringLiteral("h_srmcb") : QStringLiteral("h_zcmcb");
     const QString col = itemNameColumn(kind);
     const QString nameParam = QLatin1Char(':') + col;
-    Prepared remove(db, QStringLiteral("delete from %1 where %2= :%2 ").arg(table, col));
-    Prepared insert(db, QStringLiteral("insert into %1(%2,pyzjh,dj,bzsm ) values(:%2,:pyzjh,:dj,:bzsm)").arg(table, col));
+    PreparedQuery remove(db, QStringLiteral("delete from %1 where %2= :%2 ").arg(table, col));
+    PreparedQuery insert(db, QStringLiteral("insert into %1(%2,pyzjh,dj,bzsm ) values(:%2,:pyzjh,:dj,:bzsm)").arg(table, col));
     // All rows or none, and one sync to the disk for the lot. Made after the
     // statements, so a failure rolls back before they are freed.
     Transaction tx(db);
