@@ -214,6 +214,11 @@ QStringList HeaderCopies(LineKind kind, LineWrite write)
     return {};
 }
 
+QVariant HeaderCopyValue(const OrderHeader& h, const QString& column)
+{
+    return headerValue(h, column);
+}
+
 void WriteIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& l)
 {
     writeLine(db, LineKind::Income, write, h, l.iid,

@@ -99,6 +99,8 @@ void WriteExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader
 
 // The line columns a write copies from the header (by line column name).
 QStringList HeaderCopies(LineKind kind, LineWrite write);
+// The header value a line column copies (dddrq and zcdrq are drq).
+QVariant HeaderCopyValue(const OrderHeader& h, const QString& column);
 
 // Draws the next order number of the operator and day and reserves it for
 // the calling editor: the serial follows every number a header, a line or a

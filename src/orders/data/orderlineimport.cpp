@@ -1,0 +1,143 @@
+#include "orderlineimport.h"
+#include "amount.h"
+#include "clock.h"
+#include "itemimport.h"
+#include "orderconvert.h"
+#include "workbook.h"
+#include <vector>
+
+namespace {
+
+enum class CellKind {
+    Text,
+    Number,
+    ReceiptDate, // today when empty or no date
+};
+
+struct SheetColumn {
+    int column; // A = 0
+    const char* param;
+    CellKind kind;
+    bool key = false; // the row is stored only when every key cell is filled
+};
+
+// One kind of line as the workbook gives it: the statement, the sheet's
+// columns, and the columns stored empty. The header copies are those of a
+// new line (HeaderCopies).
+struct LineLayout {
+    const char* insert;
+    std::vector<SheetColumn> cells;
+    std::vector<const char*> emptyTexts;
+};
+
+const LineLayout& layoutOf(LineKind kind)
+{
+    using K = CellKind;
+    static const LineLayout income{
+        "insert into h_ddsrmxb(djh,sgdh,drq,lb,khmc1,khdh1,srmc,sl,dj,je,bzsm,qbaddr,fwdrq )"
+        " values(:djh,:sgdh,:drq,:lb,:khmc1,:khdh1,:srmc,:sl,:dj,:je,:bzsm,:qbaddr,:fwdrq) ",
+        {{0, ":srmc", K::Text, true}, {1, ":sl", K::Number}, {2, ":dj", K::Number}, {3, ":je", K::Number},
+         {4, ":bzsm", K::Text}},
+        {}};
+    static const LineLayout receipt{
+        "insert into h_ddskmxb(djh,sgdh,dddrq,skrq,khmc1,khdh1,xmmc,je,jsfs,bzsm,lb,qbaddr,ywy,fwdrq )"
+        " values(:djh,:sgdh,:dddrq,:skrq,:khmc1,:khdh1,:xmmc,:je,:jsfs,:bzsm,:lb,:qbaddr,:ywy,:fwdrq ) ",
+        {{0, ":skrq", K::ReceiptDate}, {1, ":xmmc", K::Text, true}, {2, ":je", K::Number}, {3, ":jsfs", K::Text},
+         {4, ":bzsm", K::Text}},
+        {}};
+    static const LineLayout expense{
+        "insert into h_ddzcmxb(djh,sgdh,dddrq,zcdrq,zcgsbh,zcgsmc,zcxmmc,sl,dj,je,bzsm,khmc1,khdh1,jsfs )"
+        " values(:djh,:sgdh,:dddrq,:zcdrq,:zcgsbh,:zcgsmc,:zcxmmc,:sl,:dj,:je,:bzsm,:khmc1,:khdh1,:jsfs ) ",
+        {{0, ":zcgsbh", K::Text, true}, {1, ":zcgsmc", K::Text, true}, {2, ":zcxmmc", K::Text, true},
+         {3, ":sl", K::Number}, {4, ":dj", K::Number}, {5, ":je", K::Number}, {6, ":bzsm", K::Text}},
+        {":jsfs"}};
+    switch (kind) {
+    case LineKind::Income: return income;
+    case LineKind::Receipt: return receipt;
+    case LineKind::Expense: break;
+    }
+    return expense;
+}
+
+QDateTime receiptDate(const WorkbookCell& cell)
+{
+    if (cell.type() == WorkbookCell::Date || cell.type() == WorkbookCell::DateTime)
+        return cell.toDateTime();
+    try {
+        return OrderConvert::dateTime(importText(cell));
+    } catch (const ConversionError&) {
+        return QDateTime(appClock().today(), QTime(0, 0));
+    }
+}
+
+QVariant cellValue(const WorkbookCell& cell, CellKind kind)
+{
+    switch (kind) {
+    case CellKind::Text: return importText(cell);
+    case CellKind::Number: return importAmount(cell);
+    case CellKind::ReceiptDate: return receiptDate(cell);
+    }
+    return {};
+}
+
+bool keysFilled(const Workbook& book, int row, const LineLayout& layout)
+{
+    for (const SheetColumn& c : layout.cells)
+        if (c.key && importText(book.cell(row, c.column)).isEmpty())
+            return false;
+    return true;
+}
+
+} // namespace
+
+int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader& order, const Workbook& book,
+                        const std::function<void(int, int)>& progress)
+{
+    const LineLayout& layout = layoutOf(kind);
+    const int last = std::max(0, book.rowCount() - 1);
+    if (progress)
+        progress(0, last);
+    std::vector<std::pair<QString, QVariant>> copies;
+    for (const QString& column : HeaderCopies(kind, LineWrite::New))
+        copies.emplace_back(QLatin1Char(':') + column, HeaderCopyValue(order, column));
+    PreparedQuery insert(db, QString::fromLatin1(layout.insert));
+    // All rows or none. Made after the statement, so a failure rolls back
+    // before it is freed.
+    Transaction tx(db);
+    int stored = 0;
+    for (int r = 1; r <= last; ++r) {
+        if (!keysFilled(book, r, layout))
+            continue;
+        if (progress)
+            progress(stored + 1, last);
+        for (const auto& [param, value] : copies)
+            insert.bind(param, value);
+        for (const char* param : layout.emptyTexts)
+            insert.bind(QLatin1String(param), QStringLiteral(""));
+        for (const SheetColumn& c : layout.cells)
+            insert.bind(QLatin1String(c.param), cellValue(book.cell(r, c.column), c.kind));
+        insert.exec();
+        ++stored;
+    }
+    tx.commit();
+    return stored;
+}
+
+OrderTotalsResult totalsAfterLineChange(const QSqlDatabase& db, LineKind kind, const QString& djh,
+                                        const OrderTotalsFields& shown)
+{
+    OrderTotalsFields fields = shown;
+    const QString sum = amountText(OrderLineSum(db, kind, djh));
+    switch (kind) {
+    case LineKind::Income: fields.income = sum; break;
+    case LineKind::Receipt: fields.received = sum; break;
+    case LineKind::Expense: fields.expense = sum; break;
+    }
+    // Only a change of the received total leaves an empty expense total alone.
+    OrderTotalsResult result = applyOrderTotals(fields, kind != LineKind::Receipt);
+    // The sum written is a change the rule did not see.
+    result.changed.income |= fields.income != shown.income;
+    result.changed.received |= fields.received != shown.received;
+    result.changed.expense |= fields.expense != shown.expense;
+    return result;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include "orderdb.h"
+#include "ordertotals.h"
+#include <QSqlDatabase>
+#include <functional>
+
+class Workbook;
+
+// Stores the lines of kind found in the first sheet of a workbook under the
+// order, with the header copies of a new line taken from order. Row 0 is the
+// header; a row whose key cells (income A; receipt B; expense A, B and C) are
+// empty is skipped. Number cells are taken by their value, text cells that do
+// not convert give 0; a receipt date that is empty or no date gives today.
+// All rows go in one transaction: a database error throws DbError and stores
+// none of them. progress(position, maximum) is called before the first row
+// and once per stored row. Returns how many lines were stored.
+int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader& order, const Workbook& book,
+                        const std::function<void(int, int)>& progress = {});
+
+// The editor's amount fields after the order's lines of kind changed: the
+// kind's line sum written into its total field (income, received or
+// expense total), then the totals rule.
+OrderTotalsResult totalsAfterLineChange(const QSqlDatabase& db, LineKind kind, const QString& djh,
+                                        const OrderTotalsFields& shown);

@@ -1,0 +1,322 @@
+#include "amount.h"
+#include "clock.h"
+#include "db.h"
+#include "orderlineimport.h"
+#include "pyfixture.h"
+#include "schema.h"
+#include "testdb.h"
+#include "workbook.h"
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Workbooks as users keep them: formatted numbers, text where a number
+// belongs, date cells, formulas with the result a spreadsheet stores beside
+// them (xlwt writes none, so the record is given one here).
+const char* const kFixtures = R"PY(
+import datetime, os, struct, sys, xlwt
+import xlwt.BIFFRecords as B
+out = sys.argv[1]
+results = {}
+def formula_record(self, row, col, xf_index, rpn, calc_flags=0):
+    self._rec_data = struct.pack('<3HdHL', row, col, xf_index, results[(row, col)], calc_flags & 3, 0) + rpn
+B.FormulaRecord.__init__ = formula_record
+
+styles = {
+    'thousands': xlwt.easyxf(num_format_str='#,##0.00'),
+    'currency': xlwt.easyxf(num_format_str='"¥"#,##0.00'),
+    'percent': xlwt.easyxf(num_format_str='0.00%'),
+    'date': xlwt.easyxf(num_format_str='yyyy-mm-dd'),
+    'datetime': xlwt.easyxf(num_format_str='yyyy-mm-dd hh:mm'),
+}
+
+def sheet(name, header, rows):
+    results.clear()
+    wb = xlwt.Workbook(encoding='utf-8')
+    ws = wb.add_sheet('lines')
+    for c, v in enumerate(header):
+        ws.write(0, c, v)
+    for r, row in enumerate(rows, start=1):
+        for c, v in enumerate(row or ()):
+            if v is None:
+                continue
+            if isinstance(v, tuple) and v[0] == 'formula':
+                results[(r, c)] = v[2]
+                ws.write(r, c, xlwt.Formula(v[1]))
+            elif isinstance(v, tuple):
+                ws.write(r, c, v[1], styles[v[0]])
+            else:
+                ws.write(r, c, v)
+    wb.save(os.path.join(out, name))
+
+sheet('income.xls', ('项目名称', '数量', '单价', '金额', '备注'), [
+    ('婚车', 2, 150, None, '豪华'),
+    ('', 1, 2, 3, '无名'),
+    ('鲜花', '1,5', 'abc', ('thousands', 1200), '  备注 '),
+    ('灯光', ('currency', 3), ('percent', 0.5), ('formula', 'B5*C5', 1.5), None),
+    None,
+    (' 摄像 ', '2', '300.5', ' 601 ', None),
+])
+sheet('receipt.xls', ('收款日期', '收款项目', '金额', '结算方式', '备注'), [
+    ('2024-05-07', '定金', 1000, '现金', '首付'),
+    (None, '尾款', ('currency', 500), None, None),
+    ('2024-13-01', '押金', 'abc', '', ''),
+    (('date', datetime.date(2024, 6, 1)), '', 100, '现金', '无项目'),
+    (('datetime', datetime.datetime(2024, 6, 2, 10, 30)), '补款', ('formula', '100+100.25', 200.25), '刷卡', None),
+    ('2024-05-07 9:05:00', '加钱', 1, None, None),
+])
+sheet('expense.xls', ('公司编号', '公司名称', '项目名称', '数量', '单价', '金额', '备注'), [
+    ('G001', '花店', '鲜花', 2, 150, None, '两束'),
+    ('G002', '', '婚车', 1, 1, 1, '无公司名'),
+    (1001, '车行', '婚车', 1, ('thousands', 800), ('formula', 'D4*E4', 800), ''),
+    ('G009', '不存在的公司', '灯光', '1,5', '', ('percent', 0.25), ' '),
+    ('', '花店', '气球', 1, 1, 1, ''),
+])
+sheet('header.xls', ('项目名称', '数量', '单价', '金额', '备注'), [])
+
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('lines')
+for c, v in enumerate(('项目名称', '数量', '单价', '金额', '备注')):
+    ws.write(0, c, v)
+for r in range(1, 5001):
+    ws.write(r, 0, '项目%d' % r)
+    ws.write(r, 1, r % 3)
+    ws.write(r, 2, 10.25)
+    ws.write(r, 3, (r % 7) + 0.25)
+    ws.write(r, 4, '第%d行' % (r if r < 5000 else 1))
+wb.save(os.path.join(out, 'big.xls'))
+)PY";
+
+OrderHeader order()
+{
+    OrderHeader h;
+    h.djh = QStringLiteral("H2405070010001");
+    h.sgdh = QStringLiteral("A-17");
+    h.drq = QDateTime(QDate(2024, 5, 7), QTime(0, 0));
+    h.lb = QStringLiteral("婚宴");
+    h.khmc1 = QStringLiteral("张三");
+    h.khdh1 = QStringLiteral("13800000000");
+    h.khdz1 = QStringLiteral("不复制");
+    h.qbaddr = QStringLiteral("江边酒店");
+    h.ywy = QStringLiteral("李四");
+    h.fwdrq = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
+    return h;
+}
+
+// The named columns of every line of the order, as "a|b|c" texts in iid
+// order: dates "yyyy-MM-dd HH:mm:ss", numbers as the editors show them.
+QStringList storedLines(const QSqlDatabase& db, LineKind kind, const QStringList& columns, const QString& djh)
+{
+    SqlQuery q = OrderLines(db, kind, djh);
+    QStringList out;
+    while (q.next()) {
+        QStringList row;
+        for (const QString& c : columns) {
+            const QVariant v = q.value(c);
+            if (c == QLatin1String("sl") || c == QLatin1String("dj") || c == QLatin1String("je"))
+                row << amountText(q.number(c));
+            else if (c.endsWith(QLatin1String("rq")))
+                row << q.dateTime(c).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            else
+                row << v.toString();
+        }
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestOrderLineImport : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    FixedClock m_clock{QDateTime(QDate(2024, 8, 8), QTime(15, 45, 10))};
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setAppClock(&m_clock);
+        const QString failure = runPython(QString::fromUtf8(kFixtures), {m_dir.path()});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    void cleanupTestCase() { setAppClock(nullptr); }
+
+    // Each layout over its sheet: skipped rows, formatted numbers by their
+    // value, text that is no number as 0, formulas by their stored result,
+    // receipt dates that are no date as today; the header copies of a new line.
+    void storesEachLayout_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QStringList>("expected");
+        for (const char* backend : {"sqlite", "postgres"}) {
+            QTest::addRow("%s income", backend)
+                << backend << int(LineKind::Income) << "income.xls"
+                << QStringList{"djh", "sgdh", "drq", "lb", "khmc1", "khdh1", "srmc", "sl", "dj", "je", "bzsm", "qbaddr", "fwdrq"}
+                << QStringList{
+                       "H2405070010001|A-17|2024-05-07 00:00:00|婚宴|张三|13800000000|婚车|2|150|0|豪华|江边酒店|2024-10-01 00:00:00",
+                       "H2405070010001|A-17|2024-05-07 00:00:00|婚宴|张三|13800000000|鲜花|0|0|1200|备注|江边酒店|2024-10-01 00:00:00",
+                       "H2405070010001|A-17|2024-05-07 00:00:00|婚宴|张三|13800000000|灯光|3|0.5|1.5||江边酒店|2024-10-01 00:00:00",
+                       "H2405070010001|A-17|2024-05-07 00:00:00|婚宴|张三|13800000000|摄像|2|300.5|601||江边酒店|2024-10-01 00:00:00",
+                   };
+            QTest::addRow("%s receipt", backend)
+                << backend << int(LineKind::Receipt) << "receipt.xls"
+                << QStringList{"djh", "sgdh", "dddrq", "skrq", "khmc1", "khdh1", "xmmc", "je", "jsfs", "bzsm", "lb", "qbaddr", "ywy", "fwdrq"}
+                << QStringList{
+                       "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 00:00:00|张三|13800000000|定金|1000|现金|首付|婚宴|江边酒店|李四|2024-10-01 00:00:00",
+                       "H2405070010001|A-17|2024-05-07 00:00:00|2024-08-08 00:00:00|张三|13800000000|尾款|500|||婚宴|江边酒店|李四|2024-10-01 00:00:00",
+                       "H2405070010001|A-17|2024-05-07 00:00:00|2024-08-08 00:00:00|张三|13800000000|押金|0|||婚宴|江边酒店|李四|2024-10-01 00:00:00",
+                       "H2405070010001|A-17|2024-05-07 00:00:00|2024-06-02 10:30:00|张三|13800000000|补款|200.25|刷卡||婚宴|江边酒店|李四|2024-10-01 00:00:00",
+                       "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 09:05:00|张三|13800000000|加钱|1|||婚宴|江边酒店|李四|2024-10-01 00:00:00",
+                   };
+            QTest::addRow("%s expense", backend)
+                << backend << int(LineKind::Expense) << "expense.xls"
+                << QStringList{"djh", "sgdh", "dddrq", "zcdrq", "zcgsbh", "zcgsmc", "zcxmmc", "sl", "dj", "je", "bzsm", "khmc1", "khdh1", "jsfs"}
+                << QStringList{
+                       "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 00:00:00|G001|花店|鲜花|2|150|0|两束|张三|13800000000|",
+                       "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 00:00:00|1001|车行|婚车|1|800|800||张三|13800000000|",
+                       "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 00:00:00|G009|不存在的公司|灯光|0|0|0.25||张三|13800000000|",
+                   };
+        }
+    }
+    void storesEachLayout()
+    {
+        OPEN_TEST_DB(t);
+        QFETCH(int, kind);
+        QFETCH(QString, file);
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, expected);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const auto k = LineKind(kind);
+        QList<std::pair<int, int>> progress;
+        const Workbook book(path(file));
+        const int n = importOrderLineRows(t.db(), k, order(), book,
+                                          [&](int pos, int max) { progress << std::pair{pos, max}; });
+        QCOMPARE(n, expected.size());
+        QCOMPARE(storedLines(t.db(), k, columns, order().djh), expected);
+        // The bar: range set first, then one step per stored line.
+        QCOMPARE(progress.first(), (std::pair{0, book.rowCount() - 1}));
+        QCOMPARE(progress.size(), n + 1);
+        QCOMPARE(progress.last().first, n);
+
+        // A second import of the same sheet stores its lines again.
+        QCOMPARE(importOrderLineRows(t.db(), k, order(), book), n);
+        QCOMPARE(storedLines(t.db(), k, columns, order().djh), expected + expected);
+    }
+
+    // A sheet with only its header stores nothing; the totals still come
+    // from the lines already stored.
+    void headerOnlySheet_data() { addBackendRows(); }
+    void headerOnlySheet()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        IncomeLine before;
+        before.srmc = QStringLiteral("原有");
+        before.je = 88.5;
+        WriteIncomeLine(t.db(), LineWrite::New, order(), before);
+        QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), Workbook(path(QStringLiteral("header.xls")))), 0);
+        const OrderTotalsResult totals = totalsAfterLineChange(
+            t.db(), LineKind::Income, order().djh, {QStringLiteral("0"), QStringLiteral("10"), QString(), QString(), QStringLiteral("8.5"), QString(), {}});
+        QCOMPARE(totals.fields.income, QStringLiteral("88.5"));
+        QCOMPARE(totals.fields.discount, QStringLiteral("0"));
+        QCOMPARE(totals.fields.orderTotal, QStringLiteral("98.5"));
+        QCOMPARE(totals.fields.outstanding, QStringLiteral("90"));
+        QVERIFY(totals.changed.income);
+    }
+
+    // A row the database refuses undoes the rows before it: the sheet stores
+    // nothing, the lines stored before stay, and the connection is usable.
+    void failingRowStoresNothing_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("file");
+        for (const char* backend : {"sqlite", "postgres"}) {
+            QTest::addRow("%s income", backend) << backend << int(LineKind::Income) << "income.xls";
+            QTest::addRow("%s receipt", backend) << backend << int(LineKind::Receipt) << "receipt.xls";
+            QTest::addRow("%s expense", backend) << backend << int(LineKind::Expense) << "expense.xls";
+        }
+    }
+    void failingRowStoresNothing()
+    {
+        OPEN_TEST_DB(t);
+        QFETCH(int, kind);
+        QFETCH(QString, file);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const auto k = LineKind(kind);
+        execSql(t.db(), QStringLiteral("insert into %1(djh) values('H2405070010002')").arg(LineTable(k)));
+        const Workbook book(path(file));
+        // One line per order: the sheet's second line is refused.
+        execSql(t.db(), QStringLiteral("create unique index one_line on %1(djh)").arg(LineTable(k)));
+        int reached = 0;
+        try {
+            importOrderLineRows(t.db(), k, order(), book, [&](int pos, int) { reached = pos; });
+            QFAIL("the refused row did not throw");
+        } catch (const DbError& e) {
+            QVERIFY2(e.isUniqueViolation(), qPrintable(e.driverText()));
+        }
+        QCOMPARE(reached, 2);
+        QCOMPARE(OrderLines(t.db(), k, order().djh).next(), false);
+        QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from %1").arg(LineTable(k))).toInt(), 1);
+        QVERIFY(t.db().transaction());
+        QVERIFY(t.db().rollback());
+    }
+
+    // 5,000 rows in one transaction: a refused last row leaves none of them;
+    // without the refusal all are stored and the totals follow their sum.
+    void largeSheet_data() { addBackendRows(); }
+    void largeSheet()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const Workbook book(path(QStringLiteral("big.xls")));
+        QCOMPARE(book.rowCount(), 5001);
+        execSql(t.db(), QStringLiteral("create unique index one_remark on h_ddsrmxb(bzsm)"));
+        QVERIFY_THROWS_EXCEPTION(DbError, importOrderLineRows(t.db(), LineKind::Income, order(), book));
+        QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from h_ddsrmxb")).toInt(), 0);
+
+        execSql(t.db(), QStringLiteral("drop index one_remark"));
+        QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), book), 5000);
+        QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from h_ddsrmxb where djh= :djh"), {{":djh", order().djh}}).toInt(), 5000);
+        double sum = 0;
+        for (int r = 1; r <= 5000; ++r)
+            sum += (r % 7) + 0.25;
+        OrderTotalsFields shown{QStringLiteral("0"), QStringLiteral("100"), QStringLiteral("30.5"), QStringLiteral("69.5"),
+                                QStringLiteral("1000"), QStringLiteral("-930.5"), {}};
+        const OrderTotalsResult totals = totalsAfterLineChange(t.db(), LineKind::Income, order().djh, shown);
+        QCOMPARE(totals.fields.income, amountText(sum));
+        QCOMPARE(totals.fields.income, QStringLiteral("16247"));
+        QCOMPARE(totals.fields.orderTotal, QStringLiteral("16316.5"));
+        QCOMPARE(totals.fields.outstanding, QStringLiteral("15316.5"));
+    }
+
+    // Each kind's sum goes into its own total field; only the expense total
+    // stays out of order total and outstanding.
+    void totalsTakeTheKindsSum_data() { addBackendRows(); }
+    void totalsTakeTheKindsSum()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        importOrderLineRows(t.db(), LineKind::Receipt, order(), Workbook(path(QStringLiteral("receipt.xls"))));
+        importOrderLineRows(t.db(), LineKind::Expense, order(), Workbook(path(QStringLiteral("expense.xls"))));
+        const OrderTotalsFields shown{QStringLiteral("2000"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2000"),
+                                      QStringLiteral("0"), QStringLiteral("2000"), QString()};
+        const OrderTotalsResult received = totalsAfterLineChange(t.db(), LineKind::Receipt, order().djh, shown);
+        QCOMPARE(received.fields.received, QStringLiteral("1701.25"));
+        QCOMPARE(received.fields.outstanding, QStringLiteral("298.75"));
+        QCOMPARE(received.fields.expense, QString()); // a received-total run leaves it empty
+        const OrderTotalsResult spent = totalsAfterLineChange(t.db(), LineKind::Expense, order().djh, shown);
+        QCOMPARE(spent.fields.expense, QStringLiteral("800.25"));
+        QCOMPARE(spent.fields.orderTotal, QStringLiteral("2000"));
+        QCOMPARE(spent.fields.outstanding, QStringLiteral("2000"));
+        QVERIFY(spent.changed.expense);
+    }
+};
+
+QTEST_MAIN(TestOrderLineImport)
+#include "tst_orderlineimport.moc"
