@@ -1,0 +1,79 @@
+#include "orderlineimportdialog.h"
+#include "datamodule.h"
+#include "formkit.h"
+#include "guarded.h"
+#include "orderlineimport.h"
+#include "settings.h"
+#include "uiservices.h"
+#include "workbook.h"
+#include <QProgressBar>
+#include <QWidget>
+
+namespace {
+
+struct RequiredField {
+    const char* objectName;
+    bool (*empty)(const OrderHeader&);
+    const char* message;
+};
+
+// Tested in this order, for emptiness only; the expense import asks for
+// the venue too, although it stores none.
+const RequiredField kRequired[] = {
+    {"Edit1", [](const OrderHeader& h) { return !h.drq.isValid(); }, "订单登记日期不能为空！"},
+    {"Edit3", [](const OrderHeader& h) { return h.khmc1.isEmpty(); }, "客户姓名不能为空！"},
+    {"Edit9", [](const OrderHeader& h) { return !h.fwdrq.isValid(); }, "服务日期不能为空！"},
+    {"Edit10", [](const OrderHeader& h) { return h.qbaddr.isEmpty(); }, "举办地点不能为空！"},
+};
+
+QString successMessage(LineKind kind)
+{
+    switch (kind) {
+    case LineKind::Income: return QStringLiteral("导入收入明细成功");
+    case LineKind::Receipt: return QStringLiteral("导入收款明细成功");
+    case LineKind::Expense: break;
+    }
+    return QStringLiteral("导入支出明细成功");
+}
+
+bool headerComplete(const OrderHeader& order, QWidget* editor)
+{
+    for (const RequiredField& f : kRequired) {
+        if (!f.empty(order))
+            continue;
+        ui().message(QString::fromUtf8(f.message));
+        if (QWidget* field = editor ? editor->findChild<QWidget*>(QLatin1String(f.objectName)) : nullptr)
+            field->setFocus();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool importOrderLines(LineKind kind, const OrderHeader& order, QWidget* parent)
+{
+    if (!headerComplete(order, parent))
+        return false;
+    const QString path = ui().openFileName(parent, QString(), Global().programDir(),
+                                           QStringLiteral("Excel files (*.xls);;All files (*)"));
+    if (path.isEmpty())
+        return true;
+    QProgressBar* bar = parent ? parent->findChild<QProgressBar*>(QStringLiteral("pgg1")) : nullptr;
+    guarded([&] {
+        const Workbook book(path);
+        WaitCursor wait;
+        try {
+            importOrderLineRows(dbhouse().business(), kind, order, book, FormKit::barProgress(bar));
+        } catch (const DbError& e) {
+            if (bar)
+                bar->setValue(0);
+            throw e.withText(QStringLiteral("导入失败，没有导入任何记录：%1").arg(e.text()));
+        }
+        wait.restore();
+        ui().message(successMessage(kind));
+        if (bar)
+            bar->setValue(0);
+    });
+    return true;
+}
