@@ -61,13 +61,14 @@ const LineLayout& layoutOf(LineKind kind)
 
 QDateTime receiptDate(const WorkbookCell& cell)
 {
-    if (cell.type() == WorkbookCell::Date || cell.type() == WorkbookCell::DateTime)
-        return cell.toDateTime();
-    try {
-        return OrderConvert::dateTime(importText(cell));
-    } catch (const ConversionError&) {
-        return QDateTime(appClock().today(), QTime(0, 0));
+    QDateTime d = cell.toDateTime(); // a date cell; invalid for any other
+    if (!d.isValid()) {
+        try {
+            d = OrderConvert::dateTime(importText(cell));
+        } catch (const ConversionError&) {
+        }
     }
+    return d.isValid() ? d : QDateTime(appClock().today(), QTime(0, 0));
 }
 
 QVariant cellValue(const WorkbookCell& cell, CellKind kind)
