@@ -5,8 +5,10 @@
 #include "linedialogs.h"
 #include "listgrid.h"
 #include "ordereditor.h"
+#include "pickdate.h"
 #include "testdb.h"
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,10 +55,13 @@ struct Typed {
 // and close, modify ones take the first typed line and confirm. Any editor
 // shown modally goes to onEditor.
 struct Operator {
+    explicit Operator(FakeUi& f) : fake(f) {}
+
     FakeUi& fake;
     std::vector<Typed> lines;
     std::function<int(TFormOrderEditor*)> onEditor;
     bool confirm = true;
+    QDate picked; // what the date picker chooses
 
     void install()
     {
@@ -67,6 +72,10 @@ struct Operator {
     {
         if (auto* e = qobject_cast<TFormOrderEditor*>(d))
             return onEditor ? onEditor(e) : int(QDialog::Rejected);
+        if (auto* picker = qobject_cast<TBrDateForm*>(d)) {
+            picker->Calendar->setSelectedDate(picked);
+            return TBrDateForm::Chosen;
+        }
         if (auto* income = qobject_cast<TFormIncomeLine*>(d)) {
             for (const Typed& t : lines) {
                 income->itemEdit->setText(t.item);
@@ -194,7 +203,7 @@ private Q_SLOTS:
         TestApp app(TestDb::Backend::Sqlite);
         logIn(app);
         FakeUi fake;
-        Operator op{fake, {}, {}};
+        Operator op(fake);
         op.install();
         execSql(db(), QStringLiteral("insert into h_ddlbb(ddlb) values('婚礼')"));
         const auto e = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
@@ -272,6 +281,56 @@ private Q_SLOTS:
         QCOMPARE(lineCount(LineKind::Income, kFirstNo), 2);
     }
 
+    void datesKeysAndEnter()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        logIn(app);
+        FakeUi fake;
+        Operator op(fake);
+        op.install();
+        const auto e = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
+        e->show();
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        fillHeader(*e);
+        op.picked = QDate(2024, 5, 6);
+        e->registrationDateButton->click();
+        QCOMPARE(e->registrationDateEdit->text(), QStringLiteral("2024-05-06"));
+        QVERIFY(e->orderNoEdit->hasFocus());
+        // A service date changed through ">>>" reaches the next line before the header is stored.
+        op.picked = QDate(2024, 10, 2);
+        e->serviceDateButton->click();
+        QCOMPARE(e->serviceDateEdit->text(), QStringLiteral("2024-10-02"));
+        QVERIFY(e->employeeBox->hasFocus());
+        op.add(*e, LineKind::Income, {{"司仪", "1", "500", ""}});
+        SqlQuery q = OrderLines(db(), LineKind::Income, kFirstNo);
+        QVERIFY(q.next());
+        QCOMPARE(q.dateTime(QStringLiteral("fwdrq")).date(), QDate(2024, 10, 2));
+        QCOMPARE(q.dateTime(QStringLiteral("drq")).date(), QDate(2024, 5, 6));
+
+        // The new editor's amounts take no letters; Enter in them saves nothing.
+        e->songFeeEdit->selectAll();
+        QTest::keyClicks(e->songFeeEdit, QStringLiteral("5o"));
+        QCOMPARE(e->songFeeEdit->text(), QStringLiteral("5"));
+        QTest::keyClick(e->songFeeEdit, Qt::Key_Return);
+        QVERIFY(e->isVisible());
+        QVERIFY(!OrderHeaderStored(db(), kFirstNo));
+
+        // The modify editor filters nothing, and Enter neither closes nor stores.
+        const QString djh = storeOrder();
+        const auto m = TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), djh);
+        m->show();
+        QVERIFY(QTest::qWaitForWindowActive(m.get()));
+        m->venueEdit->setText(QStringLiteral("小礼堂"));
+        m->songFeeEdit->selectAll();
+        QTest::keyClicks(m->songFeeEdit, QStringLiteral("5o"));
+        QCOMPARE(m->songFeeEdit->text(), QStringLiteral("5o"));
+        m->songFeeEdit->setText(QStringLiteral("5"));
+        QTest::keyClick(m->songFeeEdit, Qt::Key_Return);
+        QVERIFY(m->isVisible());
+        QCOMPARE(storedHeader(djh).qbaddr, QStringLiteral("大酒店"));
+        QVERIFY(fake.shown.empty());
+    }
+
     // Leaving an order that was never stored: the question, and the lines
     // it stored go with its number.
     void closingAnUnstoredOrder_data()
@@ -300,7 +359,7 @@ private Q_SLOTS:
         TestApp app(TestDb::Backend::Sqlite);
         logIn(app);
         FakeUi fake;
-        Operator op{fake, {}, {}};
+        Operator op(fake);
         op.install();
         const auto e = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
         e->show();
@@ -427,7 +486,7 @@ private Q_SLOTS:
         TestApp app(TestDb::Backend::Sqlite);
         logIn(app);
         FakeUi fake;
-        Operator op{fake, {}, {}};
+        Operator op(fake);
         op.install();
         const QString djh = storeOrder();
         execSql(db(), QStringLiteral("update h_ddhzb set ddzt='未完结' where djh=:djh"), {{":djh", djh}});
@@ -492,7 +551,7 @@ private Q_SLOTS:
         TestApp app(TestDb::Backend::Sqlite);
         logIn(app);
         FakeUi fake;
-        Operator op{fake, {}, {}};
+        Operator op(fake);
         op.install();
         const QString djh = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
         const auto e = TFormOrderEditor::open(kind, db(), djh);
@@ -553,7 +612,7 @@ private Q_SLOTS:
         TestApp app(TestDb::Backend::Sqlite);
         logIn(app);
         FakeUi fake;
-        Operator op{fake, {}, {}};
+        Operator op(fake);
         op.install();
         const QString djh = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
         const auto e = TFormOrderEditor::open(kind, db(), djh);
@@ -633,7 +692,7 @@ private Q_SLOTS:
         OPEN_TEST_APP(app);
         logIn(app);
         FakeUi fake;
-        Operator op{fake, {}, {}};
+        Operator op(fake);
         op.install();
         op.onEditor = [&](TFormOrderEditor* e) {
             fillHeader(*e);
