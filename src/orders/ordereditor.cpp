@@ -116,6 +116,60 @@ void showOnly(QLineEdit* e)
     e->setPalette(p);
 }
 
+// The line dialog of a kind, ready for use, handed to use.
+template <typename Use>
+void withLineDialog(LineKind kind, bool modify, const QSqlDatabase& db, const OrderHeader& h, QWidget* parent,
+                    Use&& use)
+{
+    switch (kind) {
+    case LineKind::Income: {
+        TFormIncomeLine d(modify, db, h, parent); // resets itself
+        use(d);
+        return;
+    }
+    case LineKind::Receipt: {
+        TFormReceiptLine d(modify, db, h, parent);
+        d.reset();
+        use(d);
+        return;
+    }
+    case LineKind::Expense: {
+        TFormExpenseLine d(modify, db, h, parent);
+        d.reset();
+        use(d);
+        return;
+    }
+    }
+}
+
+IncomeLine lineFromRow(const TFormIncomeLine&, const QVariantMap& row) { return IncomeLineFromRow(row); }
+ReceiptLine lineFromRow(const TFormReceiptLine&, const QVariantMap& row) { return ReceiptLineFromRow(row); }
+ExpenseLine lineFromRow(const TFormExpenseLine&, const QVariantMap& row) { return ExpenseLineFromRow(row); }
+
+void writeLine(const QSqlDatabase& db, LineWrite w, const OrderHeader& h, const IncomeLine& l)
+{
+    WriteIncomeLine(db, w, h, l);
+}
+void writeLine(const QSqlDatabase& db, LineWrite w, const OrderHeader& h, const ReceiptLine& l)
+{
+    WriteReceiptLine(db, w, h, l);
+}
+void writeLine(const QSqlDatabase& db, LineWrite w, const OrderHeader& h, const ExpenseLine& l)
+{
+    WriteExpenseLine(db, w, h, l);
+}
+
+// What a confirmed modify dialog still changes before its line is read.
+void beforeRead(TFormIncomeLine&) {}
+void beforeRead(TFormReceiptLine&) {}
+void beforeRead(TFormExpenseLine& d)
+{
+    // A line of no quantity is stored as one of the item.
+    const QString q = d.quantityEdit->text().trimmed();
+    if (q.isEmpty() || q == QLatin1String("0"))
+        d.quantityEdit->setText(QStringLiteral("1"));
+}
+
 OrderLineImport& defaultImport()
 {
     static OrderLineImport import;
@@ -181,83 +235,81 @@ TFormOrderEditor::TFormOrderEditor(OrderEditorKind kind, const QSqlDatabase& db,
 
 QWidget* TFormOrderEditor::buildHeader()
 {
-    auto* panel = new QWidget(this);
-    auto* g = new QGridLayout(panel);
-    const auto label = [&](const QString& text, int row, int col) { g->addWidget(new QLabel(text, panel), row, col); };
-    const auto edit = [&](const char* name, int row, int col) {
-        QLineEdit* e = FormKit::edit(panel, name);
-        g->addWidget(e, row, col);
-        return e;
+    // The header's fields as label and field pairs, three to a row, made
+    // in reading order so the tab order follows it. A date field carries
+    // its ">>>"; a choice is a drop-down that takes typed text too.
+    using E = TFormOrderEditor;
+    struct Place {
+        const char* label;
+        const char* name;
+        QLineEdit* E::*edit = nullptr;
+        QComboBox* E::*choice = nullptr;
+        int choiceRows = 0;
+        QPushButton* E::*dateButton = nullptr;
+        const char* buttonName = nullptr;
     };
-    // A date edit with its ">>>" beside it.
-    const auto dateEdit = [&](const char* name, const char* buttonName, int row, int col, QPushButton** button) {
-        auto* box = new QHBoxLayout;
-        QLineEdit* e = FormKit::edit(panel, name);
-        box->addWidget(e, 1);
-        if (button) {
-            *button = DateField::newButton(panel, QString::fromLatin1(buttonName));
-            box->addWidget(*button);
-        }
-        g->addLayout(box, row, col);
-        return e;
+    static const Place places[] = {
+        {"订单登记日期", "Edit1", &E::registrationDateEdit, nullptr, 0, &E::registrationDateButton, "BitBtn11"},
+        {"订单编号", "Edit2", &E::orderNoEdit},
+        {"类别", "ComboBox1", nullptr, &E::categoryBox, 22},
+        {"客户姓名", "Edit3", &E::customer1Edit},
+        {"客户电话", "Edit4", &E::phone1Edit},
+        {"客户地址", "Edit5", &E::address1Edit},
+        {"客户姓名", "Edit6", &E::customer2Edit},
+        {"客户电话", "Edit7", &E::phone2Edit},
+        {"客户地址", "Edit8", &E::address2Edit},
+        {"服务日期", "Edit9", &E::serviceDateEdit, nullptr, 0, &E::serviceDateButton, "BitBtn12"},
+        {"员工姓名", "ComboBox2", nullptr, &E::employeeBox, 33},
+        {"举办地点", "Edit10", &E::venueEdit},
+        {"收入总额", "Edit11", &E::incomeTotalEdit},
+        {"点歌费用", "Edit12", &E::songFeeEdit},
+        {"折扣金额", "Edit13", &E::discountEdit},
+        {"订单总金额", "Edit14", &E::orderTotalEdit},
+        {"收款总额", "Edit15", &E::receivedEdit},
+        {"欠款金额", "Edit16", &E::outstandingEdit},
+        {"支出总额", "Edit18", &E::expenseTotalEdit},
     };
 
+    auto* panel = new QWidget(this);
+    auto* g = new QGridLayout(panel);
     keyEdit = FormKit::edit(panel, "edjh");
     keyEdit->setReadOnly(true);
     keyEdit->hide();
 
-    label(QStringLiteral("订单登记日期"), 0, 0);
-    registrationDateEdit = dateEdit("Edit1", "BitBtn11", 0, 1,
-                                    m_d.registrationDateButton ? &registrationDateButton : nullptr);
-    label(QStringLiteral("订单编号"), 0, 2);
-    orderNoEdit = edit("Edit2", 0, 3);
-    label(QStringLiteral("类别"), 0, 4);
-    categoryBox = choiceBox(panel, "ComboBox1", 22);
-    g->addWidget(categoryBox, 0, 5);
-
-    label(QStringLiteral("客户姓名"), 1, 0);
-    customer1Edit = edit("Edit3", 1, 1);
-    label(QStringLiteral("客户电话"), 1, 2);
-    phone1Edit = edit("Edit4", 1, 3);
-    label(QStringLiteral("客户地址"), 1, 4);
-    address1Edit = edit("Edit5", 1, 5);
-    label(QStringLiteral("客户姓名"), 2, 0);
-    customer2Edit = edit("Edit6", 2, 1);
-    label(QStringLiteral("客户电话"), 2, 2);
-    phone2Edit = edit("Edit7", 2, 3);
-    label(QStringLiteral("客户地址"), 2, 4);
-    address2Edit = edit("Edit8", 2, 5);
-
-    label(QStringLiteral("服务日期"), 3, 0);
-    serviceDateEdit = dateEdit("Edit9", "BitBtn12", 3, 1, &serviceDateButton);
-    label(QStringLiteral("员工姓名"), 3, 2);
-    employeeBox = choiceBox(panel, "ComboBox2", 33);
-    g->addWidget(employeeBox, 3, 3);
-    label(QStringLiteral("举办地点"), 3, 4);
-    venueEdit = edit("Edit10", 3, 5);
-
-    label(QStringLiteral("收入总额"), 4, 0);
-    incomeTotalEdit = edit("Edit11", 4, 1);
-    label(QStringLiteral("点歌费用"), 4, 2);
-    songFeeEdit = edit("Edit12", 4, 3);
-    label(QStringLiteral("折扣金额"), 4, 4);
-    discountEdit = edit("Edit13", 4, 5);
-    label(QStringLiteral("订单总金额"), 5, 0);
-    orderTotalEdit = edit("Edit14", 5, 1);
-    label(QStringLiteral("收款总额"), 5, 2);
-    receivedEdit = edit("Edit15", 5, 3);
-    label(QStringLiteral("欠款金额"), 5, 4);
-    outstandingEdit = edit("Edit16", 5, 5);
+    int at = 0;
+    for (const Place& place : places) {
+        if (place.edit == &E::expenseTotalEdit && !m_d.expenseTotalAndState)
+            continue;
+        const int row = at / 3, col = at % 3 * 2;
+        ++at;
+        g->addWidget(new QLabel(QString::fromUtf8(place.label), panel), row, col);
+        if (place.choice) {
+            this->*place.choice = choiceBox(panel, place.name, place.choiceRows);
+            g->addWidget(this->*place.choice, row, col + 1);
+            continue;
+        }
+        QLineEdit* e = FormKit::edit(panel, place.name);
+        this->*place.edit = e;
+        const bool withButton =
+            place.dateButton && (place.edit != &E::registrationDateEdit || m_d.registrationDateButton);
+        if (!withButton) {
+            g->addWidget(e, row, col + 1);
+            continue;
+        }
+        auto* box = new QHBoxLayout;
+        box->addWidget(e, 1);
+        this->*place.dateButton = DateField::newButton(panel, QString::fromLatin1(place.buttonName));
+        box->addWidget(this->*place.dateButton);
+        g->addLayout(box, row, col + 1);
+    }
     if (m_d.expenseTotalAndState) {
-        label(QStringLiteral("支出总额"), 6, 0);
-        expenseTotalEdit = edit("Edit18", 6, 1);
-        label(QStringLiteral("订单状态"), 6, 2);
+        g->addWidget(new QLabel(QStringLiteral("订单状态"), panel), at / 3, at % 3 * 2);
         stateBox = new QComboBox(panel);
         stateBox->setObjectName(QStringLiteral("ComboBox3"));
         stateBox->addItems({OrderDoneState(), OrderOpenState()});
-        g->addWidget(stateBox, 6, 3);
+        g->addWidget(stateBox, at / 3, at % 3 * 2 + 1);
     }
-    label(QStringLiteral("备注说明"), 7, 0);
+    g->addWidget(new QLabel(QStringLiteral("备注说明"), panel), 7, 0);
     remarkEdit = FormKit::edit(panel, "Edit17");
     remarkEdit->setMaxLength(245);
     g->addWidget(remarkEdit, 7, 1, 1, 5);
@@ -677,28 +729,10 @@ void TFormOrderEditor::addLine(LineKind kind)
                 grid.setCurrent(grid.rowCount() - 1);
         });
     };
-    switch (kind) {
-    case LineKind::Income: {
-        TFormIncomeLine d(false, m_db, h, this);
-        connect(&d, &TFormIncomeLine::lineStored, this, showStored);
+    withLineDialog(kind, false, m_db, h, this, [&](auto& d) {
+        connect(&d, &std::remove_reference_t<decltype(d)>::lineStored, this, showStored);
         ui().runModal(&d);
-        break;
-    }
-    case LineKind::Receipt: {
-        TFormReceiptLine d(false, m_db, h, this);
-        d.reset();
-        connect(&d, &TFormReceiptLine::lineStored, this, showStored);
-        ui().runModal(&d);
-        break;
-    }
-    case LineKind::Expense: {
-        TFormExpenseLine d(false, m_db, h, this);
-        d.reset();
-        connect(&d, &TFormExpenseLine::lineStored, this, showStored);
-        ui().runModal(&d);
-        break;
-    }
-    }
+    });
     // Also when the dialog stored nothing.
     takeLineSum(kind);
 }
@@ -714,47 +748,16 @@ void TFormOrderEditor::modifyLine(LineKind kind)
     const QVariantMap row = currentLine(kind);
     const qint64 iid = row.value(QStringLiteral("iid")).toLongLong();
     bool written = false;
-    switch (kind) {
-    case LineKind::Income: {
-        TFormIncomeLine d(true, m_db, h, this);
-        d.setLine(IncomeLineFromRow(row));
-        if (ui().runModal(&d) == QDialog::Accepted) {
-            IncomeLine l = d.line();
-            l.iid = iid;
-            WriteIncomeLine(m_db, m_d.lineWrite, h, l);
-            written = true;
-        }
-        break;
-    }
-    case LineKind::Receipt: {
-        TFormReceiptLine d(true, m_db, h, this);
-        d.reset();
-        d.setLine(ReceiptLineFromRow(row));
-        if (ui().runModal(&d) == QDialog::Accepted) {
-            ReceiptLine l = d.line();
-            l.iid = iid;
-            WriteReceiptLine(m_db, m_d.lineWrite, h, l);
-            written = true;
-        }
-        break;
-    }
-    case LineKind::Expense: {
-        TFormExpenseLine d(true, m_db, h, this);
-        d.reset();
-        d.setLine(ExpenseLineFromRow(row));
-        if (ui().runModal(&d) == QDialog::Accepted) {
-            // A line of no quantity is stored as one of the item.
-            const QString q = d.quantityEdit->text().trimmed();
-            if (q.isEmpty() || q == QLatin1String("0"))
-                d.quantityEdit->setText(QStringLiteral("1"));
-            ExpenseLine l = d.line();
-            l.iid = iid;
-            WriteExpenseLine(m_db, m_d.lineWrite, h, l);
-            written = true;
-        }
-        break;
-    }
-    }
+    withLineDialog(kind, true, m_db, h, this, [&](auto& d) {
+        d.setLine(lineFromRow(d, row));
+        if (ui().runModal(&d) != QDialog::Accepted)
+            return;
+        beforeRead(d);
+        auto line = d.line();
+        line.iid = iid;
+        writeLine(m_db, m_d.lineWrite, h, line);
+        written = true;
+    });
     if (written) {
         loadLines(kind);
         // Back on the line just changed, not on a row another grid clicked last.

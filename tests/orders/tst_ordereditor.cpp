@@ -164,6 +164,18 @@ void logIn(TestApp& app)
     programValues().OperatorId = QStringLiteral("01");
 }
 
+// A SQLite program folder, operator 01 logged in, and the fake answering dialogs.
+struct Desk {
+    TestApp app{TestDb::Backend::Sqlite};
+    FakeUi fake;
+    Operator op{fake};
+    Desk()
+    {
+        logIn(app);
+        op.install();
+    }
+};
+
 QString question(const QString& text)
 {
     return QStringLiteral("询问|") + text;
@@ -200,11 +212,9 @@ private Q_SLOTS:
 
     void newOrderEntersLinesAndSaves()
     {
-        TestApp app(TestDb::Backend::Sqlite);
-        logIn(app);
-        FakeUi fake;
-        Operator op(fake);
-        op.install();
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        Operator& op = desk.op;
         execSql(db(), QStringLiteral("insert into h_ddlbb(ddlb) values('婚礼')"));
         const auto e = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
         QCOMPARE(e->objectName(), QStringLiteral("TFormxzdd"));
@@ -283,11 +293,9 @@ private Q_SLOTS:
 
     void datesKeysAndEnter()
     {
-        TestApp app(TestDb::Backend::Sqlite);
-        logIn(app);
-        FakeUi fake;
-        Operator op(fake);
-        op.install();
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        Operator& op = desk.op;
         const auto e = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
         e->show();
         QVERIFY(QTest::qWaitForWindowActive(e.get()));
@@ -356,11 +364,9 @@ private Q_SLOTS:
         QFETCH(bool, answer);
         QFETCH(bool, asks);
         QFETCH(bool, closes);
-        TestApp app(TestDb::Backend::Sqlite);
-        logIn(app);
-        FakeUi fake;
-        Operator op(fake);
-        op.install();
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        Operator& op = desk.op;
         const auto e = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
         e->show();
         fillHeader(*e);
@@ -386,9 +392,8 @@ private Q_SLOTS:
     // One "返回" silences only its own editor's close.
     void returnSilencesOnlyItsEditor()
     {
-        TestApp app(TestDb::Backend::Sqlite);
-        logIn(app);
-        FakeUi fake;
+        Desk desk;
+        FakeUi& fake = desk.fake;
         {
             const auto first = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
             first->show();
@@ -420,9 +425,8 @@ private Q_SLOTS:
     {
         QFETCH(OrderEditorKind, kind);
         QFETCH(Way, way);
-        TestApp app(TestDb::Backend::Sqlite);
-        logIn(app);
-        FakeUi fake;
+        Desk desk;
+        FakeUi& fake = desk.fake;
         const QString djh = storeOrder();
         const auto e = TFormOrderEditor::open(kind, db(), djh);
         // The income total from the lines, the received total as stored,
@@ -455,9 +459,8 @@ private Q_SLOTS:
 
     void modifyEditorStaysOpenOnBadAmount()
     {
-        TestApp app(TestDb::Backend::Sqlite);
-        logIn(app);
-        FakeUi fake;
+        Desk desk;
+        FakeUi& fake = desk.fake;
         const QString djh = storeOrder();
         const auto e = TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), djh);
         e->show();
@@ -483,11 +486,8 @@ private Q_SLOTS:
 
     void editorWithExpensesStoresStateAndExpenseTotal()
     {
-        TestApp app(TestDb::Backend::Sqlite);
-        logIn(app);
-        FakeUi fake;
-        Operator op(fake);
-        op.install();
+        Desk desk;
+        Operator& op = desk.op;
         const QString djh = storeOrder();
         execSql(db(), QStringLiteral("update h_ddhzb set ddzt='未完结' where djh=:djh"), {{":djh", djh}});
         const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), djh);
@@ -548,11 +548,9 @@ private Q_SLOTS:
         QFETCH(LineKind, lines);
         QFETCH(QString, deleteAllItem);
         QFETCH(QString, deleteAllQuestion);
-        TestApp app(TestDb::Backend::Sqlite);
-        logIn(app);
-        FakeUi fake;
-        Operator op(fake);
-        op.install();
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        Operator& op = desk.op;
         const QString djh = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
         const auto e = TFormOrderEditor::open(kind, db(), djh);
         e->show();
@@ -609,11 +607,9 @@ private Q_SLOTS:
     {
         QFETCH(OrderEditorKind, kind);
         QFETCH(LineKind, lines);
-        TestApp app(TestDb::Backend::Sqlite);
-        logIn(app);
-        FakeUi fake;
-        Operator op(fake);
-        op.install();
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        Operator& op = desk.op;
         const QString djh = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
         const auto e = TFormOrderEditor::open(kind, db(), djh);
         e->show();
@@ -649,9 +645,8 @@ private Q_SLOTS:
 
     void importItemsCallTheHook()
     {
-        TestApp app(TestDb::Backend::Sqlite);
-        logIn(app);
-        FakeUi fake;
+        Desk desk;
+        FakeUi& fake = desk.fake;
         const auto e = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
         e->show();
         QAction* income = e->findChild<QAction*>(QStringLiteral("N4"));
