@@ -587,9 +587,11 @@ private Q_SLOTS:
         QCOMPARE(lineCount(lines, e->orderNo()), 0);
         QVERIFY(grid.isEmpty());
         QCOMPARE(total->text(), QStringLiteral("0"));
-        // On an empty grid the single delete does nothing; delete-all still asks.
+        // On an empty grid the single delete and the export do nothing; delete-all still asks.
         fake.clear();
         e->page(lines).removeButton->click();
+        e->page(lines).exportButton->click();
+        QVERIFY(fake.shown.empty());
         all->trigger();
         QCOMPARE(fake.asked, QStringList{question(deleteAllQuestion)});
     }
