@@ -1,6 +1,7 @@
 #include "orderdb.h"
 #include "clock.h"
 #include "docnumbers.h"
+#include <QSqlRecord>
 #include <QStringList>
 #include <utility>
 #include <vector>
@@ -196,6 +197,127 @@ void UpdateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
     v.emplace_back(QStringLiteral("ddzt"), h.ddzt);
     v.emplace_back(QStringLiteral("zcje"), h.zcje);
     updateRow(db, QStringLiteral("h_ddhzb"), v, QStringLiteral("djh"), h.djh);
+}
+
+std::optional<OrderHeader> ReadOrderHeader(const QSqlDatabase& db, const QString& djh)
+{
+    SqlQuery q(db, QStringLiteral("select * from h_ddhzb where djh= :djh "));
+    q.bind(QStringLiteral("djh"), djh).exec();
+    if (!q.next())
+        return std::nullopt;
+    return OrderHeaderFromRecord(q.raw().record());
+}
+
+OrderHeader OrderHeaderFromRecord(const QSqlRecord& r)
+{
+    const auto text = [&](const char* c) { return r.value(QLatin1String(c)).toString(); };
+    const auto number = [&](const char* c) { return Db::toNumber(r.value(QLatin1String(c))); };
+    const auto date = [&](const char* c) { return Db::toDateTime(r.value(QLatin1String(c))); };
+    OrderHeader h;
+    h.djh = text("djh");
+    h.sgdh = text("sgdh");
+    h.drq = date("drq");
+    h.lb = text("lb");
+    h.khmc1 = text("khmc1");
+    h.khdh1 = text("khdh1");
+    h.khdz1 = text("khdz1");
+    h.khmc2 = text("khmc2");
+    h.khdh2 = text("khdh2");
+    h.khdz2 = text("khdz2");
+    h.fwdrq = date("fwdrq");
+    h.ywy = text("ywy");
+    h.qbaddr = text("qbaddr");
+    h.srzje = number("srzje");
+    h.dgje = number("dgje");
+    h.zkje = number("zkje");
+    h.ddzje = number("ddzje");
+    h.yskje = number("yskje");
+    h.qkje = number("qkje");
+    h.bzsm = text("bzsm");
+    h.ddzt = text("ddzt");
+    h.zcje = number("zcje");
+    return h;
+}
+
+bool OrderHeaderStored(const QSqlDatabase& db, const QString& djh)
+{
+    return scalar(db, QStringLiteral("select count(*) as expr1001 from h_ddhzb where djh= :djh "), {{":djh", djh}})
+               .toInt()
+        > 0;
+}
+
+bool OrderHasLines(const QSqlDatabase& db, const QString& djh)
+{
+    for (const LineKind kind : {LineKind::Income, LineKind::Receipt, LineKind::Expense})
+        if (scalar(db, QStringLiteral("select count(*) from %1 where djh= :djh").arg(LineTable(kind)), {{":djh", djh}})
+                .toInt()
+            > 0)
+            return true;
+    return false;
+}
+
+void DiscardUnstoredOrder(const QSqlDatabase& db, const QString& djh)
+{
+    Transaction t(db);
+    // Checked inside the transaction: a header stored meanwhile keeps its lines.
+    if (!OrderHeaderStored(db, djh)) {
+        for (const LineKind kind : {LineKind::Income, LineKind::Receipt, LineKind::Expense})
+            DeleteOrderLines(db, kind, djh);
+        ReleaseOrderNo(db, djh);
+    }
+    t.commit();
+}
+
+namespace {
+QStringList columnOf(const QSqlDatabase& db, const QString& sql, const QString& column)
+{
+    SqlQuery q(db, sql);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << q.text(column);
+    return out;
+}
+} // namespace
+
+QStringList OrderCategoryNames(const QSqlDatabase& db)
+{
+    return columnOf(db, QStringLiteral("select * from h_ddlbb order by ddlb "), QStringLiteral("ddlb"));
+}
+
+QStringList EmployeeNames(const QSqlDatabase& db)
+{
+    return columnOf(db, QStringLiteral("select * from h_ygb order by xm "), QStringLiteral("xm"));
+}
+
+namespace {
+QString rowText(const QVariantMap& row, const char* field)
+{
+    return row.value(QLatin1String(field)).toString();
+}
+double rowNumber(const QVariantMap& row, const char* field)
+{
+    return Db::toNumber(row.value(QLatin1String(field)));
+}
+} // namespace
+
+IncomeLine IncomeLineFromRow(const QVariantMap& row)
+{
+    return {row.value(QStringLiteral("iid")).toLongLong(), rowText(row, "srmc"), rowNumber(row, "sl"),
+            rowNumber(row, "dj"), rowNumber(row, "je"), rowText(row, "bzsm")};
+}
+
+ReceiptLine ReceiptLineFromRow(const QVariantMap& row)
+{
+    return {row.value(QStringLiteral("iid")).toLongLong(), Db::toDateTime(row.value(QStringLiteral("skrq"))),
+            rowText(row, "xmmc"), rowNumber(row, "je"), rowText(row, "jsfs"), rowText(row, "bzsm")};
+}
+
+ExpenseLine ExpenseLineFromRow(const QVariantMap& row)
+{
+    return {row.value(QStringLiteral("iid")).toLongLong(), rowText(row, "zcgsbh"), rowText(row, "zcgsmc"),
+            rowText(row, "zcxmmc"), rowNumber(row, "sl"), rowNumber(row, "dj"), rowNumber(row, "je"),
+            rowText(row, "bzsm"), rowText(row, "jsfs")};
 }
 
 QStringList HeaderCopies(LineKind kind, LineWrite write)

@@ -3,8 +3,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+#include <optional>
 
 // The wedding order's statements: one header in h_ddhzb, lines in three
 // tables tied to it by djh. Each function runs its statements on their own
@@ -90,6 +93,28 @@ void InsertOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
 void UpdateOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
 // The save of the order editor with expenses: every column but djh.
 void UpdateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h);
+
+// The stored header of an order; none when no header has that djh.
+std::optional<OrderHeader> ReadOrderHeader(const QSqlDatabase& db, const QString& djh);
+// A header row as read from h_ddhzb: a NULL amount reads as 0, a NULL text as empty.
+OrderHeader OrderHeaderFromRecord(const QSqlRecord& record);
+// Whether a header of djh is stored.
+bool OrderHeaderStored(const QSqlDatabase& db, const QString& djh);
+// Whether any line of any kind is stored under djh.
+bool OrderHasLines(const QSqlDatabase& db, const QString& djh);
+// A new-order editor closed on an order it never stored: the lines it left
+// under the number are deleted and the number freed, together. Nothing is
+// deleted once a header of djh is stored.
+void DiscardUnstoredOrder(const QSqlDatabase& db, const QString& djh);
+
+// The choices of the editors' "类别" (h_ddlbb) and "员工姓名" (h_ygb) lists, sorted.
+QStringList OrderCategoryNames(const QSqlDatabase& db);
+QStringList EmployeeNames(const QSqlDatabase& db);
+
+// One line as a grid holds it (field name, lower case, to value).
+IncomeLine IncomeLineFromRow(const QVariantMap& row);
+ReceiptLine ReceiptLineFromRow(const QVariantMap& row);
+ExpenseLine ExpenseLineFromRow(const QVariantMap& row);
 
 // Writes a line with the header copies its write takes: inserted when
 // line.iid is 0 (which must be LineWrite::New), else updated by iid.

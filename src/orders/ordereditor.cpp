@@ -1,0 +1,826 @@
+#include "ordereditor.h"
+#include "amount.h"
+#include "clock.h"
+#include "datamodule.h"
+#include "datefield.h"
+#include "dateformat.h"
+#include "formkit.h"
+#include "gridexport.h"
+#include "gridload.h"
+#include "guarded.h"
+#include "linedialogs.h"
+#include "listgrid.h"
+#include "numerickeyfilter.h"
+#include "uiservices.h"
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace {
+
+// What each kind of line shows and says, whichever editor shows it.
+struct LineKindTexts {
+    const char* add;
+    const char* modify;
+    const char* remove;
+    const char* import;
+    const char* deleteAll;
+    const char* deleteAllQuestion;
+};
+
+const LineKindTexts& textsOf(LineKind kind)
+{
+    static const LineKindTexts income{"新增收入", "修改收入", "删除收入明细", "导入收入明细", "删除本订单所有收入明细",
+                                      "您确定要删除本订单所有的收入明细记录吗？"};
+    static const LineKindTexts receipt{"新增收款", "修改收款", "删除收款明细", "导入收款明细", "删除本订单所有收款明细",
+                                       "您确定要删除本订单所有的收款明细记录吗？"};
+    static const LineKindTexts expense{"新增支出", "修改支出", "删除支出明细", "导入支出明细记录",
+                                       "删除本订单所有支出明细记录", "您确定要删除本订单所有的支出明细记录吗？"};
+    return kind == LineKind::Income ? income : kind == LineKind::Receipt ? receipt : expense;
+}
+
+QList<GridColumn> columnsOf(LineKind kind)
+{
+    const QString total = QStringLiteral("合计：");
+    switch (kind) {
+    case LineKind::Income:
+        return {GridColumn(QStringLiteral("srmc"), QStringLiteral("项目名称")).text().footerLabel(total),
+                GridColumn(QStringLiteral("sl"), QStringLiteral("数量")).number(),
+                GridColumn(QStringLiteral("dj"), QStringLiteral("单价")).number(),
+                GridColumn(QStringLiteral("je"), QStringLiteral("金额")).sum(),
+                GridColumn(QStringLiteral("bzsm"), QStringLiteral("备注")).text()};
+    case LineKind::Receipt:
+        return {GridColumn(QStringLiteral("skrq"), QStringLiteral("收款日期")).date(),
+                GridColumn(QStringLiteral("xmmc"), QStringLiteral("收款项目")).text().footerLabel(total),
+                GridColumn(QStringLiteral("je"), QStringLiteral("收款金额")).sum(),
+                GridColumn(QStringLiteral("jsfs"), QStringLiteral("结算方式")).text(),
+                GridColumn(QStringLiteral("bzsm"), QStringLiteral("备注")).text()};
+    case LineKind::Expense:
+        return {GridColumn(QStringLiteral("zcgsbh"), QStringLiteral("支出公司编号")).text().footerLabel(total),
+                GridColumn(QStringLiteral("zcgsmc"), QStringLiteral("支出公司名称")).text(),
+                GridColumn(QStringLiteral("zcxmmc"), QStringLiteral("项目名称")).text(),
+                GridColumn(QStringLiteral("sl"), QStringLiteral("数量")).number(),
+                GridColumn(QStringLiteral("dj"), QStringLiteral("单价")).number(),
+                GridColumn(QStringLiteral("je"), QStringLiteral("金额")).sum(),
+                GridColumn(QStringLiteral("bzsm"), QStringLiteral("备注")).text()};
+    }
+    return {};
+}
+
+QString fieldCaption(HeaderField f)
+{
+    switch (f) {
+    case HeaderField::RegistrationDate: return QStringLiteral("订单登记日期");
+    case HeaderField::Customer: return QStringLiteral("客户姓名");
+    case HeaderField::ServiceDate: return QStringLiteral("服务日期");
+    case HeaderField::Venue: break;
+    }
+    return QStringLiteral("举办地点");
+}
+
+QComboBox* choiceBox(QWidget* parent, const char* name, int visibleRows)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMaxVisibleItems(visibleRows);
+    return c;
+}
+
+void fillChoices(QComboBox* box, const QStringList& choices)
+{
+    box->clear();
+    box->addItems(choices);
+    box->setCurrentIndex(-1);
+    box->setEditText({});
+}
+
+// Shown, selectable, not typed into, and grey so it reads as computed.
+void showOnly(QLineEdit* e)
+{
+    e->setReadOnly(true);
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    e->setPalette(p);
+}
+
+// The line dialog of a kind, ready for use, handed to use.
+template <typename Use>
+void withLineDialog(LineKind kind, bool modify, const QSqlDatabase& db, const OrderHeader& h, QWidget* parent,
+                    Use&& use)
+{
+    switch (kind) {
+    case LineKind::Income: {
+        TFormIncomeLine d(modify, db, h, parent); // resets itself
+        use(d);
+        return;
+    }
+    case LineKind::Receipt: {
+        TFormReceiptLine d(modify, db, h, parent);
+        d.reset();
+        use(d);
+        return;
+    }
+    case LineKind::Expense: {
+        TFormExpenseLine d(modify, db, h, parent);
+        d.reset();
+        use(d);
+        return;
+    }
+    }
+}
+
+IncomeLine lineFromRow(const TFormIncomeLine&, const QVariantMap& row) { return IncomeLineFromRow(row); }
+ReceiptLine lineFromRow(const TFormReceiptLine&, const QVariantMap& row) { return ReceiptLineFromRow(row); }
+ExpenseLine lineFromRow(const TFormExpenseLine&, const QVariantMap& row) { return ExpenseLineFromRow(row); }
+
+void writeLine(const QSqlDatabase& db, LineWrite w, const OrderHeader& h, const IncomeLine& l)
+{
+    WriteIncomeLine(db, w, h, l);
+}
+void writeLine(const QSqlDatabase& db, LineWrite w, const OrderHeader& h, const ReceiptLine& l)
+{
+    WriteReceiptLine(db, w, h, l);
+}
+void writeLine(const QSqlDatabase& db, LineWrite w, const OrderHeader& h, const ExpenseLine& l)
+{
+    WriteExpenseLine(db, w, h, l);
+}
+
+// What a confirmed modify dialog still changes before its line is read.
+void beforeRead(TFormIncomeLine&) {}
+void beforeRead(TFormReceiptLine&) {}
+void beforeRead(TFormExpenseLine& d)
+{
+    // A line of no quantity is stored as one of the item.
+    const QString q = d.quantityEdit->text().trimmed();
+    if (q.isEmpty() || q == QLatin1String("0"))
+        d.quantityEdit->setText(QStringLiteral("1"));
+}
+
+OrderLineImport& defaultImport()
+{
+    static OrderLineImport import;
+    return import;
+}
+
+} // namespace
+
+void setOrderLineImport(OrderLineImport import)
+{
+    defaultImport() = std::move(import);
+}
+
+void runOrderEditor(OrderEditorKind kind, const QString& djh, QWidget* parent)
+{
+    guarded([&] {
+        const std::unique_ptr<TFormOrderEditor> editor = TFormOrderEditor::open(kind, dbhouse().business(), djh, parent);
+        if (!editor)
+            return;
+        editor->importLines = defaultImport();
+        ui().runModal(editor.get());
+    });
+}
+
+std::unique_ptr<TFormOrderEditor> TFormOrderEditor::open(OrderEditorKind kind, const QSqlDatabase& db,
+                                                         const QString& djh, QWidget* parent)
+{
+    std::optional<OrderHeader> stored;
+    if (kind != OrderEditorKind::NewOrder) {
+        stored = ReadOrderHeader(db, djh);
+        if (!stored) {
+            ui().message(QStringLiteral("请先选择一条订单记录！"));
+            return nullptr;
+        }
+    }
+    auto editor = std::make_unique<TFormOrderEditor>(kind, db, parent);
+    if (stored)
+        editor->keyEdit->setText(stored->djh);
+    editor->reset();
+    if (stored)
+        editor->load(*stored);
+    return editor;
+}
+
+TFormOrderEditor::TFormOrderEditor(OrderEditorKind kind, const QSqlDatabase& db, QWidget* parent)
+    : QDialog(parent), m_d(orderEditorDescription(kind)), m_db(db)
+{
+    setObjectName(QString::fromLatin1(m_d.className));
+    setWindowTitle(m_d.caption);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(m_d.size);
+
+    QWidget* header = buildHeader();
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pg1"));
+    for (const LinePageDescription& pd : m_d.pages)
+        buildPage(pd);
+
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(header);
+    root->addWidget(pages, 1);
+}
+
+QWidget* TFormOrderEditor::buildHeader()
+{
+    // The header's fields as label and field pairs, three to a row, made
+    // in reading order so the tab order follows it. A date field carries
+    // its ">>>"; a choice is a drop-down that takes typed text too.
+    using E = TFormOrderEditor;
+    struct Place {
+        const char* label;
+        const char* name;
+        QLineEdit* E::*edit = nullptr;
+        QComboBox* E::*choice = nullptr;
+        int choiceRows = 0;
+        QPushButton* E::*dateButton = nullptr;
+        const char* buttonName = nullptr;
+    };
+    static const Place places[] = {
+        {"订单登记日期", "Edit1", &E::registrationDateEdit, nullptr, 0, &E::registrationDateButton, "BitBtn11"},
+        {"订单编号", "Edit2", &E::orderNoEdit},
+        {"类别", "ComboBox1", nullptr, &E::categoryBox, 22},
+        {"客户姓名", "Edit3", &E::customer1Edit},
+        {"客户电话", "Edit4", &E::phone1Edit},
+        {"客户地址", "Edit5", &E::address1Edit},
+        {"客户姓名", "Edit6", &E::customer2Edit},
+        {"客户电话", "Edit7", &E::phone2Edit},
+        {"客户地址", "Edit8", &E::address2Edit},
+        {"服务日期", "Edit9", &E::serviceDateEdit, nullptr, 0, &E::serviceDateButton, "BitBtn12"},
+        {"员工姓名", "ComboBox2", nullptr, &E::employeeBox, 33},
+        {"举办地点", "Edit10", &E::venueEdit},
+        {"收入总额", "Edit11", &E::incomeTotalEdit},
+        {"点歌费用", "Edit12", &E::songFeeEdit},
+        {"折扣金额", "Edit13", &E::discountEdit},
+        {"订单总金额", "Edit14", &E::orderTotalEdit},
+        {"收款总额", "Edit15", &E::receivedEdit},
+        {"欠款金额", "Edit16", &E::outstandingEdit},
+        {"支出总额", "Edit18", &E::expenseTotalEdit},
+    };
+
+    auto* panel = new QWidget(this);
+    auto* g = new QGridLayout(panel);
+    keyEdit = FormKit::edit(panel, "edjh");
+    keyEdit->setReadOnly(true);
+    keyEdit->hide();
+
+    int at = 0;
+    for (const Place& place : places) {
+        if (place.edit == &E::expenseTotalEdit && !m_d.expenseTotalAndState)
+            continue;
+        const int row = at / 3, col = at % 3 * 2;
+        ++at;
+        g->addWidget(new QLabel(QString::fromUtf8(place.label), panel), row, col);
+        if (place.choice) {
+            this->*place.choice = choiceBox(panel, place.name, place.choiceRows);
+            g->addWidget(this->*place.choice, row, col + 1);
+            continue;
+        }
+        QLineEdit* e = FormKit::edit(panel, place.name);
+        this->*place.edit = e;
+        const bool withButton =
+            place.dateButton && (place.edit != &E::registrationDateEdit || m_d.registrationDateButton);
+        if (!withButton) {
+            g->addWidget(e, row, col + 1);
+            continue;
+        }
+        auto* box = new QHBoxLayout;
+        box->addWidget(e, 1);
+        this->*place.dateButton = DateField::newButton(panel, QString::fromLatin1(place.buttonName));
+        box->addWidget(this->*place.dateButton);
+        g->addLayout(box, row, col + 1);
+    }
+    if (m_d.expenseTotalAndState) {
+        g->addWidget(new QLabel(QStringLiteral("订单状态"), panel), at / 3, at % 3 * 2);
+        stateBox = new QComboBox(panel);
+        stateBox->setObjectName(QStringLiteral("ComboBox3"));
+        stateBox->addItems({OrderDoneState(), OrderOpenState()});
+        g->addWidget(stateBox, at / 3, at % 3 * 2 + 1);
+    }
+    g->addWidget(new QLabel(QStringLiteral("备注说明"), panel), 7, 0);
+    remarkEdit = FormKit::edit(panel, "Edit17");
+    remarkEdit->setMaxLength(245);
+    g->addWidget(remarkEdit, 7, 1, 1, 5);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    saveButton = FormKit::button(panel, "BitBtn1", QStringLiteral("保存订单"));
+    backButton = FormKit::button(panel, "BitBtn2", QStringLiteral("返回"));
+    buttons->addWidget(saveButton);
+    buttons->addWidget(backButton);
+    g->addLayout(buttons, 8, 0, 1, 6);
+
+    for (const QString& name : m_d.readOnly)
+        showOnly(panel->findChild<QLineEdit*>(name));
+    for (const QString& name : m_d.keyFiltered)
+        NumericKeyFilter::install(panel->findChild<QLineEdit*>(name));
+
+    if (registrationDateButton)
+        DateField::attach(registrationDateEdit, registrationDateButton, DateField::Variant::AlwaysVisible, orderNoEdit);
+    DateField::attach(serviceDateEdit, serviceDateButton, DateField::Variant::AlwaysVisible, employeeBox);
+
+    // Every change of an amount that enters the totals runs the rule; the
+    // outstanding amount has no handler.
+    for (QLineEdit* e : {incomeTotalEdit, songFeeEdit, discountEdit, orderTotalEdit})
+        connect(e, &QLineEdit::textChanged, this, [this] { runTotals(true); });
+    connect(receivedEdit, &QLineEdit::textChanged, this, [this] { runTotals(false); });
+    if (expenseTotalEdit)
+        connect(expenseTotalEdit, &QLineEdit::textChanged, this, [this] { runTotals(true); });
+
+    connect(saveButton, &QPushButton::clicked, this, &TFormOrderEditor::saveClick);
+    connect(backButton, &QPushButton::clicked, this, &TFormOrderEditor::returnClick);
+    return panel;
+}
+
+void TFormOrderEditor::buildPage(const LinePageDescription& pd)
+{
+    const LineKindTexts& t = textsOf(pd.kind);
+    LinePage p;
+    p.kind = pd.kind;
+    p.description = &pd;
+    p.tab = new QWidget(pages);
+    p.tab->setObjectName(QString::fromLatin1(pd.tabName));
+    p.addButton = FormKit::button(p.tab, pd.addName, QString::fromUtf8(t.add));
+    p.modifyButton = FormKit::button(p.tab, pd.modifyName, QString::fromUtf8(t.modify));
+    p.removeButton = FormKit::button(p.tab, pd.removeName, QString::fromUtf8(t.remove));
+    p.exportButton = FormKit::button(p.tab, pd.exportName, QStringLiteral("导出Excel"));
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {p.addButton, p.modifyButton, p.removeButton, p.exportButton})
+        buttons->addWidget(b);
+    if (pd.progress) {
+        p.progress = new QProgressBar(p.tab);
+        p.progress->setObjectName(QStringLiteral("pgg1"));
+        p.progress->setValue(0);
+        buttons->addWidget(p.progress, 1);
+    } else {
+        buttons->addStretch();
+    }
+
+    ListGridSpec spec;
+    spec.name = QString::fromLatin1(pd.gridName);
+    spec.columns = columnsOf(pd.kind);
+    if (pd.recordsClicks)
+        spec.clickedIid = &programValues().CurrentIid;
+    p.grid = new ListGrid(spec, p.tab);
+
+    auto* layout = new QVBoxLayout(p.tab);
+    layout->addLayout(buttons);
+    layout->addWidget(p.grid, 1);
+    pages->addTab(p.tab, pd.title);
+
+    if (pd.popupName) {
+        p.popup = new QMenu(p.grid);
+        p.popup->setObjectName(QString::fromLatin1(pd.popupName));
+        if (pd.importName) {
+            p.importAction = p.popup->addAction(QString::fromUtf8(t.import));
+            p.importAction->setObjectName(QString::fromLatin1(pd.importName));
+            p.importAction->setEnabled(false);
+            p.popup->addSeparator();
+            connect(p.importAction, &QAction::triggered, this, [this, k = pd.kind] { importClick(k); });
+        }
+        if (pd.deleteAllName) {
+            p.deleteAllAction = p.popup->addAction(QString::fromUtf8(t.deleteAll));
+            p.deleteAllAction->setObjectName(QString::fromLatin1(pd.deleteAllName));
+            connect(p.deleteAllAction, &QAction::triggered, this,
+                    [this, k = pd.kind] { guarded([&] { removeAllLines(k); }); });
+        }
+        QMenu* popup = p.popup;
+        QTableView* view = p.grid->view();
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, popup, view](const QPoint& at) {
+            refreshImportItems();
+            popup->popup(view->viewport()->mapToGlobal(at));
+        });
+    }
+
+    const LineKind k = pd.kind;
+    connect(p.addButton, &QPushButton::clicked, this, [this, k] { guarded([&] { addLine(k); }); });
+    connect(p.modifyButton, &QPushButton::clicked, this, [this, k] { guarded([&] { modifyLine(k); }); });
+    connect(p.removeButton, &QPushButton::clicked, this, [this, k] { guarded([&] { removeLine(k); }); });
+    connect(p.exportButton, &QPushButton::clicked, this, [this, k] { exportLines(k); });
+    m_pages.push_back(p);
+}
+
+TFormOrderEditor::LinePage& TFormOrderEditor::page(LineKind kind)
+{
+    for (LinePage& p : m_pages)
+        if (p.kind == kind)
+            return p;
+    throw std::logic_error("the editor has no page of that kind");
+}
+
+bool TFormOrderEditor::hasPage(LineKind kind) const
+{
+    for (const LinePage& p : m_pages)
+        if (p.kind == kind)
+            return true;
+    return false;
+}
+
+QString TFormOrderEditor::orderNo() const
+{
+    return keyEdit->text();
+}
+
+OrderHeaderTexts TFormOrderEditor::headerTexts() const
+{
+    OrderHeaderTexts t;
+    t.djh = keyEdit->text();
+    t.sgdh = orderNoEdit->text();
+    t.drq = registrationDateEdit->text();
+    t.lb = categoryBox->currentText();
+    t.khmc1 = customer1Edit->text();
+    t.khdh1 = phone1Edit->text();
+    t.khdz1 = address1Edit->text();
+    t.khmc2 = customer2Edit->text();
+    t.khdh2 = phone2Edit->text();
+    t.khdz2 = address2Edit->text();
+    t.fwdrq = serviceDateEdit->text();
+    t.ywy = employeeBox->currentText();
+    t.qbaddr = venueEdit->text();
+    t.totals = {incomeTotalEdit->text(), songFeeEdit->text(), discountEdit->text(),
+                orderTotalEdit->text(), receivedEdit->text(), outstandingEdit->text(), std::nullopt};
+    if (expenseTotalEdit)
+        t.totals.expense = expenseTotalEdit->text();
+    t.bzsm = remarkEdit->text();
+    if (stateBox)
+        t.ddzt = stateBox->currentText();
+    return t;
+}
+
+void TFormOrderEditor::reset()
+{
+    if (m_d.save == HeaderSave::InsertOnSave) {
+        const QString no = ReserveOrderNo(m_db, appClock().today(), programValues().OperatorId);
+        keyEdit->setText(no);
+        orderNoEdit->setText(no);
+    } else {
+        orderNoEdit->clear();
+    }
+    registrationDateEdit->setText(DateFormat::text(appClock().today()));
+    for (QLineEdit* e : {customer1Edit, phone1Edit, address1Edit, customer2Edit, phone2Edit, address2Edit,
+                         serviceDateEdit, venueEdit})
+        e->clear();
+    {
+        const QSignalBlocker b1(incomeTotalEdit), b2(songFeeEdit), b3(discountEdit), b4(orderTotalEdit),
+            b5(receivedEdit), b6(outstandingEdit), b7(expenseTotalEdit);
+        for (QLineEdit* e : {incomeTotalEdit, songFeeEdit, discountEdit, orderTotalEdit, receivedEdit, outstandingEdit})
+            e->clear();
+        if (expenseTotalEdit)
+            expenseTotalEdit->clear();
+    }
+    // Emptied one after the other, the amounts show 0 and the outstanding
+    // amount stays empty until the next recalculation.
+    recomputeTotals();
+    {
+        const QSignalBlocker b(outstandingEdit);
+        outstandingEdit->clear();
+    }
+    remarkEdit->clear();
+    if (stateBox)
+        stateBox->setCurrentIndex(-1);
+    fillChoices(categoryBox, OrderCategoryNames(m_db));
+    fillChoices(employeeBox, EmployeeNames(m_db));
+    // A modify editor shows lines once load() has the order.
+    for (const LinePage& p : m_pages) {
+        if (m_d.save == HeaderSave::InsertOnSave)
+            loadLines(p.kind);
+        else
+            p.grid->clear();
+    }
+    pages->setCurrentIndex(0);
+}
+
+void TFormOrderEditor::load(const OrderHeader& stored)
+{
+    OrderHeaderTexts t = OrderHeaderToTexts(stored, m_d.expenseTotalAndState);
+    // The stored income total may be stale (lines changed elsewhere, an
+    // import that failed half way): the lines say what it is.
+    t.totals.income = amountText(OrderLineSum(m_db, LineKind::Income, stored.djh));
+    keyEdit->setText(t.djh);
+    registrationDateEdit->setText(t.drq);
+    orderNoEdit->setText(t.sgdh);
+    categoryBox->setEditText(t.lb);
+    customer1Edit->setText(t.khmc1);
+    phone1Edit->setText(t.khdh1);
+    address1Edit->setText(t.khdz1);
+    customer2Edit->setText(t.khmc2);
+    phone2Edit->setText(t.khdh2);
+    address2Edit->setText(t.khdz2);
+    serviceDateEdit->setText(t.fwdrq);
+    employeeBox->setEditText(t.ywy);
+    venueEdit->setText(t.qbaddr);
+    {
+        const QSignalBlocker b1(incomeTotalEdit), b2(songFeeEdit), b3(discountEdit), b4(orderTotalEdit),
+            b5(receivedEdit), b6(outstandingEdit), b7(expenseTotalEdit);
+        incomeTotalEdit->setText(t.totals.income);
+        songFeeEdit->setText(t.totals.songFee);
+        discountEdit->setText(t.totals.discount);
+        orderTotalEdit->setText(t.totals.orderTotal);
+        receivedEdit->setText(t.totals.received);
+        outstandingEdit->setText(t.totals.outstanding);
+        if (expenseTotalEdit)
+            expenseTotalEdit->setText(t.totals.expense.value_or(QStringLiteral("0")));
+    }
+    remarkEdit->setText(t.bzsm);
+    if (stateBox)
+        stateBox->setCurrentIndex(stateBox->findText(t.ddzt)); // none for any other text
+    // The stored order total and outstanding amount give way to the rule's.
+    recomputeTotals();
+    for (const LinePage& p : m_pages)
+        loadLines(p.kind);
+}
+
+// Totals ----------------------------------------------------------------------
+
+void TFormOrderEditor::recomputeTotals()
+{
+    runTotals(true);
+}
+
+void TFormOrderEditor::runTotals(bool fillEmptyExpense)
+{
+    const OrderHeaderTexts t = headerTexts();
+    const OrderTotalsResult r = applyOrderTotals(t.totals, fillEmptyExpense);
+    {
+        const QSignalBlocker b1(incomeTotalEdit), b2(songFeeEdit), b3(discountEdit), b4(orderTotalEdit),
+            b5(receivedEdit), b6(outstandingEdit), b7(expenseTotalEdit);
+        const auto write = [](QLineEdit* e, bool changed, const QString& text) {
+            if (changed)
+                e->setText(text);
+        };
+        write(incomeTotalEdit, r.changed.income, r.fields.income);
+        write(songFeeEdit, r.changed.songFee, r.fields.songFee);
+        write(discountEdit, r.changed.discount, r.fields.discount);
+        write(orderTotalEdit, r.changed.orderTotal, r.fields.orderTotal);
+        write(receivedEdit, r.changed.received, r.fields.received);
+        write(outstandingEdit, r.changed.outstanding, r.fields.outstanding);
+        if (expenseTotalEdit && r.fields.expense)
+            write(expenseTotalEdit, r.changed.expense, *r.fields.expense);
+    }
+    // A field the rule rewrote runs its own change handler, and every one
+    // of those but the received total's fills an empty expense total.
+    if (!fillEmptyExpense && (r.changed.income || r.changed.songFee || r.changed.discount || r.changed.orderTotal))
+        runTotals(true);
+}
+
+void TFormOrderEditor::setAmountsOnEmpty()
+{
+    for (QLineEdit* e : {incomeTotalEdit, songFeeEdit, discountEdit, orderTotalEdit, receivedEdit, outstandingEdit,
+                         expenseTotalEdit})
+        if (e && e->text().isEmpty())
+            e->setText(QStringLiteral("0"));
+}
+
+QLineEdit* TFormOrderEditor::totalField(LineKind kind) const
+{
+    switch (kind) {
+    case LineKind::Income: return incomeTotalEdit;
+    case LineKind::Receipt: return receivedEdit;
+    case LineKind::Expense: break;
+    }
+    return expenseTotalEdit;
+}
+
+void TFormOrderEditor::takeLineSum(LineKind kind)
+{
+    totalField(kind)->setText(amountText(OrderLineSum(m_db, kind, orderNo())));
+    recomputeTotals();
+}
+
+// Checks, saving and closing --------------------------------------------------
+
+QLineEdit* TFormOrderEditor::fieldEdit(HeaderField f) const
+{
+    switch (f) {
+    case HeaderField::RegistrationDate: return registrationDateEdit;
+    case HeaderField::Customer: return customer1Edit;
+    case HeaderField::ServiceDate: return serviceDateEdit;
+    case HeaderField::Venue: break;
+    }
+    return venueEdit;
+}
+
+bool TFormOrderEditor::requiredFilled(const std::vector<HeaderField>& fields)
+{
+    for (const HeaderField f : fields) {
+        QLineEdit* e = fieldEdit(f);
+        if (!e->text().isEmpty())
+            continue;
+        ui().message(fieldCaption(f) + QStringLiteral("不能为空！"));
+        e->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TFormOrderEditor::saveClick()
+{
+    if (m_d.save == HeaderSave::InsertOnSave)
+        guarded([this] { saveNewOrder(); });
+    else
+        closeBy(false);
+}
+
+void TFormOrderEditor::returnClick()
+{
+    m_returnPressed = true;
+    closeBy(true);
+}
+
+void TFormOrderEditor::reject()
+{
+    closeBy(false);
+}
+
+void TFormOrderEditor::closeBy(bool byReturn)
+{
+    bool mayClose = false;
+    guarded([&] { mayClose = prepareClose(byReturn); });
+    if (mayClose)
+        QDialog::reject();
+}
+
+void TFormOrderEditor::saveNewOrder()
+{
+    m_returnPressed = false;
+    if (!requiredFilled(m_d.saveChecks))
+        return;
+    setAmountsOnEmpty();
+    const OrderHeader h = OrderHeaderFromTexts(headerTexts());
+    InsertOrderHeader(m_db, h);
+    Q_EMIT headerStored(h.djh);
+    reset();
+}
+
+void TFormOrderEditor::storeHeader()
+{
+    setAmountsOnEmpty();
+    const OrderHeader h = OrderHeaderFromTexts(headerTexts());
+    if (m_d.save == HeaderSave::UpdateWithExpensesOnClose)
+        UpdateOrderHeaderWithExpenses(m_db, h);
+    else
+        UpdateOrderHeader(m_db, h);
+    Q_EMIT headerStored(h.djh);
+}
+
+bool TFormOrderEditor::prepareClose(bool byReturn)
+{
+    if (m_d.save != HeaderSave::InsertOnSave) {
+        // No way out without the header stored; a field that does not
+        // convert keeps the editor open.
+        storeHeader();
+        return true;
+    }
+    const QString djh = orderNo();
+    if (OrderHeaderStored(m_db, djh))
+        return true;
+    // Lines stored under an order never saved would be left behind: ask
+    // even after "返回" when there are any.
+    const bool quiet = (byReturn || m_returnPressed) && !OrderHasLines(m_db, djh);
+    if (!quiet && !ui().askDestructive(QStringLiteral("数据没有保存您确定要退出吗？"))) {
+        saveButton->setFocus();
+        return false;
+    }
+    DiscardUnstoredOrder(m_db, djh);
+    return true;
+}
+
+// Lines -------------------------------------------------------------------------
+
+void TFormOrderEditor::loadLines(LineKind kind)
+{
+    loadGrid(*page(kind).grid, m_db, OrderLinesSql(kind), {{QStringLiteral("djh"), orderNo()}});
+}
+
+QVariantMap TFormOrderEditor::currentLine(LineKind kind)
+{
+    const ListGrid& grid = *page(kind).grid;
+    QVariantMap row;
+    const int current = grid.currentRow();
+    for (const QString& field : grid.model().loaded().fields)
+        row.insert(field.toLower(), grid.model().value(current, field));
+    return row;
+}
+
+void TFormOrderEditor::addLine(LineKind kind)
+{
+    if (!requiredFilled(page(kind).description->checks))
+        return;
+    const OrderHeader h = OrderHeaderForLine(headerTexts(), kind, LineWrite::New);
+    // Each stored line shows at once, highlighted at the end of the grid.
+    const auto showStored = [this, kind] {
+        guarded([&] {
+            loadLines(kind);
+            ListGrid& grid = *page(kind).grid;
+            if (!grid.isEmpty())
+                grid.setCurrent(grid.rowCount() - 1);
+        });
+    };
+    withLineDialog(kind, false, m_db, h, this, [&](auto& d) {
+        connect(&d, &std::remove_reference_t<decltype(d)>::lineStored, this, showStored);
+        ui().runModal(&d);
+    });
+    // Also when the dialog stored nothing.
+    takeLineSum(kind);
+}
+
+void TFormOrderEditor::modifyLine(LineKind kind)
+{
+    LinePage& p = page(kind);
+    if (p.grid->isEmpty())
+        return;
+    if (!requiredFilled(p.description->checks))
+        return;
+    const OrderHeader h = OrderHeaderForLine(headerTexts(), kind, m_d.lineWrite);
+    const QVariantMap row = currentLine(kind);
+    const qint64 iid = row.value(QStringLiteral("iid")).toLongLong();
+    bool written = false;
+    withLineDialog(kind, true, m_db, h, this, [&](auto& d) {
+        d.setLine(lineFromRow(d, row));
+        if (ui().runModal(&d) != QDialog::Accepted)
+            return;
+        beforeRead(d);
+        auto line = d.line();
+        line.iid = iid;
+        writeLine(m_db, m_d.lineWrite, h, line);
+        written = true;
+    });
+    if (written) {
+        loadLines(kind);
+        // Back on the line just changed, not on a row another grid clicked last.
+        p.grid->locateIid(iid);
+    }
+    takeLineSum(kind);
+}
+
+void TFormOrderEditor::removeLine(LineKind kind)
+{
+    LinePage& p = page(kind);
+    if (p.grid->isEmpty())
+        return;
+    const qint64 iid = p.grid->currentIid();
+    if (!ui().askDestructive(QStringLiteral("您确定要删除你选择的这条记录吗？")))
+        return;
+    DeleteOrderLine(m_db, kind, iid);
+    loadLines(kind);
+    takeLineSum(kind);
+}
+
+void TFormOrderEditor::removeAllLines(LineKind kind)
+{
+    // Works on an empty grid too: what is stored decides.
+    if (!ui().askDestructive(QString::fromUtf8(textsOf(kind).deleteAllQuestion)))
+        return;
+    DeleteOrderLines(m_db, kind, orderNo());
+    takeLineSum(kind);
+    loadLines(kind);
+}
+
+void TFormOrderEditor::exportLines(LineKind kind)
+{
+    const ListGrid& grid = *page(kind).grid;
+    if (!grid.isEmpty())
+        ExportGridToFile(grid, this);
+}
+
+void TFormOrderEditor::importClick(LineKind kind)
+{
+    if (!importLines)
+        return;
+    guarded([&] {
+        if (!requiredFilled({HeaderField::RegistrationDate, HeaderField::Customer, HeaderField::ServiceDate,
+                             HeaderField::Venue}))
+            return;
+        const OrderHeader h = OrderHeaderForLine(headerTexts(), kind, LineWrite::New);
+        if (!importLines(kind, h))
+            return;
+        loadLines(kind);
+        takeLineSum(kind);
+    });
+}
+
+void TFormOrderEditor::refreshImportItems()
+{
+    for (const LinePage& p : m_pages)
+        if (p.importAction)
+            p.importAction->setEnabled(bool(importLines));
+}
+
+void TFormOrderEditor::showEvent(QShowEvent* e)
+{
+    refreshImportItems();
+    QDialog::showEvent(e);
+}

@@ -1,0 +1,735 @@
+#include "clock.h"
+#include "datamodule.h"
+#include "db.h"
+#include "fakeui.h"
+#include "linedialogs.h"
+#include "listgrid.h"
+#include "ordereditor.h"
+#include "pickdate.h"
+#include "testdb.h"
+#include <QAction>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+Q_DECLARE_METATYPE(OrderEditorKind)
+Q_DECLARE_METATYPE(LineKind)
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 5, 7), QTime(10, 0));
+const QString kFirstNo = QStringLiteral("H240507010001");
+
+QSqlDatabase db()
+{
+    return dbhouse().business();
+}
+
+int lineCount(LineKind kind, const QString& djh)
+{
+    return scalar(db(), QStringLiteral("select count(*) from %1 where djh=:djh").arg(LineTable(kind)), {{":djh", djh}})
+        .toInt();
+}
+
+bool released(const QString& djh)
+{
+    return scalar(db(), QStringLiteral("select count(*) from h_ddbhyl where djh=:djh and sfrq is not null"),
+                  {{":djh", djh}})
+               .toInt()
+        == 1;
+}
+
+// One line as typed into its dialog; a receipt takes item, amount and date.
+struct Typed {
+    QString item;
+    QString quantity;
+    QString price;
+    QString amount;
+    QString date = QStringLiteral("2024-05-07");
+};
+
+// Answers the line dialogs the editor opens: new ones store each typed line
+// and close, modify ones take the first typed line and confirm. Any editor
+// shown modally goes to onEditor.
+struct Operator {
+    explicit Operator(FakeUi& f) : fake(f) {}
+
+    FakeUi& fake;
+    std::vector<Typed> lines;
+    std::function<int(TFormOrderEditor*)> onEditor;
+    bool confirm = true;
+    QDate picked; // what the date picker chooses
+
+    void install()
+    {
+        fake.onModal = [this](QDialog* d) { return answer(d); };
+    }
+
+    int answer(QDialog* d)
+    {
+        if (auto* e = qobject_cast<TFormOrderEditor*>(d))
+            return onEditor ? onEditor(e) : int(QDialog::Rejected);
+        if (auto* picker = qobject_cast<TBrDateForm*>(d)) {
+            picker->Calendar->setSelectedDate(picked);
+            return TBrDateForm::Chosen;
+        }
+        if (auto* income = qobject_cast<TFormIncomeLine*>(d)) {
+            for (const Typed& t : lines) {
+                income->itemEdit->setText(t.item);
+                income->quantityEdit->setText(t.quantity);
+                income->priceEdit->setText(t.price);
+                if (!t.amount.isEmpty())
+                    income->amountEdit->setText(t.amount);
+                income->okButton->click();
+                if (income->objectName() == QLatin1String("TFormxgsrmx"))
+                    return confirm ? QDialog::Accepted : QDialog::Rejected;
+            }
+        } else if (auto* receipt = qobject_cast<TFormReceiptLine*>(d)) {
+            for (const Typed& t : lines) {
+                receipt->itemBox->setEditText(t.item);
+                receipt->dateEdit->setText(t.date);
+                receipt->amountEdit->setText(t.amount);
+                receipt->okButton->click();
+                if (receipt->objectName() == QLatin1String("TFormxgskmx"))
+                    return confirm ? QDialog::Accepted : QDialog::Rejected;
+            }
+        } else if (auto* expense = qobject_cast<TFormExpenseLine*>(d)) {
+            for (const Typed& t : lines) {
+                expense->itemEdit->setText(t.item);
+                expense->quantityEdit->setText(t.quantity);
+                expense->priceEdit->setText(t.price);
+                if (!t.amount.isEmpty())
+                    expense->amountEdit->setText(t.amount);
+                expense->okButton->click();
+                if (expense->objectName() == QLatin1String("TFormxgddzc"))
+                    return confirm ? QDialog::Accepted : QDialog::Rejected;
+            }
+        }
+        return QDialog::Rejected;
+    }
+
+    void add(TFormOrderEditor& e, LineKind kind, std::vector<Typed> typed)
+    {
+        lines = std::move(typed);
+        e.page(kind).addButton->click();
+    }
+};
+
+void fillHeader(TFormOrderEditor& e)
+{
+    e.customer1Edit->setText(QStringLiteral("张三"));
+    e.phone1Edit->setText(QStringLiteral("13800000001"));
+    e.serviceDateEdit->setText(QStringLiteral("2024-10-01"));
+    e.venueEdit->setText(QStringLiteral("大酒店"));
+    e.categoryBox->setEditText(QStringLiteral("婚礼"));
+    e.employeeBox->setEditText(QStringLiteral("王五"));
+}
+
+// A stored order: income total 1000 stored, but its one line says 700;
+// received 300 typed over (no receipt lines); totals stored stale.
+QString storeOrder()
+{
+    OrderHeader h;
+    h.djh = QStringLiteral("H240501010001");
+    h.sgdh = QStringLiteral("A-1");
+    h.drq = QDateTime(QDate(2024, 5, 1), QTime(0, 0));
+    h.lb = QStringLiteral("婚礼");
+    h.khmc1 = QStringLiteral("张三");
+    h.khdh1 = QStringLiteral("13800000001");
+    h.fwdrq = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
+    h.qbaddr = QStringLiteral("大酒店");
+    h.srzje = 1000;
+    h.zkje = 100;
+    h.ddzje = 5;
+    h.yskje = 300;
+    h.qkje = 5;
+    InsertOrderHeader(db(), h);
+    execSql(db(), QStringLiteral("update h_ddhzb set zcje=77, ddzt='完结' where djh=:djh"), {{":djh", h.djh}});
+    WriteIncomeLine(db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 700, 700, {}});
+    return h.djh;
+}
+
+OrderHeader storedHeader(const QString& djh)
+{
+    return *ReadOrderHeader(db(), djh);
+}
+
+// Logs in as operator 01.
+void logIn(TestApp& app)
+{
+    app.connect();
+    programValues().OperatorId = QStringLiteral("01");
+}
+
+// A SQLite program folder, operator 01 logged in, and the fake answering dialogs.
+struct Desk {
+    TestApp app{TestDb::Backend::Sqlite};
+    FakeUi fake;
+    Operator op{fake};
+    Desk()
+    {
+        logIn(app);
+        op.install();
+    }
+};
+
+QString question(const QString& text)
+{
+    return QStringLiteral("询问|") + text;
+}
+
+enum class Way { SaveButton, ReturnButton, Caption, Escape };
+
+void closeBy(TFormOrderEditor& e, Way way)
+{
+    switch (way) {
+    case Way::SaveButton: e.saveButton->click(); break;
+    case Way::ReturnButton: e.backButton->click(); break;
+    case Way::Caption: e.close(); break;
+    case Way::Escape: QTest::keyClick(&e, Qt::Key_Escape); break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Way)
+
+class TestOrderEditor : public QObject {
+    Q_OBJECT
+
+    FixedClock m_clock{kNow};
+
+private Q_SLOTS:
+    void init()
+    {
+        setAppClock(&m_clock);
+        resetProgramValues();
+    }
+    void cleanup() { setAppClock(nullptr); }
+
+    void newOrderEntersLinesAndSaves()
+    {
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        Operator& op = desk.op;
+        execSql(db(), QStringLiteral("insert into h_ddlbb(ddlb) values('婚礼')"));
+        const auto e = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
+        QCOMPARE(e->objectName(), QStringLiteral("TFormxzdd"));
+        QCOMPARE(e->orderNo(), kFirstNo);
+        QCOMPARE(e->orderNoEdit->text(), kFirstNo);
+        QCOMPARE(e->registrationDateEdit->text(), QStringLiteral("2024-05-07"));
+        for (QLineEdit* f : {e->incomeTotalEdit, e->songFeeEdit, e->discountEdit, e->orderTotalEdit, e->receivedEdit})
+            QCOMPARE(f->text(), QStringLiteral("0"));
+        QCOMPARE(e->outstandingEdit->text(), QString());
+        QCOMPARE(e->categoryBox->count(), 1);
+        QVERIFY(e->incomeTotalEdit->isReadOnly());
+        e->show();
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+
+        // The checks stop at the first empty field and write nothing.
+        e->registrationDateEdit->clear();
+        e->saveButton->click();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("订单登记日期不能为空！")});
+        e->registrationDateEdit->setText(QStringLiteral("2024-05-07"));
+        e->saveButton->click();
+        QCOMPARE(fake.lastText(), QStringLiteral("客户姓名不能为空！"));
+        QVERIFY(e->customer1Edit->hasFocus());
+        e->page(LineKind::Income).addButton->click();
+        QCOMPARE(fake.shown.size(), size_t(3));
+        QVERIFY(!OrderHeaderStored(db(), kFirstNo));
+        fake.clear();
+
+        fillHeader(*e);
+        op.add(*e, LineKind::Income, {{"司仪", "1", "500", ""}, {"婚车", "2", "350.25", ""}});
+        QCOMPARE(e->page(LineKind::Income).grid->rowCount(), 2);
+        QCOMPARE(e->page(LineKind::Income).grid->currentRow(), 1);
+        QCOMPARE(e->incomeTotalEdit->text(), QStringLiteral("1200.5"));
+        QCOMPARE(e->orderTotalEdit->text(), QStringLiteral("1200.5"));
+        e->songFeeEdit->setText(QStringLiteral("100"));
+        e->discountEdit->setText(QStringLiteral("0.5"));
+        QCOMPARE(e->orderTotalEdit->text(), QStringLiteral("1300"));
+        op.add(*e, LineKind::Receipt, {{"定金", "", "", "300"}});
+        QCOMPARE(e->receivedEdit->text(), QStringLiteral("300"));
+        QCOMPARE(e->outstandingEdit->text(), QStringLiteral("1000"));
+        e->orderNoEdit->setText(QStringLiteral("A-7"));
+
+        QStringList stored;
+        connect(e.get(), &TFormOrderEditor::headerStored, this, [&](const QString& djh) { stored << djh; });
+        e->saveButton->click();
+        QVERIFY(fake.shown.empty());
+        QCOMPARE(stored, QStringList{kFirstNo});
+        const OrderHeader h = storedHeader(kFirstNo);
+        QCOMPARE(h.sgdh, QStringLiteral("A-7"));
+        QCOMPARE(h.ddzt, QStringLiteral("未完结"));
+        QCOMPARE(h.srzje, 1200.5);
+        QCOMPARE(h.dgje, 100.0);
+        QCOMPARE(h.ddzje, 1300.0);
+        QCOMPARE(h.yskje, 300.0);
+        QCOMPARE(h.qkje, 1000.0);
+        QCOMPARE(h.fwdrq, QDateTime(QDate(2024, 10, 1), QTime(0, 0)));
+        QCOMPARE(h.qbaddr, QStringLiteral("大酒店"));
+        QCOMPARE(h.lb, QStringLiteral("婚礼"));
+        QCOMPARE(h.ywy, QStringLiteral("王五"));
+
+        // Cleared for the next order, one serial higher, and still open.
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->orderNo(), QStringLiteral("H240507010002"));
+        QCOMPARE(e->orderNoEdit->text(), QStringLiteral("H240507010002"));
+        QCOMPARE(e->customer1Edit->text(), QString());
+        QCOMPARE(e->incomeTotalEdit->text(), QStringLiteral("0"));
+        QVERIFY(e->page(LineKind::Income).grid->isEmpty());
+        QVERIFY(e->page(LineKind::Receipt).grid->isEmpty());
+
+        // The next, unstored number makes the caption close ask; "否" stays.
+        e->close();
+        QCOMPARE(fake.asked, QStringList{question(QStringLiteral("数据没有保存您确定要退出吗？"))});
+        QVERIFY(e->isVisible());
+        QVERIFY(e->saveButton->hasFocus());
+        QCOMPARE(lineCount(LineKind::Income, kFirstNo), 2);
+    }
+
+    void datesKeysAndEnter()
+    {
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        Operator& op = desk.op;
+        const auto e = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
+        e->show();
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        fillHeader(*e);
+        op.picked = QDate(2024, 5, 6);
+        e->registrationDateButton->click();
+        QCOMPARE(e->registrationDateEdit->text(), QStringLiteral("2024-05-06"));
+        QVERIFY(e->orderNoEdit->hasFocus());
+        // A service date changed through ">>>" reaches the next line before the header is stored.
+        op.picked = QDate(2024, 10, 2);
+        e->serviceDateButton->click();
+        QCOMPARE(e->serviceDateEdit->text(), QStringLiteral("2024-10-02"));
+        QVERIFY(e->employeeBox->hasFocus());
+        op.add(*e, LineKind::Income, {{"司仪", "1", "500", ""}});
+        SqlQuery q = OrderLines(db(), LineKind::Income, kFirstNo);
+        QVERIFY(q.next());
+        QCOMPARE(q.dateTime(QStringLiteral("fwdrq")).date(), QDate(2024, 10, 2));
+        QCOMPARE(q.dateTime(QStringLiteral("drq")).date(), QDate(2024, 5, 6));
+
+        // The new editor's amounts take no letters; Enter in them saves nothing.
+        e->songFeeEdit->selectAll();
+        QTest::keyClicks(e->songFeeEdit, QStringLiteral("5o"));
+        QCOMPARE(e->songFeeEdit->text(), QStringLiteral("5"));
+        QTest::keyClick(e->songFeeEdit, Qt::Key_Return);
+        QVERIFY(e->isVisible());
+        QVERIFY(!OrderHeaderStored(db(), kFirstNo));
+
+        // The modify editor filters nothing, and Enter neither closes nor stores.
+        const QString djh = storeOrder();
+        const auto m = TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), djh);
+        m->show();
+        QVERIFY(QTest::qWaitForWindowActive(m.get()));
+        m->venueEdit->setText(QStringLiteral("小礼堂"));
+        m->songFeeEdit->selectAll();
+        QTest::keyClicks(m->songFeeEdit, QStringLiteral("5o"));
+        QCOMPARE(m->songFeeEdit->text(), QStringLiteral("5o"));
+        m->songFeeEdit->setText(QStringLiteral("5"));
+        QTest::keyClick(m->songFeeEdit, Qt::Key_Return);
+        QVERIFY(m->isVisible());
+        QCOMPARE(storedHeader(djh).qbaddr, QStringLiteral("大酒店"));
+        QVERIFY(fake.shown.empty());
+    }
+
+    // Leaving an order that was never stored: the question, and the lines
+    // it stored go with its number.
+    void closingAnUnstoredOrder_data()
+    {
+        QTest::addColumn<Way>("way");
+        QTest::addColumn<bool>("withLines");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("caption, no lines, 否") << Way::Caption << false << false << true << false;
+        QTest::newRow("caption, no lines, 是") << Way::Caption << false << true << true << true;
+        QTest::newRow("caption, lines, 是") << Way::Caption << true << true << true << true;
+        QTest::newRow("caption, lines, 否") << Way::Caption << true << false << true << false;
+        QTest::newRow("escape, lines, 是") << Way::Escape << true << true << true << true;
+        QTest::newRow("返回, no lines") << Way::ReturnButton << false << false << false << true;
+        QTest::newRow("返回, lines, 是") << Way::ReturnButton << true << true << true << true;
+        QTest::newRow("返回, lines, 否") << Way::ReturnButton << true << false << true << false;
+    }
+    void closingAnUnstoredOrder()
+    {
+        QFETCH(Way, way);
+        QFETCH(bool, withLines);
+        QFETCH(bool, answer);
+        QFETCH(bool, asks);
+        QFETCH(bool, closes);
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        Operator& op = desk.op;
+        const auto e = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
+        e->show();
+        fillHeader(*e);
+        if (withLines) {
+            op.add(*e, LineKind::Income, {{"司仪", "1", "500", ""}});
+            op.add(*e, LineKind::Receipt, {{"定金", "", "", "300"}});
+        }
+        fake.answers = {answer};
+        closeBy(*e, way);
+        QCOMPARE(fake.asked.size(), asks ? 1 : 0);
+        if (asks) {
+            QCOMPARE(fake.asked.front(), question(QStringLiteral("数据没有保存您确定要退出吗？")));
+            QCOMPARE(fake.askedDefaults.front(), UiServices::Default::No);
+        }
+        QCOMPARE(e->isVisible(), !closes);
+        QCOMPARE(released(kFirstNo), closes);
+        const int left = withLines && !closes ? 1 : 0;
+        QCOMPARE(lineCount(LineKind::Income, kFirstNo), left);
+        QCOMPARE(lineCount(LineKind::Receipt, kFirstNo), left);
+        QVERIFY(fake.shown.empty());
+    }
+
+    // One "返回" silences only its own editor's close.
+    void returnSilencesOnlyItsEditor()
+    {
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        {
+            const auto first = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
+            first->show();
+            first->backButton->click();
+            QVERIFY(!first->isVisible());
+        }
+        const auto second = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
+        QCOMPARE(second->orderNo(), QStringLiteral("H240507010002")); // a freed number is not drawn again
+        second->show();
+        second->close();
+        QCOMPARE(fake.asked.size(), 1);
+        QVERIFY(second->isVisible());
+    }
+
+    // Every way out of a modify editor stores the header as shown.
+    void modifyEditorStoresOnEveryClose_data()
+    {
+        QTest::addColumn<OrderEditorKind>("kind");
+        QTest::addColumn<Way>("way");
+        for (const OrderEditorKind k : {OrderEditorKind::ModifyOrder, OrderEditorKind::WithExpenses}) {
+            const char* name = k == OrderEditorKind::ModifyOrder ? "modify" : "with expenses";
+            QTest::addRow("%s, 保存订单", name) << k << Way::SaveButton;
+            QTest::addRow("%s, 返回", name) << k << Way::ReturnButton;
+            QTest::addRow("%s, caption", name) << k << Way::Caption;
+            QTest::addRow("%s, escape", name) << k << Way::Escape;
+        }
+    }
+    void modifyEditorStoresOnEveryClose()
+    {
+        QFETCH(OrderEditorKind, kind);
+        QFETCH(Way, way);
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        const QString djh = storeOrder();
+        const auto e = TFormOrderEditor::open(kind, db(), djh);
+        // The income total from the lines, the received total as stored,
+        // order total and outstanding by the rule.
+        QCOMPARE(e->incomeTotalEdit->text(), QStringLiteral("700"));
+        QCOMPARE(e->receivedEdit->text(), QStringLiteral("300"));
+        QCOMPARE(e->orderTotalEdit->text(), QStringLiteral("600"));
+        QCOMPARE(e->outstandingEdit->text(), QStringLiteral("300"));
+        QCOMPARE(e->page(LineKind::Income).grid->rowCount(), 1);
+        e->show();
+        e->categoryBox->setEditText(QStringLiteral("满月"));
+        e->songFeeEdit->setText(QStringLiteral("50"));
+        if (kind == OrderEditorKind::ModifyOrder)
+            e->venueEdit->setText(QStringLiteral("小礼堂"));
+        closeBy(*e, way);
+        QVERIFY(!e->isVisible());
+        QVERIFY(fake.asked.isEmpty() && fake.shown.empty());
+        const OrderHeader h = storedHeader(djh);
+        QCOMPARE(h.lb, QStringLiteral("满月"));
+        QCOMPARE(h.qbaddr, kind == OrderEditorKind::ModifyOrder ? QStringLiteral("小礼堂") : QStringLiteral("大酒店"));
+        QCOMPARE(h.srzje, 700.0);
+        QCOMPARE(h.dgje, 50.0);
+        QCOMPARE(h.ddzje, 650.0);
+        QCOMPARE(h.yskje, 300.0);
+        QCOMPARE(h.qkje, 350.0);
+        // The modify editor leaves state and expense total; the other one writes what it shows.
+        QCOMPARE(h.ddzt, QStringLiteral("完结"));
+        QCOMPARE(h.zcje, 77.0);
+    }
+
+    void modifyEditorStaysOpenOnBadAmount()
+    {
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        const QString djh = storeOrder();
+        const auto e = TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), djh);
+        e->show();
+        e->songFeeEdit->setText(QStringLiteral("5o"));
+        QCOMPARE(e->orderTotalEdit->text(), QStringLiteral("600")); // the rule passes it by
+        e->venueEdit->setText(QStringLiteral("小礼堂"));
+        e->close();
+        QVERIFY(e->isVisible());
+        QCOMPARE(fake.shown.size(), size_t(1));
+        QCOMPARE(fake.shown.front().kind, UiServices::Box::Stop);
+        QCOMPARE(storedHeader(djh).qbaddr, QStringLiteral("大酒店"));
+        e->songFeeEdit->setText(QStringLiteral("50"));
+        e->backButton->click();
+        QVERIFY(!e->isVisible());
+        QCOMPARE(storedHeader(djh).qbaddr, QStringLiteral("小礼堂"));
+        QCOMPARE(storedHeader(djh).ddzje, 650.0);
+
+        // An order no longer stored opens nothing.
+        fake.clear();
+        QVERIFY(!TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), QStringLiteral("H0")));
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("请先选择一条订单记录！")});
+    }
+
+    void editorWithExpensesStoresStateAndExpenseTotal()
+    {
+        Desk desk;
+        Operator& op = desk.op;
+        const QString djh = storeOrder();
+        execSql(db(), QStringLiteral("update h_ddhzb set ddzt='未完结' where djh=:djh"), {{":djh", djh}});
+        const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), djh);
+        QCOMPARE(e->objectName(), QStringLiteral("TFormxzddzc"));
+        QCOMPARE(e->pages->tabText(0), QStringLiteral("收入明细(应收)"));
+        QCOMPARE(e->pages->tabText(1), QStringLiteral("支出明细(应付)"));
+        QCOMPARE(e->pages->tabText(2), QStringLiteral("收款明细"));
+        for (QLineEdit* f : {e->registrationDateEdit, e->orderNoEdit, e->customer1Edit, e->serviceDateEdit,
+                             e->venueEdit, e->remarkEdit, e->incomeTotalEdit})
+            QVERIFY(f->isReadOnly());
+        QVERIFY(!e->songFeeEdit->isReadOnly() && !e->expenseTotalEdit->isReadOnly());
+        QVERIFY(!e->registrationDateButton);
+        QCOMPARE(e->expenseTotalEdit->text(), QStringLiteral("77"));
+        QCOMPARE(e->stateBox->currentText(), QStringLiteral("未完结"));
+        e->show();
+
+        op.add(*e, LineKind::Expense, {{"鲜花", "2", "250", ""}, {"灯光", "1", "0", "40"}});
+        QCOMPARE(e->expenseTotalEdit->text(), QStringLiteral("540"));
+        QCOMPARE(e->orderTotalEdit->text(), QStringLiteral("600")); // expenses enter no total
+        QCOMPARE(e->page(LineKind::Expense).grid->rowCount(), 2);
+        e->stateBox->setCurrentIndex(e->stateBox->findText(QStringLiteral("完结")));
+        e->saveButton->click();
+        QVERIFY(!e->isVisible());
+        OrderHeader h = storedHeader(djh);
+        QCOMPARE(h.ddzt, QStringLiteral("完结"));
+        QCOMPARE(h.zcje, 540.0);
+
+        // A state that is neither shows none and is stored empty; a typed
+        // expense total is stored as typed.
+        execSql(db(), QStringLiteral("update h_ddhzb set ddzt='作废' where djh=:djh"), {{":djh", djh}});
+        const auto again = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), djh);
+        QCOMPARE(again->stateBox->currentIndex(), -1);
+        again->show();
+        again->expenseTotalEdit->setText(QStringLiteral("600"));
+        again->close();
+        h = storedHeader(djh);
+        QCOMPARE(h.ddzt, QString());
+        QCOMPARE(h.zcje, 600.0);
+    }
+
+    // Deleting asks first; "否" changes nothing.
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<OrderEditorKind>("kind");
+        QTest::addColumn<LineKind>("lines");
+        QTest::addColumn<QString>("deleteAllItem");
+        QTest::addColumn<QString>("deleteAllQuestion");
+        QTest::newRow("new order, income") << OrderEditorKind::NewOrder << LineKind::Income << "N3"
+                                           << "您确定要删除本订单所有的收入明细记录吗？";
+        QTest::newRow("new order, receipts") << OrderEditorKind::NewOrder << LineKind::Receipt << "N6"
+                                             << "您确定要删除本订单所有的收款明细记录吗？";
+        QTest::newRow("with expenses, expenses") << OrderEditorKind::WithExpenses << LineKind::Expense << "N3"
+                                                 << "您确定要删除本订单所有的支出明细记录吗？";
+    }
+    void deleteAsksFirst()
+    {
+        QFETCH(OrderEditorKind, kind);
+        QFETCH(LineKind, lines);
+        QFETCH(QString, deleteAllItem);
+        QFETCH(QString, deleteAllQuestion);
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        Operator& op = desk.op;
+        const QString djh = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
+        const auto e = TFormOrderEditor::open(kind, db(), djh);
+        e->show();
+        fillHeader(*e);
+        QLineEdit* total = lines == LineKind::Income ? e->incomeTotalEdit
+            : lines == LineKind::Receipt             ? e->receivedEdit
+                                                     : e->expenseTotalEdit;
+        op.add(*e, lines, {{"甲", "1", "100", "100"}, {"乙", "1", "250", "250"}});
+        ListGrid& grid = *e->page(lines).grid;
+        QCOMPARE(grid.rowCount(), 2);
+        const qint64 first = grid.model().value(0, QStringLiteral("iid")).toLongLong();
+        grid.setCurrent(0);
+
+        e->page(lines).removeButton->click();
+        QCOMPARE(fake.asked, QStringList{question(QStringLiteral("您确定要删除你选择的这条记录吗？"))});
+        QCOMPARE(fake.askedDefaults.back(), UiServices::Default::No);
+        QCOMPARE(lineCount(lines, e->orderNo()), 2);
+        fake.answers = {true};
+        e->page(lines).removeButton->click();
+        QCOMPARE(lineCount(lines, e->orderNo()), 1);
+        QCOMPARE(grid.rowCount(), 1);
+        QVERIFY(grid.model().value(0, QStringLiteral("iid")).toLongLong() != first);
+        QCOMPARE(total->text(), QStringLiteral("250"));
+
+        QAction* all = e->findChild<QAction*>(deleteAllItem);
+        QVERIFY(all);
+        fake.clear();
+        all->trigger();
+        QCOMPARE(fake.asked, QStringList{question(deleteAllQuestion)});
+        QCOMPARE(fake.askedDefaults.back(), UiServices::Default::No);
+        QCOMPARE(lineCount(lines, e->orderNo()), 1);
+        fake.answers = {true};
+        all->trigger();
+        QCOMPARE(lineCount(lines, e->orderNo()), 0);
+        QVERIFY(grid.isEmpty());
+        QCOMPARE(total->text(), QStringLiteral("0"));
+        // On an empty grid the single delete and the export do nothing; delete-all still asks.
+        fake.clear();
+        e->page(lines).removeButton->click();
+        e->page(lines).exportButton->click();
+        QVERIFY(fake.shown.empty());
+        all->trigger();
+        QCOMPARE(fake.asked, QStringList{question(deleteAllQuestion)});
+    }
+
+    // After a modify the grid stands on the changed line, whatever another grid clicked last.
+    void modifiedLineStaysCurrent_data()
+    {
+        QTest::addColumn<OrderEditorKind>("kind");
+        QTest::addColumn<LineKind>("lines");
+        QTest::newRow("new order, income") << OrderEditorKind::NewOrder << LineKind::Income;
+        QTest::newRow("modify, receipts") << OrderEditorKind::ModifyOrder << LineKind::Receipt;
+        QTest::newRow("with expenses, expenses") << OrderEditorKind::WithExpenses << LineKind::Expense;
+    }
+    void modifiedLineStaysCurrent()
+    {
+        QFETCH(OrderEditorKind, kind);
+        QFETCH(LineKind, lines);
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        Operator& op = desk.op;
+        const QString djh = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
+        const auto e = TFormOrderEditor::open(kind, db(), djh);
+        e->show();
+        fillHeader(*e);
+        op.add(*e, lines, {{"甲", "1", "100", "100"}, {"乙", "1", "200", "200"}, {"丙", "1", "300", "300"}});
+        ListGrid& grid = *e->page(lines).grid;
+        programValues().CurrentIid = grid.model().value(0, QStringLiteral("iid")).toLongLong();
+        grid.setCurrent(1);
+        const qint64 changed = grid.currentIid();
+
+        // Quantity 0 on an expense line is stored as 1.
+        op.lines = {{"乙改", "0", "80", "250", "2024-06-01"}};
+        e->page(lines).modifyButton->click();
+        QCOMPARE(grid.currentRow(), 1);
+        QCOMPARE(grid.currentIid(), changed);
+        QLineEdit* total = lines == LineKind::Income ? e->incomeTotalEdit
+            : lines == LineKind::Receipt             ? e->receivedEdit
+                                                     : e->expenseTotalEdit;
+        QCOMPARE(total->text(), QStringLiteral("650"));
+        const QString item = lines == LineKind::Income ? QStringLiteral("srmc")
+            : lines == LineKind::Receipt               ? QStringLiteral("xmmc")
+                                                       : QStringLiteral("zcxmmc");
+        QCOMPARE(grid.model().value(1, item).toString(), QStringLiteral("乙改"));
+        if (lines == LineKind::Expense)
+            QCOMPARE(grid.model().value(1, QStringLiteral("sl")).toDouble(), 1.0);
+
+        // "返回" from the dialog writes nothing and still sums.
+        op.confirm = false;
+        e->page(lines).modifyButton->click();
+        QCOMPARE(total->text(), QStringLiteral("650"));
+        QVERIFY(fake.shown.empty());
+    }
+
+    void importItemsCallTheHook()
+    {
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        const auto e = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
+        e->show();
+        QAction* income = e->findChild<QAction*>(QStringLiteral("N4"));
+        QAction* receipts = e->findChild<QAction*>(QStringLiteral("N2"));
+        QVERIFY(income && receipts);
+        QVERIFY(!income->isEnabled() && !receipts->isEnabled());
+
+        std::vector<std::pair<LineKind, OrderHeader>> calls;
+        e->importLines = [&](LineKind kind, const OrderHeader& h) {
+            calls.emplace_back(kind, h);
+            WriteReceiptLine(db(), LineWrite::New, h, {0, h.drq, QStringLiteral("尾款"), 800, {}, {}});
+            return true;
+        };
+        e->hide();
+        e->show();
+        QVERIFY(income->isEnabled() && receipts->isEnabled());
+        fillHeader(*e);
+        e->venueEdit->clear();
+        receipts->trigger();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("举办地点不能为空！")});
+        QVERIFY(calls.empty());
+        e->venueEdit->setText(QStringLiteral("大酒店"));
+        receipts->trigger();
+        QCOMPARE(calls.size(), size_t(1));
+        QCOMPARE(calls.front().first, LineKind::Receipt);
+        QCOMPARE(calls.front().second.djh, kFirstNo);
+        QCOMPARE(calls.front().second.fwdrq, QDateTime(QDate(2024, 10, 1), QTime(0, 0)));
+        QCOMPARE(e->receivedEdit->text(), QStringLiteral("800"));
+        QCOMPARE(e->outstandingEdit->text(), QStringLiteral("-800"));
+        QCOMPARE(e->page(LineKind::Receipt).grid->rowCount(), 1);
+    }
+
+    // As a user would: an order with two income lines and a receipt entered
+    // and saved, an expense line added later, and everything reopened.
+    void userEntersAndReopensAnOrder_data() { addBackendRows(); }
+    void userEntersAndReopensAnOrder()
+    {
+        OPEN_TEST_APP(app);
+        logIn(app);
+        FakeUi fake;
+        Operator op(fake);
+        op.install();
+        op.onEditor = [&](TFormOrderEditor* e) {
+            fillHeader(*e);
+            op.add(*e, LineKind::Income, {{"司仪", "1", "1000.5", ""}, {"婚车", "2", "100", ""}});
+            op.add(*e, LineKind::Receipt, {{"定金", "", "", "300"}});
+            e->discountEdit->setText(QStringLiteral("0.5"));
+            e->saveButton->click();
+            e->backButton->click();
+            return int(QDialog::Rejected);
+        };
+        runOrderEditor(OrderEditorKind::NewOrder, {}, nullptr);
+        QVERIFY(fake.shown.empty());
+        QVERIFY(fake.asked.isEmpty());
+
+        op.onEditor = [&](TFormOrderEditor* e) {
+            op.add(*e, LineKind::Expense, {{"鲜花", "1", "500", ""}});
+            e->backButton->click();
+            return int(QDialog::Rejected);
+        };
+        runOrderEditor(OrderEditorKind::WithExpenses, kFirstNo, nullptr);
+
+        const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), kFirstNo);
+        QCOMPARE(e->incomeTotalEdit->text(), QStringLiteral("1200.5"));
+        QCOMPARE(e->discountEdit->text(), QStringLiteral("0.5"));
+        QCOMPARE(e->orderTotalEdit->text(), QStringLiteral("1200"));
+        QCOMPARE(e->receivedEdit->text(), QStringLiteral("300"));
+        QCOMPARE(e->outstandingEdit->text(), QStringLiteral("900"));
+        QCOMPARE(e->expenseTotalEdit->text(), QStringLiteral("500"));
+        QCOMPARE(e->stateBox->currentText(), QStringLiteral("未完结"));
+        QCOMPARE(e->customer1Edit->text(), QStringLiteral("张三"));
+        QCOMPARE(e->serviceDateEdit->text(), QStringLiteral("2024-10-01"));
+        QCOMPARE(e->page(LineKind::Income).grid->rowCount(), 2);
+        QCOMPARE(e->page(LineKind::Receipt).grid->rowCount(), 1);
+        QCOMPARE(e->page(LineKind::Expense).grid->rowCount(), 1);
+        const OrderHeader h = storedHeader(kFirstNo);
+        QCOMPARE(h.ddzje, 1200.0);
+        QCOMPARE(h.qkje, 900.0);
+        QCOMPARE(h.zcje, 500.0);
+    }
+};
+
+QTEST_MAIN(TestOrderEditor)
+#include "tst_ordereditor.moc"
