@@ -87,6 +87,7 @@ void TestReportTemplate::reportsTemplateFaults_data()
     QTest::newRow("unknown column") << "[{{h.nosuch}}]" + rows << "[]1234.5" << "未知字段 {{h.nosuch}}";
     QTest::newRow("unknown source") << "[{{x.name}}]" + rows << "[]1234.5" << "未知字段 {{x.name}}";
     QTest::newRow("not a field") << "[{{name}}]" + rows << "[{{name}}]1234.5" << "无法识别的字段 {{name}}";
+    QTest::newRow("no column name") << "[{{h.}}]" + rows << "[{{h.}}]1234.5" << "无法识别的字段 {{h.}}";
     QTest::newRow("detail field outside its row") << "[{{d.je}}]" + rows << "[]1234.5" << "明细字段 {{d.je}} 只能写在明细行中";
     QTest::newRow("no markers") << "<p>{{h.name}}</p>" << "<p>公司1</p>"
                                 << "模板中没有明细行（<!--detail--> … <!--/detail-->），明细行没有打印";
