@@ -9,15 +9,6 @@
 
 namespace {
 
-// BIFF2 row numbers are 16 bits.
-constexpr qsizetype kXlsMaxRows = 65536;
-
-void checkXlsRows(qsizetype rows)
-{
-    if (rows > kXlsMaxRows)
-        throw ExportError(QStringLiteral("数据共 %1 行，超出 .xls 文件的 %2 行上限").arg(rows).arg(kXlsMaxRows));
-}
-
 bool isIntegerType(QMetaType t)
 {
     switch (t.id()) {
@@ -174,7 +165,7 @@ void appendHtml(QString& out, QStringView v)
 
 int writeXls(const GridSheet& s, const QString& path)
 {
-    checkXlsRows(s.rowCount + 1 + (s.footer.isEmpty() ? 0 : 1));
+    XlsCheckRowCount(s.rowCount + 1 + (s.footer.isEmpty() ? 0 : 1));
     XlsHandle h = XlsBeginFile(path);
     const int columns = int(s.titles.size());
     eachRow(s, [&](qsizetype row, const auto& cell) {
@@ -395,7 +386,7 @@ int writeGridTable(const GridTable& table, ExportFormat format, const QString& p
 int writeGridXls(const ListGrid& grid, const QString& path)
 {
     const ListGridModel& model = grid.model();
-    checkXlsRows(qsizetype(model.rowCount()) + 1);
+    XlsCheckRowCount(qsizetype(model.rowCount()) + 1);
     XlsHandle h = XlsBeginFile(path);
     XlsWriteFormat(*h, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
     QList<int> shown;

@@ -1,4 +1,5 @@
 #include "uiservices.h"
+#include "reportpreview.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -116,5 +117,11 @@ void QtUiServices::printPreview(QWidget* parent, const QString& caption, QPageLa
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(caption);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&render](QPrinter* p) { render(p); });
+    preview.exec();
+}
+
+void QtUiServices::reportPreview(QWidget* parent, const ReportPreviewRequest& request)
+{
+    ReportPreviewDialog preview(request, parent);
     preview.exec();
 }

@@ -10,6 +10,17 @@ class QWidget;
 
 // Every message box, file dialog, shell open and modal run goes through here,
 // so windows can be driven by tests without anything blocking.
+// A report ready to show: what its preview draws and what it can save.
+struct ReportPreviewRequest {
+    QString caption;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    std::function<void(QPrinter*)> render;   // draws every page, again after a page set-up
+    QString notice;     // shown above the pages and never printed; empty: none
+    QString fileName;   // proposed name of a saved copy, without its suffix
+    // Writes the report's rows as an .xls workbook (throws ExportError); null: none.
+    std::function<void(const QString& path)> saveXls;
+};
+
 class UiServices {
 public:
     // Box kinds of the program. Plain carries the application title and no
@@ -49,6 +60,9 @@ public:
     // on the printer it is given (again whenever the page set-up changes).
     virtual void printPreview(QWidget* parent, const QString& caption, QPageLayout::Orientation orientation,
                               const std::function<void(QPrinter*)>& render) = 0;
+    // Shows a report's preview: zoom, pages, page set-up, print, saved as PDF
+    // and, when the request can, as a workbook.
+    virtual void reportPreview(QWidget* parent, const ReportPreviewRequest& request) = 0;
 
     void message(const QString& text) { show(Box::Plain, text); }
     void hint(const QString& text) { show(Box::Hint, text); }
@@ -88,4 +102,5 @@ public:
     int runModal(QDialog* dialog) override;
     void printPreview(QWidget* parent, const QString& caption, QPageLayout::Orientation orientation,
                       const std::function<void(QPrinter*)>& render) override;
+    void reportPreview(QWidget* parent, const ReportPreviewRequest& request) override;
 };

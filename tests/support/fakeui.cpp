@@ -74,6 +74,17 @@ void FakeUi::printPreview(QWidget*, const QString& caption, QPageLayout::Orienta
                           const std::function<void(QPrinter*)>& render)
 {
     previews.push_back({caption, orientation});
+    renderPdf(orientation, render);
+}
+
+void FakeUi::reportPreview(QWidget*, const ReportPreviewRequest& request)
+{
+    reports.push_back(request);
+    renderPdf(request.orientation, request.render);
+}
+
+void FakeUi::renderPdf(QPageLayout::Orientation orientation, const std::function<void(QPrinter*)>& render)
+{
     if (printPdf.isEmpty())
         return;
     QPrinter printer(QPrinter::HighResolution);

@@ -29,6 +29,8 @@ public:
     int runModal(QDialog* dialog) override;
     void printPreview(QWidget* parent, const QString& caption, QPageLayout::Orientation orientation,
                       const std::function<void(QPrinter*)>& render) override;
+    // Kept in reports; with printPdf set its pages are rendered there too.
+    void reportPreview(QWidget* parent, const ReportPreviewRequest& request) override;
 
     std::vector<Shown> shown;
     QStringList asked;
@@ -47,8 +49,12 @@ public:
     };
     std::vector<Preview> previews;
     QString printPdf;
+    std::vector<ReportPreviewRequest> reports;
 
     QStringList texts() const;
     QString lastText() const { return shown.empty() ? QString() : shown.back().text; }
     void clear() { shown.clear(); asked.clear(); askedDefaults.clear(); opened.clear(); }
+
+private:
+    void renderPdf(QPageLayout::Orientation orientation, const std::function<void(QPrinter*)>& render);
 };

@@ -128,6 +128,13 @@ QByteArray XlsGbkText(const QString& text, int maxBytes, bool* faithful)
     return out;
 }
 
+void XlsCheckRowCount(qsizetype rows)
+{
+    constexpr qsizetype kMaxRows = 65536;
+    if (rows > kMaxRows)
+        throw ExportError(QStringLiteral("数据共 %1 行，超出 .xls 文件的 %2 行上限").arg(rows).arg(kMaxRows));
+}
+
 XlsHandle XlsBeginFile(const QString& path)
 {
     XlsHandle h(new XlsFile(path), destroy);

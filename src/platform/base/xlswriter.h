@@ -19,6 +19,10 @@ private:
 struct XlsFile;
 using XlsHandle = std::unique_ptr<XlsFile, void (*)(XlsFile*)>;
 
+// A sheet of more rows than BIFF2's 16-bit row numbers reach is refused
+// with an ExportError before anything is written.
+void XlsCheckRowCount(qsizetype rows);
+
 // Creates the file: BOF, CODEPAGE 936, FORMATCOUNT 21 and the built-in FORMAT records.
 XlsHandle XlsBeginFile(const QString& path);
 void XlsWriteFormat(XlsFile& f, const QString& text);

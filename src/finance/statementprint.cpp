@@ -1,0 +1,73 @@
+#include "statementprint.h"
+#include "data/statementprint.h"
+#include "datamodule.h"
+#include "formkit.h"
+#include "guarded.h"
+#include "reportpreview.h"
+#include "settings.h"
+#include "statementprintdesigner.h"
+#include "uiservices.h"
+
+namespace {
+
+// Fills the print tables and reads them back for the report; false when the
+// fill found nothing to print or failed (the guard has told why).
+template <typename Fill> bool fillPrint(Fill&& fill, Report::Data* data)
+{
+    bool printed = false;
+    guarded([&] {
+        WaitCursor wait;
+        printed = fill(dbhouse().local());
+        if (printed)
+            *data = StatementPrint::reportData(dbhouse().local());
+    });
+    return printed;
+}
+
+} // namespace
+
+void showStatementPreview(QWidget* parent, const Report::Data& data, const Report::Loaded& templ)
+{
+    const Report::Filled filled = Report::fill(templ.text, data);
+    QStringList notice;
+    if (!templ.notice.isEmpty())
+        notice << templ.notice;
+    notice << filled.problems;
+
+    ReportPreviewRequest request;
+    request.caption = QStringLiteral("预览");
+    request.orientation = QPageLayout::Landscape;
+    request.render = [html = filled.html](QPrinter* printer) { printReportHtml(printer, html); };
+    request.notice = notice.join(QLatin1Char('\n'));
+    request.fileName = QStringLiteral("对账单");
+    request.saveXls = [data](const QString& path) { StatementPrint::writeWorkbook(data, path); };
+    ui().reportPreview(parent, request);
+}
+
+void printSingleStatement(QWidget* parent)
+{
+    Report::Data data;
+    const PrintStamp stamp = PrintStamp::current();
+    if (!fillPrint([&](QSqlDatabase local) { return StatementPrint::fillSingle(local, stamp); }, &data))
+        return;
+    showStatementPreview(parent, data, StatementPrint::loadTemplate(Global().programDir()));
+}
+
+void printBatchStatement(const QString& khbh, QWidget* parent)
+{
+    Report::Data data;
+    const PrintStamp stamp = PrintStamp::current();
+    if (!fillPrint([&](QSqlDatabase local) { return StatementPrint::fillBatch(local, khbh, stamp); }, &data))
+        return;
+    showStatementPreview(parent, data, StatementPrint::loadTemplate(Global().programDir()));
+}
+
+void designStatementTemplate(QWidget* parent)
+{
+    // The designer shows whatever the print tables hold from the last print.
+    Report::Data data;
+    if (!guarded([&] { data = StatementPrint::reportData(dbhouse().local()); }))
+        return;
+    StatementTemplateEditor editor(Global().programDir(), data, parent);
+    ui().runModal(&editor);
+}
