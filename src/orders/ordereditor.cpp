@@ -11,6 +11,7 @@
 #include "linedialogs.h"
 #include "listgrid.h"
 #include "numerickeyfilter.h"
+#include "orderlineimportdialog.h"
 #include "uiservices.h"
 #include <QAction>
 #include <QComboBox>
@@ -170,18 +171,7 @@ void beforeRead(TFormExpenseLine& d)
         d.quantityEdit->setText(QStringLiteral("1"));
 }
 
-OrderLineImport& defaultImport()
-{
-    static OrderLineImport import;
-    return import;
-}
-
 } // namespace
-
-void setOrderLineImport(OrderLineImport import)
-{
-    defaultImport() = std::move(import);
-}
 
 void runOrderEditor(OrderEditorKind kind, const QString& djh, QWidget* parent)
 {
@@ -189,7 +179,6 @@ void runOrderEditor(OrderEditorKind kind, const QString& djh, QWidget* parent)
         const std::unique_ptr<TFormOrderEditor> editor = TFormOrderEditor::open(kind, dbhouse().business(), djh, parent);
         if (!editor)
             return;
-        editor->importLines = defaultImport();
         ui().runModal(editor.get());
     });
 }
@@ -217,6 +206,7 @@ std::unique_ptr<TFormOrderEditor> TFormOrderEditor::open(OrderEditorKind kind, c
 TFormOrderEditor::TFormOrderEditor(OrderEditorKind kind, const QSqlDatabase& db, QWidget* parent)
     : QDialog(parent), m_d(orderEditorDescription(kind)), m_db(db)
 {
+    importLines = importOrderLines;
     setObjectName(QString::fromLatin1(m_d.className));
     setWindowTitle(m_d.caption);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -801,11 +791,8 @@ void TFormOrderEditor::importClick(LineKind kind)
     if (!importLines)
         return;
     guarded([&] {
-        if (!requiredFilled({HeaderField::RegistrationDate, HeaderField::Customer, HeaderField::ServiceDate,
-                             HeaderField::Venue}))
-            return;
         const OrderHeader h = OrderHeaderForLine(headerTexts(), kind, LineWrite::New);
-        if (!importLines(kind, h))
+        if (!importLines(kind, h, this))
             return;
         loadLines(kind);
         takeLineSum(kind);

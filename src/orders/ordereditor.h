@@ -25,10 +25,9 @@ enum class OrderEditorKind { NewOrder, ModifyOrder, WithExpenses };
 // its own number and ignores djh.
 void runOrderEditor(OrderEditorKind kind, const QString& djh, QWidget* parent);
 
-// What imports an order's lines from a workbook, for the editors
-// runOrderEditor opens; none leaves the import items disabled.
-using OrderLineImport = std::function<bool(LineKind, const OrderHeader&)>;
-void setOrderLineImport(OrderLineImport import);
+// What imports an order's lines from a workbook into the editor given;
+// none leaves the import items disabled.
+using OrderLineImport = std::function<bool(LineKind, const OrderHeader&, QWidget* editor)>;
 
 // The header fields that the checks before an action may require.
 enum class HeaderField { RegistrationDate, Customer, ServiceDate, Venue };
@@ -97,9 +96,9 @@ public:
     QString orderNo() const;
     OrderHeaderTexts headerTexts() const;
 
-    // Reads the workbook lines of a kind into the order; true when the
-    // lines may have changed. The editor has checked the import's required
-    // fields and converted the dates the lines copy before it is called.
+    // Reads the workbook lines of a kind into the order (the workbook import
+    // by default, with its own required-field checks); true when the lines
+    // may have changed. The editor has converted the dates the lines copy.
     OrderLineImport importLines;
 
     struct LinePage {

@@ -648,29 +648,23 @@ private Q_SLOTS:
     void importItemsCallTheHook()
     {
         Desk desk;
-        FakeUi& fake = desk.fake;
         const auto e = TFormOrderEditor::open(OrderEditorKind::NewOrder, db(), {});
-        e->show();
         QAction* income = e->findChild<QAction*>(QStringLiteral("N4"));
         QAction* receipts = e->findChild<QAction*>(QStringLiteral("N2"));
         QVERIFY(income && receipts);
-        QVERIFY(!income->isEnabled() && !receipts->isEnabled());
+        QVERIFY(e->importLines); // the workbook import unless a test replaces it
 
         std::vector<std::pair<LineKind, OrderHeader>> calls;
-        e->importLines = [&](LineKind kind, const OrderHeader& h) {
+        e->importLines = [&](LineKind kind, const OrderHeader& h, QWidget* editor) {
             calls.emplace_back(kind, h);
+            if (editor != e.get())
+                return false;
             WriteReceiptLine(db(), LineWrite::New, h, {0, h.drq, QStringLiteral("尾款"), 800, {}, {}});
             return true;
         };
-        e->hide();
         e->show();
         QVERIFY(income->isEnabled() && receipts->isEnabled());
         fillHeader(*e);
-        e->venueEdit->clear();
-        receipts->trigger();
-        QCOMPARE(fake.texts(), QStringList{QStringLiteral("举办地点不能为空！")});
-        QVERIFY(calls.empty());
-        e->venueEdit->setText(QStringLiteral("大酒店"));
         receipts->trigger();
         QCOMPARE(calls.size(), size_t(1));
         QCOMPARE(calls.front().first, LineKind::Receipt);
@@ -679,6 +673,7 @@ private Q_SLOTS:
         QCOMPARE(e->receivedEdit->text(), QStringLiteral("800"));
         QCOMPARE(e->outstandingEdit->text(), QStringLiteral("-800"));
         QCOMPARE(e->page(LineKind::Receipt).grid->rowCount(), 1);
+        QVERIFY(desk.fake.shown.empty());
     }
 
     // As a user would: an order with two income lines and a receipt entered
