@@ -229,10 +229,7 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         constexpr int processes = 3;
         constexpr int perProcess = 300;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELNARO_TEST_BACKEND"), backend);
-        env.insert(QStringLiteral("VELNARO_TEST_SQLITE"), t.sqlitePath());
-        env.insert(QStringLiteral("VELNARO_TEST_PGDB"), t.pgDatabaseName());
+        QProcessEnvironment env = workers::databaseEnv(backend, t);
         env.insert(QStringLiteral("VELNARO_TEST_SAVES"), QString::number(perProcess));
         QElapsedTimer clock;
         clock.start();
@@ -268,11 +265,7 @@ int storeOrdersWorker()
     const QString connection = QStringLiteral("worker");
     int stored = 0, retries = 0;
     try {
-        const QSqlDatabase db = qEnvironmentVariable("VELNARO_TEST_BACKEND") == QLatin1String("postgres")
-            ? Db::openPostgres(connection, qEnvironmentVariable("VELNARO_PG_HOST"), qEnvironmentVariableIntValue("VELNARO_PG_PORT"),
-                               qEnvironmentVariable("VELNARO_TEST_PGDB"),
-                               qEnvironmentVariable("VELNARO_PG_USER", QStringLiteral("postgres")))
-            : Db::openSqlite(connection, qEnvironmentVariable("VELNARO_TEST_SQLITE"));
+        const QSqlDatabase db = workers::openDatabase(connection);
         const int saves = qEnvironmentVariableIntValue("VELNARO_TEST_SAVES");
         const QString prefix = NumberPrefix(DocumentKind::Order, kToday, kOperator);
         workers::readyAndWait();

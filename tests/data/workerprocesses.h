@@ -2,6 +2,8 @@
 // Several processes at once: a test runs its own executable again as workers
 // (VELNARO_TEST_WORKER names the role), and the executable's main() runs the
 // worker instead of the tests. The workers start their work together.
+#include "db.h"
+#include "testdb.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -66,6 +68,26 @@ inline std::vector<Run> run(const QString& roleName, int count, const QProcessEn
         runs.push_back(r);
     }
     return runs;
+}
+
+// The environment that sends workers to the test's database.
+inline QProcessEnvironment databaseEnv(const QString& backend, const TestDb& db)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELNARO_TEST_BACKEND"), backend);
+    env.insert(QStringLiteral("VELNARO_TEST_SQLITE"), db.sqlitePath());
+    env.insert(QStringLiteral("VELNARO_TEST_PGDB"), db.pgDatabaseName());
+    return env;
+}
+
+// In a worker: opens that database under the connection name; throws DbError.
+inline QSqlDatabase openDatabase(const QString& connection)
+{
+    if (qEnvironmentVariable("VELNARO_TEST_BACKEND") == QLatin1String("postgres"))
+        return Db::openPostgres(connection, qEnvironmentVariable("VELNARO_PG_HOST"),
+                                qEnvironmentVariableIntValue("VELNARO_PG_PORT"), qEnvironmentVariable("VELNARO_TEST_PGDB"),
+                                qEnvironmentVariable("VELNARO_PG_USER", QStringLiteral("postgres")));
+    return Db::openSqlite(connection, qEnvironmentVariable("VELNARO_TEST_SQLITE"));
 }
 
 // In a worker: reports ready and waits for the others.

@@ -1,0 +1,168 @@
+#include "payments.h"
+#include "db.h"
+#include "docnumbers.h"
+#include "orderconvert.h"
+
+namespace {
+
+// The first required field left empty, in the order the dialog tests them.
+QString missingField(const PaymentForm& f)
+{
+    if (f.remark.isEmpty())
+        return QStringLiteral("备注不能为空！");
+    if (f.date.isEmpty())
+        return QStringLiteral("登记日期不能为空！");
+    if (f.partnerNo.isEmpty())
+        return QStringLiteral("合作公司编号不能为空！");
+    if (f.amount.isEmpty())
+        return QStringLiteral("付款金额不能为空！");
+    return {};
+}
+
+bool partnerExists(const QSqlDatabase& db, const QString& number)
+{
+    return scalar(db, QStringLiteral("select count(*) from h_hzgsmcb where gsbh= :gsbh "), {{":gsbh", number}})
+               .toLongLong()
+        > 0;
+}
+
+// Thrown inside the store's transaction so that it rolls back untouched.
+struct UnknownPartner {};
+
+std::vector<Phrase> phrases(const QSqlDatabase& db, const QString& pattern)
+{
+    SqlQuery q(db, QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc "));
+    q.bind(QStringLiteral(":zymc"), pattern).exec();
+    std::vector<Phrase> out;
+    while (q.next())
+        out.push_back({q.value(QStringLiteral("iid")).toLongLong(), q.text(QStringLiteral("zymc"))});
+    return out;
+}
+
+} // namespace
+
+QString PaymentKind()
+{
+    return QStringLiteral("应付款");
+}
+
+PaymentSave SavePayment(QSqlDatabase db, const PaymentForm& form, const QString& operatorCode,
+                        const QString& operatorId, const QDate& today)
+{
+    if (const QString missing = missingField(form); !missing.isEmpty())
+        return {missing, {}};
+    const double amount = OrderConvert::number(form.amount);
+    const QDateTime date = OrderConvert::dateTime(form.date);
+
+    PaymentSave saved;
+    try {
+        saved.number = StoreWithNewNumber(db, DocumentKind::Payment, today, operatorId, [&](const QString& number) {
+            // A payment to a number no company has would never reach a statement.
+            if (!partnerExists(db, form.partnerNo))
+                throw UnknownPartner{};
+            execSql(db,
+                    QStringLiteral("insert into dd_hkb(zddh,sgdh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz,bzsm,khbh,skfs )"
+                                   " values(:zddh,:sgdh,:qkdh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz,:bzsm,:khbh,:skfs)"),
+                    {{":zddh", number},
+                     {":sgdh", QString()},
+                     {":qkdh", QString()},
+                     {":zy", QString()},
+                     {":hkje", amount},
+                     {":djrq", date},
+                     {":czy", operatorCode},
+                     {":lxdh", QString()},
+                     {":khmc", form.partnerName},
+                     {":bz", PaymentKind()},
+                     {":bzsm", form.remark},
+                     {":khbh", form.partnerNo},
+                     {":skfs", form.method}});
+        });
+    } catch (const UnknownPartner&) {
+        return {QStringLiteral("合作公司编号不存在！"), {}};
+    }
+
+    // Outside the payment's transaction: the payment stands whatever happens here.
+    try {
+        LearnPhrase(db, form.remark);
+    } catch (const DbError&) {
+    }
+    return saved;
+}
+
+void DeletePayment(const QSqlDatabase& db, qint64 iid)
+{
+    execSql(db, QStringLiteral("delete from dd_hkb where iid= :iid "), {{":iid", iid}});
+}
+
+QStringList PaymentMethods(const QSqlDatabase& db)
+{
+    SqlQuery q(db, QStringLiteral("select * from dd_fzb where bz= :bz order by nr "));
+    q.bind(QStringLiteral(":bz"), QStringLiteral("付款方式")).exec();
+    QStringList out;
+    while (q.next())
+        out << q.text(QStringLiteral("nr"));
+    return out;
+}
+
+QString DefaultPaymentMethod()
+{
+    return QStringLiteral("现金");
+}
+
+PaymentListQuery PaymentsQuery(const PaymentFilter& filter)
+{
+    PaymentListQuery q;
+    q.sql = QStringLiteral("select * from dd_hkb where   khmc like :khmc  ");
+    q.params.emplace_back(QStringLiteral(":khmc"), QLatin1Char('%') + filter.company + QLatin1Char('%'));
+    if (!filter.from.isEmpty()) {
+        q.sql += QStringLiteral(" and djrq>= :rq0 ");
+        q.params.emplace_back(QStringLiteral(":rq0"), OrderConvert::dateTime(filter.from));
+    }
+    if (!filter.to.isEmpty()) {
+        // The whole end day: a payment stamped with a time of day on it belongs to the range.
+        const QDate end = OrderConvert::dateTime(filter.to).date();
+        q.sql += QStringLiteral(" and djrq< :rq1 ");
+        q.params.emplace_back(QStringLiteral(":rq1"), QDateTime(end.addDays(1), QTime(0, 0)));
+    }
+    q.sql += QStringLiteral(" and bz= :bz ");
+    q.params.emplace_back(QStringLiteral(":bz"), PaymentKind());
+    q.sql += QStringLiteral(" order by zddh");
+    return q;
+}
+
+std::pair<QDate, QDate> MonthRange(const QDate& day)
+{
+    const QDate first(day.year(), day.month(), 1);
+    return {first, first.addMonths(1).addDays(-1)};
+}
+
+std::pair<QDate, QDate> YearRange(const QDate& day)
+{
+    return {QDate(day.year(), 1, 1), QDate(day.year(), 12, 31)};
+}
+
+std::vector<Phrase> PhrasesContaining(const QSqlDatabase& db, const QString& text)
+{
+    return phrases(db, QLatin1Char('%') + text + QLatin1Char('%'));
+}
+
+std::vector<Phrase> PhrasesStartingWith(const QSqlDatabase& db, const QString& text)
+{
+    return phrases(db, text + QLatin1Char('%'));
+}
+
+bool LearnPhrase(const QSqlDatabase& db, const QString& phrase)
+{
+    const qint64 held =
+        scalar(db, QStringLiteral("select count(*) as expr1001 from x_zyb where zymc= :zymc "), {{":zymc", phrase}})
+            .toLongLong();
+    if (held > 0)
+        return false;
+    execSql(db, QStringLiteral("insert into x_zyb(zymc) values(:zymc)"), {{":zymc", phrase}});
+    return true;
+}
+
+void DeletePhrase(const QSqlDatabase& db, qint64 iid)
+{
+    execSql(db, QStringLiteral("delete from x_zyb where iid= :iid "), {{":iid", iid}});
+}

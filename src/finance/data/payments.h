@@ -1,0 +1,84 @@
+#pragma once
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <utility>
+#include <vector>
+
+// Payments to partner companies (dd_hkb, kind "应付款") and the remark
+// phrases the payment dialog learns (x_zyb). A payment is never changed once
+// stored, only deleted. Every function throws DbError; the ones that read
+// typed texts throw ConversionError before anything is written.
+
+// The kind every payment row carries and every reader selects.
+QString PaymentKind();
+
+// The payment dialog's fields as typed.
+struct PaymentForm {
+    QString remark;      // bzsm, required
+    QString amount;      // hkje, required
+    QString method;      // skfs
+    QString date;        // djrq, required
+    QString partnerNo;   // khbh, required; must be a company's gsbh
+    QString partnerName; // khmc, as typed or picked
+};
+
+// What a save did: refused with a message (nothing stored), or stored under
+// a number.
+struct PaymentSave {
+    QString refusal;
+    QString number;
+    bool stored() const { return refusal.isEmpty(); }
+};
+
+// The save of one payment: the required fields in the dialog's order, the
+// amount and the date converted, then, in one transaction, the partner
+// company checked and the row stored under a payment number drawn there
+// (another workstation's number is never taken). The remark is learned
+// afterwards; a failure to learn it leaves the payment stored.
+PaymentSave SavePayment(QSqlDatabase db, const PaymentForm& form, const QString& operatorCode,
+                        const QString& operatorId, const QDate& today);
+
+void DeletePayment(const QSqlDatabase& db, qint64 iid);
+
+// The payment methods offered: the value list "付款方式" in order.
+QStringList PaymentMethods(const QSqlDatabase& db);
+// What the method box shows after a reset, whether the list holds it or not.
+QString DefaultPaymentMethod();
+
+// The payments list's filter as typed: company name part, date range (either
+// end may be empty).
+struct PaymentFilter {
+    QString company;
+    QString from;
+    QString to;
+};
+
+struct PaymentListQuery {
+    QString sql;
+    std::vector<std::pair<QString, QVariant>> params;
+};
+
+// The list's statement for the filter, ordered by number. The range's end
+// day is taken whole (before the next day), so a payment with a time of day
+// on it is listed. Throws ConversionError for a date that is not one.
+PaymentListQuery PaymentsQuery(const PaymentFilter& filter);
+
+// The "按月" and "按年" ranges around a day.
+std::pair<QDate, QDate> MonthRange(const QDate& day);
+std::pair<QDate, QDate> YearRange(const QDate& day);
+
+// Learned remark phrases.
+struct Phrase {
+    qint64 iid = 0;
+    QString zymc;
+};
+// Phrases containing the text (the payment dialog's "选择").
+std::vector<Phrase> PhrasesContaining(const QSqlDatabase& db, const QString& text);
+// Phrases beginning with the text (the phrase dialog's own search).
+std::vector<Phrase> PhrasesStartingWith(const QSqlDatabase& db, const QString& text);
+// Adds the phrase unless it is held already; true when added. Throws DbError.
+bool LearnPhrase(const QSqlDatabase& db, const QString& phrase);
+void DeletePhrase(const QSqlDatabase& db, qint64 iid);
