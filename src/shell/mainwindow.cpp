@@ -223,6 +223,18 @@ QWidget* TFormmain::currentChild() const
     return nullptr;
 }
 
+// The frame and its windows are deleted after this part of the object is
+// gone: they must not call back into it while they go.
+TFormmain::~TFormmain()
+{
+    disconnect(m_mdi, nullptr, this, nullptr);
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        disconnect(sub, nullptr, this, nullptr);
+        if (sub->widget())
+            disconnect(sub->widget(), nullptr, this, nullptr);
+    }
+}
+
 void TFormmain::registerWindow(const QString& itemName, Factory factory, bool normalSize)
 {
     m_windows[itemName] = Registered{std::move(factory), normalSize, {}};

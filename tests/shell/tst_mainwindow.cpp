@@ -139,6 +139,7 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), main);
         w.CloseChildForms();
         QCOMPARE(w.windowTitle(), main);
+        w.openItem(QStringLiteral("N24")); // and the main window goes with a window open
     }
 
     void threeFailuresEndTheRun()
