@@ -1,6 +1,7 @@
 #include "db.h"
 #include "docnumbers.h"
 #include "orderdb.h"
+#include "orderfixture.h"
 #include "schema.h"
 #include "testdb.h"
 #include <QSqlRecord>
@@ -18,28 +19,7 @@ const QString kOperator = QStringLiteral("01");
 
 OrderHeader headerA()
 {
-    OrderHeader h;
-    h.djh = QStringLiteral("H2405070100001");
-    h.sgdh = QStringLiteral("A-1");
-    h.drq = QDateTime(QDate(2024, 5, 7), QTime(0, 0));
-    h.lb = QStringLiteral("婚礼");
-    h.khmc1 = QStringLiteral("张三");
-    h.khdh1 = QStringLiteral("13800000001");
-    h.khdz1 = QStringLiteral("东街1号");
-    h.khmc2 = QStringLiteral("李四");
-    h.khdh2 = QStringLiteral("13800000002");
-    h.khdz2 = QStringLiteral("西街2号");
-    h.fwdrq = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
-    h.ywy = QStringLiteral("王五");
-    h.qbaddr = QStringLiteral("大酒店");
-    h.srzje = 1200.5;
-    h.dgje = 0;
-    h.zkje = 0.5;
-    h.ddzje = 1200;
-    h.yskje = 300;
-    h.qkje = 900;
-    h.bzsm = QStringLiteral("备注");
-    return h;
+    return sampleOrderHeader();
 }
 
 // Every field differs from headerA's.
