@@ -81,6 +81,13 @@ void closeChildWindow(QWidget* w)
         w->close();
 }
 
+TFormmain::~TFormmain()
+{
+    // The open windows go first, while the caption their going updates is
+    // still there; their own close handlers do not run.
+    qDeleteAll(m_mdi->subWindowList());
+}
+
 TFormmain::TFormmain(TGlobal& settings, Tdbhouse& data, QWidget* parent)
     : QMainWindow(parent), m_settings(settings), m_data(data)
 {

@@ -21,6 +21,7 @@ public:
     using Factory = std::function<QWidget*()>;
 
     TFormmain(TGlobal& settings, Tdbhouse& data, QWidget* parent = nullptr);
+    ~TFormmain() override;
 
     static QString title() { return QStringLiteral("Taviro婚庆费用管理软件"); }
     static QString helpFileName() { return QStringLiteral("velnaro-help.html"); }
