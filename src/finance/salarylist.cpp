@@ -3,20 +3,14 @@
 #include "dailyexpensedialog.h"
 #include "datamodule.h"
 #include "formkit.h"
-#include "gridexport.h"
-#include "gridload.h"
 #include "guarded.h"
-#include "listgrid.h"
-#include "mainwindow.h"
 #include "salarydialog.h"
 #include "uiservices.h"
 #include <QComboBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -32,119 +26,67 @@ ListGridSpec gridSpec()
     spec.columns << GridColumn(QStringLiteral("bzsm"), QStringLiteral("备注"), 99).text()
                  << GridColumn(QStringLiteral("nf"), QStringLiteral("年份"), 99).text()
                  << GridColumn(QStringLiteral("yf"), QStringLiteral("月份"), 70);
-    spec.clickedIid = &programValues().CurrentIid;
     return spec;
 }
 
 } // namespace
 
-TFormyggzgl::TFormyggzgl(QWidget* parent) : QWidget(parent)
+TFormyggzgl::TFormyggzgl(QWidget* parent)
+    : FinanceListWindow(QStringLiteral("TFormyggzgl"), QStringLiteral("员工工资管理"), gridSpec(), parent)
 {
-    setObjectName(QStringLiteral("TFormyggzgl"));
-    setWindowTitle(QStringLiteral("员工工资管理"));
-
-    auto* box = new QGroupBox(QStringLiteral("查询条件"), this);
-    auto* boxLayout = new QHBoxLayout(box);
-    boxLayout->addWidget(new QLabel(QStringLiteral("员工姓名"), box));
-    nameEdit = FormKit::edit(box, "Edit1");
-    boxLayout->addWidget(nameEdit);
-    boxLayout->addWidget(new QLabel(QStringLiteral("年份"), box));
-    yearEdit = FormKit::edit(box, "Edit2");
-    boxLayout->addWidget(yearEdit);
-    boxLayout->addWidget(new QLabel(QStringLiteral("月份"), box));
-    monthFilter = nameCombo(box, "cbyf");
+    QWidget* group = filterRow->parentWidget();
+    filterRow->addWidget(new QLabel(QStringLiteral("员工姓名"), group));
+    nameEdit = FormKit::edit(group, "Edit1");
+    filterRow->addWidget(nameEdit);
+    filterRow->addWidget(new QLabel(QStringLiteral("年份"), group));
+    yearEdit = FormKit::edit(group, "Edit2");
+    filterRow->addWidget(yearEdit);
+    filterRow->addWidget(new QLabel(QStringLiteral("月份"), group));
+    monthFilter = nameCombo(group, "cbyf");
     monthFilter->addItem(allMonths());
     for (int m = 1; m <= 12; ++m)
         monthFilter->addItem(QString::number(m));
-    boxLayout->addWidget(monthFilter);
-    boxLayout->addStretch();
-
-    auto* buttons = new QHBoxLayout;
-    queryButton = FormKit::button(this, "BitBtn1", QStringLiteral("查询"));
-    addButton = FormKit::button(this, "BitBtn2", QStringLiteral("新增"));
-    modifyButton = FormKit::button(this, "BitBtn3", QStringLiteral("修改"));
-    deleteButton = FormKit::button(this, "BitBtn4", QStringLiteral("删除"));
-    exportButton = FormKit::button(this, "BitBtn5", QStringLiteral("导出Excel"));
-    backButton = FormKit::button(this, "BitBtn6", QStringLiteral("返回"));
-    for (QPushButton* b : {queryButton, addButton, modifyButton, deleteButton, exportButton, backButton})
-        buttons->addWidget(b);
-    buttons->addStretch();
-
-    m_grid = new ListGrid(gridSpec(), this);
-
-    auto* root = new QVBoxLayout(this);
-    root->addWidget(box);
-    root->addLayout(buttons);
-    root->addWidget(m_grid, 1);
-
-    connect(queryButton, &QPushButton::clicked, this, [this] { guarded([this] { query(); }); });
-    connect(addButton, &QPushButton::clicked, this, &TFormyggzgl::addClick);
-    connect(modifyButton, &QPushButton::clicked, this, &TFormyggzgl::modifyClick);
-    connect(deleteButton, &QPushButton::clicked, this, &TFormyggzgl::deleteClick);
-    connect(exportButton, &QPushButton::clicked, this, [this] {
-        if (!m_grid->isEmpty())
-            ExportGridToFile(*m_grid, this);
-    });
-    connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
+    filterRow->addWidget(monthFilter);
+    filterRow->addStretch();
 }
 
-void TFormyggzgl::showEvent(QShowEvent* e)
+void TFormyggzgl::prepareFilters()
 {
-    QWidget::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
     nameEdit->clear();
     yearEdit->setText(QString::number(appClock().today().year()));
     monthFilter->setCurrentIndex(0);
-    guarded([this] { query(); });
 }
 
-void TFormyggzgl::query()
+FinanceListWindow::Statement TFormyggzgl::filtered() const
 {
-    m_grid->clear();
-    m_last = salaryList(nameEdit->text(), yearEdit->text(), monthFilter->currentText());
-    loadGrid(*m_grid, dbhouse().business(), m_last.sql, m_last.binds);
+    const SalaryListQuery q = salaryList(nameEdit->text(), yearEdit->text(), monthFilter->currentText());
+    return {q.sql, q.binds};
 }
 
-void TFormyggzgl::refresh()
-{
-    loadGrid(*m_grid, dbhouse().business(), m_last.sql, m_last.binds);
-}
-
-void TFormyggzgl::addClick()
+void TFormyggzgl::addRows()
 {
     guarded([this] {
         TFormSalaryDialog d(dbhouse().business(), this);
+        // Each stored salary shows in the list behind the open dialog.
         connect(&d, &TFormSalaryDialog::stored, this, [this] { guarded([this] { refresh(); }); });
         ui().runModal(&d);
     });
 }
 
-void TFormyggzgl::modifyClick()
+void TFormyggzgl::modifyCurrent()
 {
-    if (m_grid->isEmpty())
-        return;
-    const Salary salary = salaryFromRow([this](const QString& field) { return m_grid->currentValue(field); });
+    const Salary salary = salaryFromRow([this](const QString& field) { return grid()->currentValue(field); });
     guarded([&] {
         TFormSalaryDialog d(dbhouse().business(), salary,
                             [](const Salary& s) { updateSalary(dbhouse().business(), s); }, this);
         if (ui().runModal(&d) != QDialog::Accepted)
             return;
         refresh();
-        m_grid->locateIid(salary.iid);
+        grid()->locateIid(salary.iid);
     });
 }
 
-void TFormyggzgl::deleteClick()
+void TFormyggzgl::deleteRow(qint64 iid)
 {
-    if (m_grid->isEmpty())
-        return;
-    const qint64 iid = m_grid->currentIid();
-    if (!ui().askDestructive(QStringLiteral("您确定要删除你选择的这条记录吗？")))
-        return;
-    guarded([this, iid] {
-        deleteSalary(dbhouse().business(), iid);
-        query();
-    });
+    deleteSalary(dbhouse().business(), iid);
 }
