@@ -34,10 +34,10 @@ QStringList column(const ListGrid* g, const QString& field)
 
 // A program with a clock, an operator and the choices the dialog offers.
 struct Program {
-    TestApp app{TestDb::Backend::Sqlite};
+    TestApp& app;
     FakeUi fake;
     FixedClock clock{QDateTime(kToday, QTime(10, 0))};
-    Program()
+    explicit Program(TestApp& testApp) : app(testApp)
     {
         setAppClock(&clock);
         app.connect();
@@ -58,9 +58,11 @@ private Q_SLOTS:
     // The add dialog checks the date, then the name, then converts; each
     // save stores an expense under a fresh number, the list behind stands
     // on its last row, and the dialog opens again for the next one.
+    void addDialogChecksStoresAndStaysOpen_data() { addBackendRows(); }
     void addDialogChecksStoresAndStaysOpen()
     {
-        Program p;
+        OPEN_TEST_APP(app);
+        Program p(app);
         TFormrczcgl list;
         list.show();
         QCOMPARE(list.fromEdit->text(), QStringLiteral("2024-02-07"));
@@ -112,9 +114,11 @@ private Q_SLOTS:
 
     // "修改" opens the dialog on the row; its save writes that row and the
     // list stands on it again.
+    void modifyWritesTheRowAndRelocates_data() { addBackendRows(); }
     void modifyWritesTheRowAndRelocates()
     {
-        Program p;
+        OPEN_TEST_APP(app);
+        Program p(app);
         for (const auto& [name, when] : {std::pair{"房租", QDateTime(QDate(2024, 5, 1), QTime(0, 0))},
                                          std::pair{"水电", QDateTime(QDate(2024, 5, 6), QTime(18, 30))},
                                          std::pair{"网费", QDateTime(QDate(2024, 5, 7), QTime(0, 0))}}) {
@@ -164,9 +168,11 @@ private Q_SLOTS:
     }
 
     // The filters, delete's question, the printout.
+    void listFiltersDeleteAndPrint_data() { addBackendRows(); }
     void listFiltersDeleteAndPrint()
     {
-        Program p;
+        OPEN_TEST_APP(app);
+        Program p(app);
         for (const char* name : {"房租", "水电", "房租"}) {
             DailyExpense e;
             e.drq = QDateTime(QDate(2024, 5, 7), QTime(20, 0)); // in the evening of the last day

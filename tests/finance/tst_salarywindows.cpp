@@ -38,10 +38,10 @@ QStringList book(const QSqlDatabase& db)
 }
 
 struct Program {
-    TestApp app{TestDb::Backend::Sqlite};
+    TestApp& app;
     FakeUi fake;
     FixedClock clock{QDateTime(QDate(2024, 5, 7), QTime(10, 0))};
-    Program()
+    explicit Program(TestApp& testApp) : app(testApp)
     {
         setAppClock(&clock);
         app.connect();
@@ -60,9 +60,11 @@ private Q_SLOTS:
     // The add dialog: a name proposes the base salary, the total follows the
     // money typed (not the days), a half-typed amount shows nothing until
     // the save reports it once; each save stores and resets.
+    void addDialog_data() { addBackendRows(); }
     void addDialog()
     {
-        Program p;
+        OPEN_TEST_APP(app);
+        Program p(app);
         TFormyggzgl list;
         list.show();
         QCOMPARE(list.yearEdit->text(), QStringLiteral("2024"));
@@ -127,9 +129,11 @@ private Q_SLOTS:
 
     // The modify dialog opens on the row with the computed total, refuses
     // what the add dialog refuses, and its "确定" writes the row in place.
+    void modifyDialog_data() { addBackendRows(); }
     void modifyDialog()
     {
-        Program p;
+        OPEN_TEST_APP(app);
+        Program p(app);
         execSql(p.db(), QStringLiteral("insert into h_yggzb(xm,jbgz,fwje,cqts,tcje,qtje,zje,bzsm,nf,yf) "
                                        "values('张三',3000,200,22,500,0,9999,'旧','2024',3)"));
         execSql(p.db(), QStringLiteral("insert into h_yggzb(xm,jbgz,zje,nf,yf) values('李四',4000,4000,'2024',3)"));
@@ -191,9 +195,11 @@ private Q_SLOTS:
 
     // The month filter compares numbers; a month that is no number stops
     // the query and leaves the list empty; delete asks first.
+    void listFiltersAndDelete_data() { addBackendRows(); }
     void listFiltersAndDelete()
     {
-        Program p;
+        OPEN_TEST_APP(app);
+        Program p(app);
         for (const char* month : {"3", "12"})
             execSql(p.db(), QStringLiteral("insert into h_yggzb(xm,nf,yf) values('张三','2024',:m)"), {{":m", QString::fromLatin1(month).toInt()}});
         execSql(p.db(), QStringLiteral("insert into h_yggzb(xm,nf,yf) values('张三','2023',3)"));
