@@ -1,5 +1,7 @@
 #include "appwindows.h"
 #include "cataloguelist.h"
+#include "dailyexpenselist.h"
+#include "salarylist.h"
 #include "datamodule.h"
 #include "mainwindow.h"
 #include "leaddayswindow.h"
@@ -14,6 +16,8 @@ void registerAppWindows(TFormmain& mainForm)
     for (const Catalogue c : allCatalogues())
         mainForm.registerWindow(QString::fromLatin1(catalogueMember(c).menuItem), [c] { return createCatalogueWindow(c); });
     mainForm.registerWindow(QStringLiteral("N32"), [] { return new TFormtqts; });
+    mainForm.registerWindow(QStringLiteral("N27"), [] { return new TFormrczcgl; });
+    mainForm.registerWindow(QStringLiteral("N40"), [] { return new TFormyggzgl; });
     mainForm.registerWindow(QStringLiteral("s_xzczy"), [] { return new Tuserfm(dbhouse().business(), programValues().OperatorCode); });
     mainForm.registerWindow(QStringLiteral("s_czysqgl"), [] { return new Tyhsqglfm(dbhouse().business()); });
     mainForm.registerWindow(QStringLiteral("s_csh"), [] { return new TFormxtcsh(dbhouse().business()); });

@@ -194,6 +194,62 @@ void upgradeTo2(const QSqlDatabase& db, const std::vector<Table>& tables)
         dropCollationSqlite(db);
 }
 
+// ---- Version 4: the salary month as a whole number
+//
+// h_yggzb.yf held the month as typed, so "03" and "3" were two months to the
+// list's filter. A text of digits becomes its number; any other text names
+// no month and becomes NULL.
+
+const char* const kSalaryTable = "h_yggzb";
+// Digits only, at most nine of them, so the number fits an INTEGER.
+const char* const kMonthFromTextSqlite =
+    "CASE WHEN length(trim(yf)) BETWEEN 1 AND 9 AND trim(yf) NOT GLOB '*[^0-9]*' "
+    "THEN CAST(trim(yf) AS INTEGER) END";
+const char* const kMonthFromTextPostgres =
+    "CASE WHEN btrim(yf::text) ~ '^[0-9]{1,9}$' THEN btrim(yf::text)::integer END";
+
+void salaryMonthsAsNumbers(const QSqlDatabase& db, const std::vector<Table>& tables, int found)
+{
+    const Table* salaries = nullptr;
+    for (const Table& t : tables)
+        if (qstrcmp(t.name, kSalaryTable) == 0)
+            salaries = &t;
+    if (!salaries || !tableExists(db, kSalaryTable))
+        return;
+    if (Db::isPostgres(db)) {
+        execSql(db, QStringLiteral("ALTER TABLE h_yggzb ALTER COLUMN yf TYPE INTEGER USING %1")
+                        .arg(QLatin1String(kMonthFromTextPostgres)));
+        return;
+    }
+    // SQLite keeps a column's declared type: the table is made again with
+    // the new one, every row keeps its iid and the counter its place, so no
+    // iid comes back. The indexes come back with the pass over the tables.
+    Table fresh = *salaries;
+    fresh.name = "h_yggzb__v4";
+    createTable(db, fresh, found);
+    QStringList columns{QStringLiteral("iid")}, values{QStringLiteral("iid")};
+    for (const Column& c : fresh.columns) {
+        if (c.since > found)
+            continue;
+        const QString name = QString::fromLatin1(c.name);
+        columns << name;
+        values << (name == QLatin1String("yf") ? QString::fromLatin1(kMonthFromTextSqlite) : name);
+    }
+    const QVariant sequence = tableExists(db, "sqlite_sequence")
+        ? scalar(db, QStringLiteral("select seq from sqlite_sequence where name = 'h_yggzb'"))
+        : QVariant();
+    execSql(db, QStringLiteral("INSERT INTO h_yggzb__v4 (%1) SELECT %2 FROM h_yggzb")
+                    .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    execSql(db, QStringLiteral("DROP TABLE h_yggzb"));
+    execSql(db, QStringLiteral("ALTER TABLE h_yggzb__v4 RENAME TO h_yggzb"));
+    if (!sequence.isNull() && sequence.isValid()) {
+        execSql(db, QStringLiteral("delete from sqlite_sequence where name = 'h_yggzb'"));
+        execSql(db, QStringLiteral("insert into sqlite_sequence(name, seq) values('h_yggzb', :s)"), {{":s", sequence}});
+    }
+}
+
+// ---- Building
+
 // Creates missing tables, upgrades an older version, and records the
 // version. Returns the version found before. Runs under the write lock, so
 // the version read here is the one the work starts from.
@@ -206,6 +262,8 @@ int build(const QSqlDatabase& db, const std::vector<Table>& tables)
         return found; // another program finished it while we waited
     if (found >= 1 && found < 2)
         upgradeTo2(db, tables);
+    if (found >= 1 && found < 4)
+        salaryMonthsAsNumbers(db, tables, found);
     for (const Table& t : tables) {
         if (!tableExists(db, t.name)) {
             createTable(db, t, kVersion);

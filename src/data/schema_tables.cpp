@@ -411,20 +411,21 @@ const std::vector<Table>& businessTables()
          {{"djh"}},
          {{"drq"}}},
 
-        // Monthly salaries; year and month are text as typed
+        // Monthly salaries; the year is text as typed, the month a number
+        // so "03" and "3" are one month (text up to version 3)
         {"h_yggzb", true,
          {
              text("xm", 100),
              money("jbgz", "0"),
              money("fwje", "0"),
-             // attendance days enter the salary total like an amount
+             // attendance days, kept beside the money but not added to zje
              money("cqts", "0"),
              money("tcje", "0"),
              money("qtje", "0"),
              money("zje", "0"),
              text("bzsm", 255),
              text("nf", 30),
-             text("yf", 30),
+             integer("yf"),
          },
          {},
          {{"xm", "nf", "yf"}}},

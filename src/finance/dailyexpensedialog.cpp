@@ -1,0 +1,122 @@
+#include "dailyexpensedialog.h"
+#include "clock.h"
+#include "datamodule.h"
+#include "dateformat.h"
+#include "datefield.h"
+#include "docnumbers.h"
+#include "formkit.h"
+#include "guarded.h"
+#include "uiservices.h"
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+void offerNames(QComboBox* box, const QStringList& names)
+{
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItems(names);
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+}
+
+QComboBox* nameCombo(QWidget* owner, const char* objectName)
+{
+    auto* box = new QComboBox(owner);
+    box->setObjectName(QString::fromLatin1(objectName));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    return box;
+}
+
+TFormxzrczc::TFormxzrczc(const QSqlDatabase& db, QWidget* parent) : TFormxzrczc(db, 0, parent) {}
+
+TFormxzrczc::TFormxzrczc(const QSqlDatabase& db, const DailyExpense& expense, QWidget* parent)
+    : TFormxzrczc(db, expense.iid, parent)
+{
+    const DailyExpenseFields f = dailyExpenseFields(expense);
+    dateEdit->setText(f.date);
+    numberEdit->setText(f.number);
+    nameBox->setEditText(f.name);
+    amountEdit->setText(f.amount);
+    remarkEdit->setText(f.remark);
+    methodBox->setEditText(f.method);
+}
+
+TFormxzrczc::TFormxzrczc(const QSqlDatabase& db, qint64 iid, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_db(db), m_iid(iid)
+{
+    setObjectName(QStringLiteral("TFormxzrczc"));
+    setWindowTitle(QStringLiteral("编辑收支管理"));
+    auto* form = new QFormLayout;
+    dateEdit = FormKit::edit(this, "Edit1");
+    dateButton = DateField::newButton(this, QStringLiteral("BitBtn3"));
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(dateEdit, 1);
+    dateRow->addWidget(dateButton);
+    form->addRow(QStringLiteral("日期"), dateRow);
+    numberEdit = FormKit::labelledEdit(this, form, QStringLiteral("自动编号"), "Edit2");
+    numberEdit->setReadOnly(true);
+    numberEdit->setStyleSheet(QStringLiteral("background-color: #e8e8e8;"));
+    nameBox = nameCombo(this, "cbfymc");
+    form->addRow(QStringLiteral("费用名称"), nameBox);
+    methodBox = nameCombo(this, "ComboBox5");
+    form->addRow(QStringLiteral("结算方式"), methodBox);
+    amountEdit = FormKit::labelledEdit(this, form, QStringLiteral("金额"), "Edit4");
+    remarkEdit = FormKit::labelledEdit(this, form, QStringLiteral("备注说明"), "Edit5");
+    const FormKit::ButtonRow buttons = FormKit::formDialog(this, form, QStringLiteral("保存"), QStringLiteral("返回"));
+    saveButton = buttons.ok;
+    backButton = buttons.back;
+    saveButton->setObjectName(QStringLiteral("BitBtn1"));
+    backButton->setObjectName(QStringLiteral("BitBtn2"));
+    DateField::attach(dateEdit, dateButton, DateField::Variant::HiddenButton, nameBox);
+    connect(saveButton, &QPushButton::clicked, this, [this] { guarded([this] { save(); }); });
+    ini();
+}
+
+void TFormxzrczc::ini()
+{
+    dateEdit->setText(DateFormat::text(appClock().today()));
+    // Shown only: the number is drawn again when the expense is stored.
+    numberEdit->setText(NewExpenseNo(m_db, appClock().today(), programValues().OperatorId));
+    offerNames(nameBox, expenseNames(m_db));
+    amountEdit->clear();
+    remarkEdit->clear();
+    offerNames(methodBox, settlementMethods(m_db));
+}
+
+DailyExpense TFormxzrczc::record() const
+{
+    return dailyExpenseFromFields({dateEdit->text(), numberEdit->text(), nameBox->currentText(), amountEdit->text(),
+                                   methodBox->currentText(), remarkEdit->text()},
+                                  m_iid);
+}
+
+void TFormxzrczc::save()
+{
+    if (dateEdit->text().isEmpty()) {
+        ui().message(QStringLiteral("日期不能为空！"));
+        dateEdit->setFocus();
+        return;
+    }
+    if (nameBox->currentText().isEmpty()) {
+        ui().message(QStringLiteral("费用名称不能为空！"));
+        return;
+    }
+    if (amountEdit->text().isEmpty())
+        amountEdit->setText(QStringLiteral("0"));
+    const DailyExpense e = record();
+    if (modifying()) {
+        updateDailyExpense(m_db, e);
+        ui().message(QStringLiteral("修改成功！"));
+        accept();
+        return;
+    }
+    const DailyExpense added = addDailyExpense(m_db, e, appClock().today(), programValues().OperatorId);
+    Q_EMIT stored(added.iid);
+    ini();
+    ui().message(QStringLiteral("新增成功！"));
+}

@@ -1,0 +1,130 @@
+#include "dailyexpenses.h"
+#include "amount.h"
+#include "dateformat.h"
+#include "docnumbers.h"
+#include "orderconvert.h"
+
+namespace {
+
+QStringList names(const QSqlDatabase& db, const QString& sql, const QString& column)
+{
+    SqlQuery q(db, sql);
+    q.raw().setForwardOnly(true);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << q.text(column);
+    return out;
+}
+
+QString dateTimeText(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return {};
+    const QString day = DateFormat::text(dt.date());
+    return dt.time() == QTime(0, 0) ? day : day + QLatin1Char(' ') + dt.time().toString(DateFormat::longTime);
+}
+
+} // namespace
+
+DailyExpense dailyExpenseFromFields(const DailyExpenseFields& f, qint64 iid)
+{
+    DailyExpense e;
+    e.iid = iid;
+    e.djh = f.number;
+    e.drq = OrderConvert::dateTime(f.date);
+    e.fymc = f.name;
+    e.je = OrderConvert::number(f.amount.isEmpty() ? QStringLiteral("0") : f.amount);
+    e.jsfs = f.method;
+    e.bzsm = f.remark;
+    return e;
+}
+
+DailyExpenseFields dailyExpenseFields(const DailyExpense& e)
+{
+    return {dateTimeText(e.drq), e.djh, e.fymc, amountText(e.je), e.jsfs, e.bzsm};
+}
+
+DailyExpense dailyExpenseFromRow(const std::function<QVariant(const QString& field)>& value)
+{
+    DailyExpense e;
+    e.iid = value(QStringLiteral("iid")).toLongLong();
+    e.djh = value(QStringLiteral("djh")).toString();
+    e.drq = Db::toDateTime(value(QStringLiteral("drq")));
+    e.fymc = value(QStringLiteral("fymc")).toString();
+    e.je = Db::toNumber(value(QStringLiteral("je")));
+    e.jsfs = value(QStringLiteral("jsfs")).toString();
+    e.bzsm = value(QStringLiteral("bzsm")).toString();
+    return e;
+}
+
+QString allExpenseNames()
+{
+    return QStringLiteral("所有");
+}
+
+ExpenseListQuery dailyExpenseList(const ExpenseListFilter& filter)
+{
+    ExpenseListQuery q{QStringLiteral("select * from h_rczcb where  1=1 "), {}};
+    if (!filter.from.isEmpty()) {
+        q.sql += QStringLiteral(" and drq>= :rq0 ");
+        q.binds.emplace_back(QStringLiteral(":rq0"), OrderConvert::dateTime(filter.from));
+    }
+    if (!filter.to.isEmpty()) {
+        // Before the next day: an expense stored with a time of day on the
+        // last day is in the range.
+        q.sql += QStringLiteral(" and drq< :rq1 ");
+        q.binds.emplace_back(QStringLiteral(":rq1"), OrderConvert::dateTime(filter.to).date().addDays(1));
+    }
+    if (!filter.name.isEmpty() && filter.name != allExpenseNames()) {
+        q.sql += QStringLiteral(" and fymc= :fymc ");
+        q.binds.emplace_back(QStringLiteral(":fymc"), filter.name);
+    }
+    q.sql += QStringLiteral(" order by djh ");
+    return q;
+}
+
+DailyExpense addDailyExpense(QSqlDatabase db, const DailyExpense& e, const QDate& today, const QString& operatorId)
+{
+    DailyExpense stored = e;
+    stored.djh = StoreWithNewNumber(db, DocumentKind::Expense, today, operatorId, [&](const QString& number) {
+        SqlQuery q(db, QStringLiteral("insert into h_rczcb(djh,drq,fymc,zy,je,jbr,czy,bzsm,lx,cphm,sjxm,jsfs )"
+                                      " values(:djh,:drq,:fymc,:zy,:je,:jbr,:czy,:bzsm,:lx,:cphm,:sjxm,:jsfs )"));
+        q.bind(QStringLiteral("djh"), number).bind(QStringLiteral("drq"), e.drq).bind(QStringLiteral("fymc"), e.fymc);
+        q.bind(QStringLiteral("je"), e.je).bind(QStringLiteral("bzsm"), e.bzsm).bind(QStringLiteral("jsfs"), e.jsfs);
+        // Columns the dialog does not show; no operator is recorded.
+        for (const char* unused : {"zy", "jbr", "czy", "lx", "cphm", "sjxm"})
+            q.bind(QString::fromLatin1(unused), QString());
+        q.exec();
+        const QVariant iid = q.raw().lastInsertId();
+        if (!iid.isValid())
+            throw DbError(QStringLiteral("无法取得新记录的编号"));
+        stored.iid = iid.toLongLong();
+    });
+    return stored;
+}
+
+void updateDailyExpense(const QSqlDatabase& db, const DailyExpense& e)
+{
+    const int rows = execSql(db, QStringLiteral("update h_rczcb set drq= :drq,fymc= :fymc,je= :je,bzsm= :bzsm,jsfs= :jsfs "
+                                                "where iid= :iid "),
+                             {{":drq", e.drq}, {":fymc", e.fymc}, {":je", e.je}, {":bzsm", e.bzsm}, {":jsfs", e.jsfs},
+                              {":iid", e.iid}});
+    if (rows == 0)
+        throw DbError(QStringLiteral("这条支出记录已不存在，可能已被其他工作站删除"));
+}
+
+void deleteDailyExpense(const QSqlDatabase& db, qint64 iid)
+{
+    execSql(db, QStringLiteral("delete from h_rczcb where iid= :iid "), {{":iid", iid}});
+}
+
+QStringList expenseNames(const QSqlDatabase& db)
+{
+    return names(db, QStringLiteral("select zcmc from h_zcmcb order by zcmc collate pinyin "), QStringLiteral("zcmc"));
+}
+
+QStringList settlementMethods(const QSqlDatabase& db)
+{
+    return names(db, QStringLiteral("select jsfs from h_jsfsb order by jsfs collate pinyin "), QStringLiteral("jsfs"));
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include "db.h"
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <utility>
+#include <vector>
+
+// The daily other expenses (h_rczcb): the company's expenses that belong to
+// no wedding order. Every function throws DbError; a typed text that does
+// not convert throws ConversionError before anything is written.
+
+// One expense as its edit dialog shows it.
+struct DailyExpense {
+    qint64 iid = 0;   // 0 until stored
+    QString djh;      // expense number; a new one is drawn when it is stored
+    QDateTime drq;
+    QString fymc;     // expense name
+    double je = 0;
+    QString jsfs;     // settlement method
+    QString bzsm;     // remark
+    bool operator==(const DailyExpense&) const = default;
+};
+
+// The edit dialog's texts as typed.
+struct DailyExpenseFields {
+    QString date;     // "yyyy-MM-dd" or "yyyy-MM-dd H:mm:ss"
+    QString number;
+    QString name;
+    QString amount;   // empty counts as 0
+    QString method;
+    QString remark;
+};
+
+// The fields as an expense under iid; throws ConversionError for the date,
+// then the amount.
+DailyExpense dailyExpenseFromFields(const DailyExpenseFields& f, qint64 iid = 0);
+// A row of the expense list as the dialog shows it.
+DailyExpenseFields dailyExpenseFields(const DailyExpense& e);
+// A row of the expense list as an expense; value gives a field of the row.
+DailyExpense dailyExpenseFromRow(const std::function<QVariant(const QString& field)>& value);
+
+// A list's statement with its values, ready for the grid.
+struct ExpenseListQuery {
+    QString sql;
+    std::vector<std::pair<QString, QVariant>> binds;
+};
+
+// The expense list's filter as typed: dates "yyyy-MM-dd" (empty: that end
+// is open) and an expense name ("所有" or empty: every name).
+struct ExpenseListFilter {
+    QString from;
+    QString to;
+    QString name;
+};
+// The expense list's choice that narrows nothing.
+QString allExpenseNames();
+// Every expense from the start of `from` to the end of `to`, every time of
+// that day included, in number order. Throws ConversionError for a date.
+ExpenseListQuery dailyExpenseList(const ExpenseListFilter& filter);
+
+// Stores a new expense under a number drawn as it is stored, so an expense
+// stored meanwhile under the number the dialog showed stays as it is.
+// Returns the expense as stored, with its number and iid.
+DailyExpense addDailyExpense(QSqlDatabase db, const DailyExpense& e, const QDate& today, const QString& operatorId);
+// Writes the dialog's columns into the row e.iid; the row keeps its iid and
+// number. Throws DbError when the row is gone.
+void updateDailyExpense(const QSqlDatabase& db, const DailyExpense& e);
+void deleteDailyExpense(const QSqlDatabase& db, qint64 iid);
+
+// The dialog's choices, in pinyin order: the expense item names (h_zcmcb)
+// and the settlement methods (h_jsfsb).
+QStringList expenseNames(const QSqlDatabase& db);
+QStringList settlementMethods(const QSqlDatabase& db);

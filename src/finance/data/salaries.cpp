@@ -1,0 +1,161 @@
+#include "salaries.h"
+#include "amount.h"
+#include "orderconvert.h"
+#include <cmath>
+
+namespace {
+
+double amountOf(const QString& text)
+{
+    return OrderConvert::number(text.isEmpty() ? QStringLiteral("0") : text);
+}
+
+} // namespace
+
+std::optional<QString> salaryTotal(const SalaryFields& f)
+{
+    long double sum = 0;
+    for (const QString* money : {&f.base, &f.service, &f.commission, &f.other}) {
+        if (money->isEmpty() || *money == QLatin1String("0"))
+            continue;
+        double d = 0;
+        if (!OrderConvert::toNumber(*money, &d))
+            return std::nullopt;
+        sum += d;
+    }
+    const double total = double(sum);
+    if (!std::isfinite(total))
+        return std::nullopt; // no amount the book could store
+    return amountText(total);
+}
+
+int monthNumber(const QString& text)
+{
+    bool ok = false;
+    const int month = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw ConversionError(text, QStringLiteral("'%1' 不是有效的整数").arg(text));
+    return month;
+}
+
+Salary salaryFromFields(const SalaryFields& f, qint64 iid)
+{
+    Salary s;
+    s.iid = iid;
+    s.xm = f.name;
+    s.jbgz = amountOf(f.base);
+    s.fwje = amountOf(f.service);
+    s.cqts = amountOf(f.days);
+    s.tcje = amountOf(f.commission);
+    s.qtje = amountOf(f.other);
+    s.zje = amountOf(f.total);
+    s.bzsm = f.remark;
+    s.nf = f.year;
+    s.yf = monthNumber(f.month);
+    return s;
+}
+
+SalaryFields salaryFields(const Salary& s)
+{
+    return {s.xm,
+            amountText(s.jbgz), amountText(s.fwje), amountText(s.cqts), amountText(s.tcje), amountText(s.qtje),
+            amountText(s.zje),
+            s.nf, s.yf ? QString::number(*s.yf) : QString(), s.bzsm};
+}
+
+Salary salaryFromRow(const std::function<QVariant(const QString& field)>& value)
+{
+    Salary s;
+    s.iid = value(QStringLiteral("iid")).toLongLong();
+    s.xm = value(QStringLiteral("xm")).toString();
+    s.jbgz = Db::toNumber(value(QStringLiteral("jbgz")));
+    s.fwje = Db::toNumber(value(QStringLiteral("fwje")));
+    s.cqts = Db::toNumber(value(QStringLiteral("cqts")));
+    s.tcje = Db::toNumber(value(QStringLiteral("tcje")));
+    s.qtje = Db::toNumber(value(QStringLiteral("qtje")));
+    s.zje = Db::toNumber(value(QStringLiteral("zje")));
+    s.bzsm = value(QStringLiteral("bzsm")).toString();
+    s.nf = value(QStringLiteral("nf")).toString();
+    const QVariant month = value(QStringLiteral("yf"));
+    bool ok = false;
+    const int m = month.toInt(&ok);
+    if (!month.isNull() && ok)
+        s.yf = m;
+    return s;
+}
+
+QString allMonths()
+{
+    return QStringLiteral("所有");
+}
+
+SalaryListQuery salaryList(const QString& name, const QString& year, const QString& month)
+{
+    SalaryListQuery q{QStringLiteral("select * from h_yggzb where xm like :xm "),
+                      {{QStringLiteral(":xm"), QStringLiteral("%") + name + QStringLiteral("%")}}};
+    if (!year.isEmpty()) {
+        q.sql += QStringLiteral(" and nf= :nf ");
+        q.binds.emplace_back(QStringLiteral(":nf"), year);
+    }
+    if (month != allMonths()) {
+        q.sql += QStringLiteral(" and yf= :yf ");
+        q.binds.emplace_back(QStringLiteral(":yf"), monthNumber(month));
+    }
+    q.sql += QStringLiteral(" order by xm collate pinyin,nf,yf ");
+    return q;
+}
+
+namespace {
+
+// The columns both writes bind, in the insert's order.
+void bindSalary(SqlQuery& q, const Salary& s)
+{
+    q.bind(QStringLiteral("xm"), s.xm).bind(QStringLiteral("jbgz"), s.jbgz).bind(QStringLiteral("fwje"), s.fwje);
+    q.bind(QStringLiteral("cqts"), s.cqts).bind(QStringLiteral("tcje"), s.tcje).bind(QStringLiteral("qtje"), s.qtje);
+    q.bind(QStringLiteral("zje"), s.zje).bind(QStringLiteral("bzsm"), s.bzsm).bind(QStringLiteral("nf"), s.nf);
+    q.bind(QStringLiteral("yf"), s.yf ? QVariant(*s.yf) : QVariant(QMetaType(QMetaType::Int)));
+}
+
+} // namespace
+
+qint64 addSalary(const QSqlDatabase& db, const Salary& s)
+{
+    SqlQuery q(db, QStringLiteral("insert into h_yggzb(xm,jbgz,fwje,cqts,tcje,qtje,zje,bzsm,nf,yf)"
+                                  " values(:xm,:jbgz,:fwje,:cqts,:tcje,:qtje,:zje,:bzsm,:nf,:yf) "));
+    bindSalary(q, s);
+    q.exec();
+    const QVariant iid = q.raw().lastInsertId();
+    if (!iid.isValid())
+        throw DbError(QStringLiteral("无法取得新记录的编号"));
+    return iid.toLongLong();
+}
+
+void updateSalary(const QSqlDatabase& db, const Salary& s)
+{
+    SqlQuery q(db, QStringLiteral("update h_yggzb set xm= :xm,jbgz= :jbgz,fwje= :fwje,cqts= :cqts,tcje= :tcje,"
+                                  "qtje= :qtje,zje= :zje,bzsm= :bzsm,nf= :nf,yf= :yf  where iid= :iid "));
+    bindSalary(q, s);
+    q.bind(QStringLiteral("iid"), s.iid).exec();
+    if (q.rowsAffected() == 0)
+        throw DbError(QStringLiteral("这条工资记录已不存在，可能已被其他工作站删除"));
+}
+
+void deleteSalary(const QSqlDatabase& db, qint64 iid)
+{
+    execSql(db, QStringLiteral("delete from h_yggzb where iid= :iid "), {{":iid", iid}});
+}
+
+QStringList employeeNames(const QSqlDatabase& db)
+{
+    SqlQuery q(db, QStringLiteral("select xm from h_ygb order by xm collate pinyin "));
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << q.text(QStringLiteral("xm"));
+    return out;
+}
+
+double proposedBaseSalary(const QSqlDatabase& db, const QString& name)
+{
+    return Db::toNumber(scalar(db, QStringLiteral("select jbgz from h_ygb where xm= :xm order by iid "), {{":xm", name}}));
+}
