@@ -312,15 +312,22 @@ SqlQuery::SqlQuery(const QSqlDatabase& db, const QString& sql)
 SqlQuery& SqlQuery::bind(const QString& name, const QVariant& value)
 {
     const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+    QVariant bound;
     switch (value.metaType().id()) {
-    case QMetaType::QDate: m_binds.emplace_back(key, Db::dateParam(value.toDate())); break;
-    case QMetaType::QDateTime: m_binds.emplace_back(key, Db::dateParam(value.toDateTime())); break;
+    case QMetaType::QDate: bound = Db::dateParam(value.toDate()); break;
+    case QMetaType::QDateTime: bound = Db::dateParam(value.toDateTime()); break;
     case QMetaType::QString:
         // Typed text is stored as text, empty included; NULL is bound only as an empty QVariant.
-        m_binds.emplace_back(key, value.toString().isNull() ? QVariant(QStringLiteral("")) : value);
+        bound = value.toString().isNull() ? QVariant(QStringLiteral("")) : value;
         break;
-    default: m_binds.emplace_back(key, value); break;
+    default: bound = value; break;
     }
+    for (auto& [k, v] : m_binds)
+        if (k == key) {
+            v = std::move(bound);
+            return *this;
+        }
+    m_binds.emplace_back(key, std::move(bound));
     return *this;
 }
 
@@ -331,7 +338,10 @@ SqlQuery& SqlQuery::exec()
     if (m_binds.empty()) {
         ok = m_q.exec(m_sql);
     } else {
-        ok = m_q.prepare(m_sql);
+        // Prepared once: a statement run for many rows or companies is not
+        // parsed (on PostgreSQL: sent) again each time.
+        ok = m_prepared || m_q.prepare(m_sql);
+        m_prepared = ok;
         if (ok) {
             for (const auto& [key, v] : m_binds)
                 m_q.bindValue(key, v);

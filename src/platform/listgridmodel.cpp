@@ -152,12 +152,7 @@ QString general(qint64 units, int scale)
 
 QString dateTime(const QDateTime& dt)
 {
-    if (!dt.isValid())
-        return {};
-    const QString d = DateFormat::text(dt.date());
-    if (dt.time() == QTime(0, 0))
-        return d;
-    return d + QLatin1Char(' ') + dt.time().toString(DateFormat::longTime);
+    return DateFormat::dateTimeText(dt);
 }
 
 QDateTime toDateTime(const QVariant& v)

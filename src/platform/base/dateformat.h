@@ -10,4 +10,13 @@ inline const QString longTime = QStringLiteral("H:mm:ss");
 
 inline QString text(const QDate& d) { return d.toString(shortDate); }
 inline QDate parse(const QString& s) { return QDate::fromString(s.trimmed(), shortDate); }
+// A date-time as the program shows it: the date, then the time only when it is not midnight.
+inline QString dateTimeText(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return {};
+    if (dt.time() == QTime(0, 0))
+        return text(dt.date());
+    return text(dt.date()) + QLatin1Char(' ') + dt.time().toString(longTime);
+}
 }
