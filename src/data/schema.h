@@ -13,8 +13,9 @@ namespace schema {
 
 // 1: first release. 2: SQLite text without the program's collation,
 // PostgreSQL text without a length limit. 3: reserved order numbers, and the
-// indexes of the order lists on databases made before them.
-constexpr int kVersion = 3;
+// indexes of the order lists on databases made before them. 4: the expense
+// lines' index by partner and date carries the amount.
+constexpr int kVersion = 4;
 
 enum class Type {
     Text,      // unbounded text on both backends; size is the documents' width

@@ -3,6 +3,7 @@
 #include "db.h"
 #include "schema.h"
 #include "statementbuild.h"
+#include "statementreader.h"
 #include "statementtables.h"
 #include "testdb.h"
 #include <QDir>
@@ -188,6 +189,11 @@ private Q_SLOTS:
         QCOMPARE(h.text("zdr"), QStringLiteral("张会计"));
         QCOMPARE(h.text("lxr"), QString());
         QVERIFY(!h.value("lxr").isNull());
+        QVERIFY(h.value("sqye").isNull() && h.value("ye").isNull());
+        // The undated rows have no date, and no amounts where the Part has none.
+        QCOMPARE(scalar(local.db(), QStringLiteral("select count(*) from x_cwmxb where drq is null")).toInt(), 4);
+        QCOMPARE(scalar(local.db(), QStringLiteral("select count(*) from x_cwmxb where sl is null and dj is null")).toInt(), 7);
+        QCOMPARE(scalar(local.db(), QStringLiteral("select count(*) from x_cwmxb where ye is null")).toInt(), 11);
     }
 
     void batchOfAllCompanies_data() { addBackendRows(); }
@@ -244,6 +250,44 @@ private Q_SLOTS:
         QCOMPARE(listed(StatementFilter::Owing), (QStringList{"G001", "G004"}));
         QCOMPARE(listed(StatementFilter::Settled), (QStringList{"G002", "G003"}));
         QCOMPARE(StatementCompanyCount(local.db()), 4);
+    }
+
+    // The opening sums read years of a partner's lines from the index alone;
+    // a database of version 3 gets that index in place of the old one, and
+    // the workstation's file drops its index by company name.
+    void lineIndexCarriesAmounts_data() { addBackendRows(); }
+    void lineIndexCarriesAmounts()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        const bool pg = t.backend() == TestDb::Backend::Postgres;
+        const auto indexExists = [&](const char* name) {
+            return scalar(db, pg ? QStringLiteral("select count(*) from pg_indexes where indexname = :n")
+                                 : QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = :n"),
+                          {{":n", QString::fromLatin1(name)}})
+                       .toInt()
+                > 0;
+        };
+        execSql(db, QStringLiteral("DROP INDEX ix_h_ddzcmxb_zcgsbh_zcdrq_je"));
+        execSql(db, QStringLiteral("CREATE INDEX ix_h_ddzcmxb_zcgsbh_zcdrq ON h_ddzcmxb (zcgsbh, zcdrq)"));
+        execSql(db, QStringLiteral("update velnaro_schema set version = 3"));
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        QVERIFY(indexExists("ix_h_ddzcmxb_zcgsbh_zcdrq_je"));
+        QVERIFY(!indexExists("ix_h_ddzcmxb_zcgsbh_zcdrq"));
+        // The workstation's file loses the index by company name.
+        LocalDb local;
+        execSql(local.db(), QStringLiteral("CREATE INDEX ix_x_cwmxb_khmc ON x_cwmxb (khmc)"));
+        execSql(local.db(), QStringLiteral("update velnaro_schema set version = 3"));
+        schema::ensureLocalSchema(local.db());
+        QCOMPARE(scalar(local.db(), QStringLiteral("select count(*) from sqlite_master where name = 'ix_x_cwmxb_khmc'")).toInt(), 0);
+        if (!pg) {
+            SqlQuery plan(db, QStringLiteral("explain query plan ") + StatementReadSql::openingLines);
+            plan.bind(QStringLiteral("zcgsbh"), QStringLiteral("G1")).bind(QStringLiteral("rq0"), QDate(2024, 1, 1)).exec();
+            QVERIFY(plan.next());
+            QVERIFY2(plan.text(QStringLiteral("detail")).contains(QStringLiteral("COVERING INDEX ix_h_ddzcmxb_zcgsbh_zcdrq_je")),
+                     qPrintable(plan.text(QStringLiteral("detail"))));
+        }
     }
 
     // A build that fails halfway leaves the previous statement as it was.

@@ -2,21 +2,6 @@
 
 namespace {
 
-// Sums of amounts in ten-thousandths (the stored scale), added as integers
-// so both backends give the same exact sum.
-const QString kOpeningLinesSql = QStringLiteral(
-    "select sum(cast(round(je*10000) as bigint)) as expr1001 from h_ddzcmxb where zcgsbh= :zcgsbh and zcdrq< :rq0 ");
-const QString kOpeningPaymentsSql = QStringLiteral(
-    "select sum(cast(round(hkje*10000) as bigint)) as expr1001 from dd_hkb "
-    "where khbh= :khbh and djrq< :rq0 and bz= :bz ");
-// The period's end binds as the day after it: a time of day on the last day stays in.
-const QString kLinesSql = QStringLiteral(
-    "select iid, zcdrq, djh, zcxmmc, sl, dj, je, bzsm from h_ddzcmxb "
-    "where zcgsbh= :zcgsbh and zcdrq>= :rq0 and zcdrq< :rq1 order by zcdrq, iid");
-const QString kPaymentsSql = QStringLiteral(
-    "select iid, zddh, djrq, hkje, zy, bzsm from dd_hkb "
-    "where khbh= :khbh and bz= :bz and djrq>= :rq0 and djrq< :rq1 order by zddh, iid");
-
 double unitsSum(SqlQuery& q)
 {
     MoneySum s;
@@ -36,10 +21,10 @@ double unitsSum(SqlQuery& q)
 
 StatementReader::StatementReader(const QSqlDatabase& business)
     : m_db(business),
-      m_openingLines(business, kOpeningLinesSql),
-      m_openingPayments(business, kOpeningPaymentsSql),
-      m_lines(business, kLinesSql),
-      m_payments(business, kPaymentsSql)
+      m_openingLines(business, StatementReadSql::openingLines),
+      m_openingPayments(business, StatementReadSql::openingPayments),
+      m_lines(business, StatementReadSql::lines),
+      m_payments(business, StatementReadSql::payments)
 {
     m_lines.raw().setForwardOnly(true);
     m_payments.raw().setForwardOnly(true);
@@ -100,12 +85,12 @@ void StatementReader::read(const QString& number, const QDate& start, const QDat
 
 QString StatementReader::phone(const QString& number)
 {
-    return scalar(m_db, QStringLiteral("select lxdh from h_hzgsmcb where gsbh= :gsbh "), {{":gsbh", number}}).toString();
+    return scalar(m_db, StatementReadSql::phone, {{":gsbh", number}}).toString();
 }
 
 std::vector<StatementPartner> StatementReader::partners()
 {
-    SqlQuery q(m_db, QStringLiteral("select gsbh, hzgsmc from h_hzgsmcb order by gsbh "));
+    SqlQuery q(m_db, StatementReadSql::partners);
     q.raw().setForwardOnly(true);
     q.exec();
     std::vector<StatementPartner> out;

@@ -4,6 +4,26 @@
 #include <QSqlDatabase>
 #include <vector>
 
+// What a statement reads, by partner number.
+namespace StatementReadSql {
+// Sums of amounts in ten-thousandths (the stored scale), added as integers
+// so both backends give the same exact sum.
+inline const QString openingLines = QStringLiteral(
+    "select sum(cast(round(je*10000) as bigint)) as expr1001 from h_ddzcmxb where zcgsbh= :zcgsbh and zcdrq< :rq0 ");
+inline const QString openingPayments = QStringLiteral(
+    "select sum(cast(round(hkje*10000) as bigint)) as expr1001 from dd_hkb "
+    "where khbh= :khbh and djrq< :rq0 and bz= :bz ");
+// The period's end binds as the day after it: a time of day on the last day stays in.
+inline const QString lines = QStringLiteral(
+    "select iid, zcdrq, djh, zcxmmc, sl, dj, je, bzsm from h_ddzcmxb "
+    "where zcgsbh= :zcgsbh and zcdrq>= :rq0 and zcdrq< :rq1 order by zcdrq, iid");
+inline const QString payments = QStringLiteral(
+    "select iid, zddh, djrq, hkje, zy, bzsm from dd_hkb "
+    "where khbh= :khbh and bz= :bz and djrq>= :rq0 and djrq< :rq1 order by zddh, iid");
+inline const QString phone = QStringLiteral("select lxdh from h_hzgsmcb where gsbh= :gsbh ");
+inline const QString partners = QStringLiteral("select gsbh, hzgsmc from h_hzgsmcb order by gsbh ");
+}
+
 // A partner company as the statement walks them.
 struct StatementPartner {
     QString number;   // gsbh

@@ -32,10 +32,24 @@ StatementWriter::~StatementWriter() = default;
 
 void StatementWriter::add(const Statement& s)
 {
+    // Every row carries the period, and a dated row sorts by its own date:
+    // each date is converted once.
+    const QVariant ksrq = Db::dateParam(s.summary.ksrq);
+    const QVariant jsrq = Db::dateParam(s.summary.jsrq);
+    QDateTime lastKey;
+    QVariant lastKeyParam;
     for (const StatementRow& r : s.rows) {
+        const QVariant drq = r.drq.isValid() ? Db::dateParam(r.drq) : QVariant();
+        if (r.pxdrq == r.drq) {
+            lastKeyParam = drq;
+            lastKey = r.pxdrq;
+        } else if (r.pxdrq != lastKey || !lastKeyParam.isValid()) {
+            lastKeyParam = Db::dateParam(r.pxdrq);
+            lastKey = r.pxdrq;
+        }
         m_line.bind(QStringLiteral("khbh"), r.khbh)
             .bind(QStringLiteral("khmc"), r.khmc)
-            .bind(QStringLiteral("drq"), r.drq)
+            .bind(QStringLiteral("drq"), drq)
             .bind(QStringLiteral("strdrq"), r.strdrq)
             .bind(QStringLiteral("djh"), r.djh)
             .bind(QStringLiteral("spmc"), r.spmc)
@@ -48,9 +62,9 @@ void StatementWriter::add(const Statement& s)
             .bind(QStringLiteral("qkje"), amount(r.qkje))
             .bind(QStringLiteral("ye"), amount(r.ye))
             .bind(QStringLiteral("bzsm"), r.bzsm)
-            .bind(QStringLiteral("ksrq"), r.ksrq)
-            .bind(QStringLiteral("jsrq"), r.jsrq)
-            .bind(QStringLiteral("pxdrq"), r.pxdrq)
+            .bind(QStringLiteral("ksrq"), ksrq)
+            .bind(QStringLiteral("jsrq"), jsrq)
+            .bind(QStringLiteral("pxdrq"), lastKeyParam)
             .exec();
     }
     const StatementSummary& h = s.summary;
@@ -59,8 +73,8 @@ void StatementWriter::add(const Statement& s)
         .bind(QStringLiteral("lxr"), h.lxr)
         .bind(QStringLiteral("lxdh"), h.lxdh)
         .bind(QStringLiteral("czhm"), h.czhm)
-        .bind(QStringLiteral("ksrq"), h.ksrq)
-        .bind(QStringLiteral("jsrq"), h.jsrq)
+        .bind(QStringLiteral("ksrq"), ksrq)
+        .bind(QStringLiteral("jsrq"), jsrq)
         .bind(QStringLiteral("sqje"), h.sqje)
         .bind(QStringLiteral("sqye"), amount(h.sqye))
         .bind(QStringLiteral("bqxsje"), h.bqxsje)
