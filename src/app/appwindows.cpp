@@ -7,6 +7,7 @@
 #include "initialisewindow.h"
 #include "grantswindow.h"
 #include "supportwindow.h"
+#include "statementwindow.h"
 
 void registerAppWindows(TFormmain& mainForm)
 {
@@ -17,4 +18,5 @@ void registerAppWindows(TFormmain& mainForm)
     mainForm.registerWindow(QStringLiteral("s_czysqgl"), [] { return new Tyhsqglfm(dbhouse().business()); });
     mainForm.registerWindow(QStringLiteral("s_csh"), [] { return new TFormxtcsh(dbhouse().business()); });
     mainForm.registerWindow(QStringLiteral("N4"), [] { return new TFormzxbz; }, /*normalSize=*/true);
+    mainForm.registerWindow(QStringLiteral("N35"), [] { return createStatementWindow(); });
 }

@@ -65,7 +65,7 @@ StatementInput input(const char* start, const char* end, double openingPurchases
     return in;
 }
 
-// The Part's worked statement, built in 2024.
+// A worked statement, built in 2024.
 StatementInput workedExample()
 {
     StatementInput in = input("2024-01-01", "2024-03-31", 30, 10);
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(!s.rows[0].sl && !s.rows[0].dj);
         QCOMPARE(s.rows[3].drq, at("2024-01-10"));
 
-        // The Part's sort keys when the period lies within ten years of today.
+        // The usual sort keys when the period lies within ten years of today.
         const auto key = [&](int i) { return s.rows[size_t(i)].pxdrq; };
         QCOMPARE(key(0), QDateTime(kToday.addDays(-3650), QTime(0, 0)));
         QCOMPARE(key(6), QDateTime(kToday.addDays(3000), QTime(0, 0)));
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QVERIFY(s.rows[3].pxdrq < s.rows[2].pxdrq);
     }
 
-    // What a build checks before anything is touched, in the Part's order.
+    // What a build checks before anything is touched, in order.
     void inputsCheckedFirst()
     {
         QCOMPARE(StatementMissingField({}, {}, {}, true), QStringLiteral("合作公司编号不能为空！"));

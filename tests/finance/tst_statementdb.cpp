@@ -5,14 +5,13 @@
 #include "statementbuild.h"
 #include "statementreader.h"
 #include "statementtables.h"
+#include "statementfixture.h"
 #include "testdb.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-const QString kNote = QStringLiteral("(所在月份没有销售明细记录,财务对账放到最后了)");
 
 // The workstation's own statement file beside a test's business database.
 class LocalDb {
@@ -29,44 +28,6 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-QDateTime at(const char* text)
-{
-    const QString s = QString::fromLatin1(text);
-    return s.size() > 10 ? QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm"))
-                         : QDateTime(QDate::fromString(s, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-}
-
-void partner(const QSqlDatabase& db, const QString& gsbh, const QString& name, const QString& phone = {})
-{
-    execSql(db, QStringLiteral("insert into h_hzgsmcb(gsbh, hzgsmc, lxdh) values(:g, :n, :p)"),
-            {{":g", gsbh}, {":n", name}, {":p", phone}});
-}
-
-// Numbers of the rows a test inserts, from 1 in each test.
-int g_expenseSerial = 0;
-int g_paymentSerial = 0;
-
-void expense(const QSqlDatabase& db, const QString& gsbh, const char* date, double je, const char* item = "鲜花")
-{
-    const int serial = ++g_expenseSerial;
-    execSql(db,
-            QStringLiteral("insert into h_ddzcmxb(djh, zcdrq, zcgsbh, zcgsmc, zcxmmc, sl, dj, je, bzsm) "
-                           "values(:djh, :d, :g, :g, :item, 2, :dj, :je, :bz)"),
-            {{":djh", QStringLiteral("H%1").arg(serial, 4, 10, QLatin1Char('0'))}, {":d", at(date)}, {":g", gsbh},
-             {":item", QString::fromUtf8(item)}, {":dj", je / 2}, {":je", je}, {":bz", QStringLiteral("线%1").arg(serial)}});
-}
-
-void payment(const QSqlDatabase& db, const QString& khbh, const char* date, double hkje,
-             const QString& bz = QStringLiteral("应付款"))
-{
-    const int serial = ++g_paymentSerial;
-    execSql(db,
-            QStringLiteral("insert into dd_hkb(zddh, khbh, khmc, djrq, hkje, bz, zy, bzsm) "
-                           "values(:z, :k, :k, :d, :h, :bz, '', :bzsm)"),
-            {{":z", QStringLiteral("CW%1").arg(serial, 5, 10, QLatin1Char('0'))}, {":k", khbh}, {":d", at(date)},
-             {":h", hkje}, {":bz", bz}, {":bzsm", QStringLiteral("付%1").arg(serial)}});
-}
 
 QString num(const QVariant& v)
 {
@@ -111,42 +72,12 @@ QStringList snapshot(const QSqlDatabase& local)
     return lines(local, QStringLiteral("iid")) + summaries(local);
 }
 
-const StatementPeriod kFirstQuarter{QDate(2024, 1, 1), QDate(2024, 3, 31), QDate(2024, 6, 30)};
-
-// The Part's worked example for G001, with what must stay out of it: lines
-// and payments of G002 (same name), a payment of another kind, a line after
-// the end; a line at 18:30 on the end day belongs in it.
-void workedExample(const QSqlDatabase& db)
-{
-    partner(db, QStringLiteral("G001"), QStringLiteral("花艺公司"), QStringLiteral("13800000000"));
-    partner(db, QStringLiteral("G002"), QStringLiteral("花艺公司"));
-    expense(db, QStringLiteral("G001"), "2023-11-02", 10.1);
-    expense(db, QStringLiteral("G001"), "2023-12-31 18:00", 19.9);
-    payment(db, QStringLiteral("G001"), "2023-12-15", 9.7);
-    payment(db, QStringLiteral("G001"), "2023-12-16", 0.3);
-    expense(db, QStringLiteral("G001"), "2024-01-20", 50);
-    expense(db, QStringLiteral("G001"), "2024-01-05", 100);
-    expense(db, QStringLiteral("G001"), "2024-03-03", 200);
-    expense(db, QStringLiteral("G001"), "2024-03-31 18:30", 25);
-    expense(db, QStringLiteral("G001"), "2024-04-01", 1000);
-    payment(db, QStringLiteral("G001"), "2024-01-10", 80);
-    payment(db, QStringLiteral("G001"), "2024-02-15", 40);
-    payment(db, QStringLiteral("G001"), "2024-03-20", 100);
-    payment(db, QStringLiteral("G001"), "2024-03-21", 500, QStringLiteral("预付款"));
-    expense(db, QStringLiteral("G002"), "2024-01-06", 7);
-    payment(db, QStringLiteral("G002"), "2024-01-07", 3);
-}
-
 } // namespace
 
 class TestStatementDb : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        g_expenseSerial = 0;
-        g_paymentSerial = 0;
-    }
+    void init() { resetFixtureSerials(); }
 
     void singleStatement_data() { addBackendRows(); }
     void singleStatement()
@@ -190,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(h.text("lxr"), QString());
         QVERIFY(!h.value("lxr").isNull());
         QVERIFY(h.value("sqye").isNull() && h.value("ye").isNull());
-        // The undated rows have no date, and no amounts where the Part has none.
+        // The undated rows have no date, and no amounts where their kind has none.
         QCOMPARE(scalar(local.db(), QStringLiteral("select count(*) from x_cwmxb where drq is null")).toInt(), 4);
         QCOMPARE(scalar(local.db(), QStringLiteral("select count(*) from x_cwmxb where sl is null and dj is null")).toInt(), 7);
         QCOMPARE(scalar(local.db(), QStringLiteral("select count(*) from x_cwmxb where ye is null")).toInt(), 11);

@@ -65,9 +65,10 @@ public:
     explicit Builder(const StatementInput& in) : m_in(in), m_batch(in.kind == StatementKind::Batch)
     {
         const QDate today = in.today;
-        // The Part's offsets from today, kept clear of the period so that a
-        // period far from today still sorts: the opening row before its
-        // first day, moved and later payments and the total after its last.
+        // Offsets from today (3650 days back; 3000, 3635, 3640 ahead), kept
+        // clear of the period so that a period far from today still sorts:
+        // the opening row before its first day, moved and later payments
+        // and the total after its last.
         m_openingKey = dayStart(std::min({today.addDays(-3650), in.start.addDays(-1), in.end.addDays(-1)}));
         const QDate moved = std::max(today.addDays(3000), in.end.addDays(1));
         const QDate later = std::max(today.addDays(3635), moved.addDays(1));
