@@ -302,6 +302,15 @@ private Q_SLOTS:
             QCOMPARE(other.summaryGrid->rowCount(), 4);
         }
 
+        // A date that is no date stops the build before anything changes.
+        w.batchEndEdit->setText(QStringLiteral("2024-13-01"));
+        p.fake.clear();
+        w.batchBuildButton->click();
+        QCOMPARE(p.fake.shown.size(), size_t(1));
+        QCOMPARE(p.fake.shown[0].kind, UiServices::Box::Stop);
+        QCOMPARE(w.summaryGrid->rowCount(), 4);
+        QCOMPARE(StatementCompanyCount(p.local()), 4);
+
         // A build that fails leaves the previous statement, and the page shows it.
         execSql(p.local(), QStringLiteral("create trigger fail_company before insert on x_cwmxb when new.khbh = 'G003' "
                                           "begin select raise(abort, 'injected'); end"));
