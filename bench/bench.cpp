@@ -11,6 +11,7 @@
 // the ratio is taken pair by pair and reported as min / median / max.
 #include "benchdata.h"
 #include "benchops.h"
+#include "benchstatement.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -230,6 +231,63 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
     ms.push_back({QStringLiteral(".csv export, the rows into the grid alone (no file)"), rowsText(exportRows),
                   {QStringLiteral("project"), op({QStringLiteral("csv-rows"), db100, QString::number(exportRows), dir}), false},
                   sqliteCsv});
+
+    // The statement of account: 1,000 partners, 1M expense lines, 100k payments.
+    static const QStringList statementOps{QStringLiteral("statement-single"), QStringLiteral("statement-single-pg"),
+                                          QStringLiteral("statement-batch"), QStringLiteral("statement-batch-pg")};
+    const bool statements = only.isEmpty() || std::any_of(statementOps.begin(), statementOps.end(),
+                                                          [&](const QString& o) { return only.contains(o); });
+    if (statements) {
+        const StatementBenchSize size = statementBenchSize(quick);
+        const QString stmtDb = QDir(dir).filePath(QStringLiteral("statements.db"));
+        const QString localDb = QDir(dir).filePath(QStringLiteral("statement-program"));
+        out << "Preparing the statement data ...\n";
+        out.flush();
+        makeSqliteStatements(stmtDb, size);
+        PgTarget stmtTarget;
+        if (pg) {
+            stmtTarget = pgTarget(QStringLiteral("velnaro_bench_stmt"));
+            makePgStatements(stmtTarget, size);
+        }
+        const auto script = [&](const QString& name, const QString& text) {
+            const QString path = QDir(dir).filePath(name);
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
+                throw BenchError(QStringLiteral("cannot write ") + path);
+            return path;
+        };
+        const QString single = script(QStringLiteral("statement-single.sql"), statementScript(true, size.partners));
+        const QString batch = script(QStringLiteral("statement-batch.sql"), statementScript(false, size.partners));
+        const QString rows = QStringLiteral("%1 partners, %2 lines, %3 payments")
+                                 .arg(rowsText(size.partners), rowsText(size.lines), rowsText(size.payments));
+        // The single statement is a few statements of a few milliseconds:
+        // both sides give the statements' own time. The batch is timed whole.
+        ms.push_back({QStringLiteral("statement of the largest partner (SQLite)"), rows,
+                      {QStringLiteral("project"), op({QStringLiteral("statement-single"), stmtDb, localDb}), true},
+                      {QStringLiteral("sqlite3, the same reads (.timer)"),
+                       {QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("sqlite3 -cmd '.timer on' \"$0\" \".read $1\" | awk '/^Run Time:/ { s += $4 } END { print \"ms=\" s * 1000 }'"),
+                        stmtDb, single},
+                       true}});
+        ms.push_back({QStringLiteral("statement of every partner (SQLite)"), rows,
+                      {QStringLiteral("project"), op({QStringLiteral("statement-batch"), stmtDb, localDb}), true},
+                      {QStringLiteral("sqlite3, the same reads"), {QStringLiteral("sqlite3"), stmtDb, QStringLiteral(".read ") + batch},
+                       false}});
+        if (pg) {
+            const QStringList psql = psqlArgs(stmtTarget, {}).mid(0, 11);
+            ms.push_back({QStringLiteral("statement of the largest partner (PostgreSQL)"), rows,
+                          {QStringLiteral("project"), op({QStringLiteral("statement-single-pg"), stmtTarget.dbName, localDb}), true},
+                          {QStringLiteral("psql, the same reads (\\timing)"),
+                           QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                       QStringLiteral("\"$@\" -c '\\timing on' -f \"$0\" -o /dev/null | awk '/^Time:/ { s += $2 } END { print \"ms=\" s }'"),
+                                       single} + psql,
+                           true}});
+            ms.push_back({QStringLiteral("statement of every partner (PostgreSQL)"), rows,
+                          {QStringLiteral("project"), op({QStringLiteral("statement-batch-pg"), stmtTarget.dbName, localDb}), true},
+                          {QStringLiteral("psql, the same reads"),
+                           psql + QStringList{QStringLiteral("-f"), batch, QStringLiteral("-o"), QStringLiteral("/dev/null")}, false}});
+        }
+    }
 
     out << "\n| work | rows | project, median (min–max) | anchor, median (min–max) | ratio project ÷ anchor, median (min–max) | peak MiB project / anchor |\n";
     out << "|---|---|---|---|---|---|\n";

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
 
 namespace {
 
@@ -77,15 +78,16 @@ QString env(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
 } // namespace
 
-void makeSqliteCatalogue(const QString& path, int n)
+void makeSqliteDatabase(const QString& path, const std::function<bool(const QSqlDatabase&)>& ready,
+                        const std::function<void(const QSqlDatabase&)>& fill)
 {
     const QString conn = QStringLiteral("bench_gen");
     {
         if (QFileInfo::exists(path)) {
             QSqlDatabase db = Db::openSqlite(conn, path);
-            const int have = itemCount(db);
-            if (have == n) {
-                db.close();
+            const bool done = ready(db);
+            db.close();
+            if (done) {
                 Db::close(conn);
                 return;
             }
@@ -96,10 +98,16 @@ void makeSqliteCatalogue(const QString& path, int n)
         QFile::remove(path + QStringLiteral("-shm"));
         QSqlDatabase db = Db::openSqlite(conn, path);
         schema::ensureBusinessSchema(db, QStringLiteral("1"));
-        fill(db, n);
+        fill(db);
         execSql(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     Db::close(conn);
+}
+
+void makeSqliteCatalogue(const QString& path, int n)
+{
+    makeSqliteDatabase(path, [n](const QSqlDatabase& db) { return itemCount(db) == n; },
+                       [n](const QSqlDatabase& db) { fill(db, n); });
 }
 
 bool pgAvailable() { return !env("VELNARO_PG_HOST").isEmpty() && !env("VELNARO_PG_PORT").isEmpty(); }
@@ -114,7 +122,8 @@ PgTarget pgTarget(const QString& dbName)
     return t;
 }
 
-void makePgCatalogue(const PgTarget& t, int n)
+void makePgDatabase(const PgTarget& t, const std::function<bool(const QSqlDatabase&)>& ready,
+                    const std::function<void(const QSqlDatabase&)>& fill)
 {
     const QString conn = QStringLiteral("bench_pg");
     {
@@ -126,9 +135,9 @@ void makePgCatalogue(const PgTarget& t, int n)
         if (exists) {
             {
                 QSqlDatabase db = Db::openPostgres(conn, t.host, t.port, t.dbName, t.user);
-                const int have = itemCount(db);
+                const bool done = ready(db);
                 db.close();
-                if (have == n) {
+                if (done) {
                     Db::close(conn);
                     admin.close();
                     Db::close(conn + QStringLiteral("_admin"));
@@ -146,10 +155,16 @@ void makePgCatalogue(const PgTarget& t, int n)
     {
         QSqlDatabase db = Db::openPostgres(conn, t.host, t.port, t.dbName, t.user);
         schema::ensureBusinessSchema(db, QStringLiteral("1"));
-        fill(db, n);
+        fill(db);
         execSql(db, QStringLiteral("VACUUM ANALYZE"));
     }
     Db::close(conn);
+}
+
+void makePgCatalogue(const PgTarget& t, int n)
+{
+    makePgDatabase(t, [n](const QSqlDatabase& db) { return itemCount(db) == n; },
+                   [n](const QSqlDatabase& db) { fill(db, n); });
 }
 
 QStringList psqlArgs(const PgTarget& t, const QString& sql)

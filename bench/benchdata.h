@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 class BenchError : public std::runtime_error {
@@ -21,6 +22,13 @@ inline constexpr const char* kCliSearchBestSql =
     "select * from h_srmcb not indexed where xmmc like '%XH%' or pyzjh like '%XH%' order by +xmmc";
 inline constexpr const char* kCliCsvSql = "select xmmc, dj, bzsm, pyzjh, iid from h_srmcb order by iid limit %1";
 
+class QSqlDatabase;
+
+// A business database in the program's own schema, made by fill and reused
+// while ready says it holds what fill makes.
+void makeSqliteDatabase(const QString& path, const std::function<bool(const QSqlDatabase&)>& ready,
+                        const std::function<void(const QSqlDatabase&)>& fill);
+
 // A business database in the program's own schema with n income items
 // (plus a few employees and partners), made once and reused while it has n.
 void makeSqliteCatalogue(const QString& path, int n);
@@ -33,6 +41,8 @@ struct PgTarget {
 };
 bool pgAvailable();
 PgTarget pgTarget(const QString& dbName);
+void makePgDatabase(const PgTarget& t, const std::function<bool(const QSqlDatabase&)>& ready,
+                    const std::function<void(const QSqlDatabase&)>& fill);
 void makePgCatalogue(const PgTarget& t, int n);
 QStringList psqlArgs(const PgTarget& t, const QString& sql);
 

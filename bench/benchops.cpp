@@ -1,5 +1,6 @@
 #include "benchops.h"
 #include "benchdata.h"
+#include "benchstatement.h"
 #include "cataloguedb.h"
 #include "cataloguelist.h"
 #include "datamodule.h"
@@ -9,6 +10,7 @@
 #include "itemimport.h"
 #include "listgrid.h"
 #include "settings.h"
+#include "statementbuild.h"
 #include "workbook.h"
 #include <QApplication>
 #include <QDir>
@@ -335,6 +337,29 @@ int csv(int argc, char** argv, bool rowsOnly)
     return 0;
 }
 
+// The statement of the largest company, or of every company, for the
+// bench's month: read, built and written into the workstation's file of a
+// program folder that keeps it from run to run, as an installation does.
+int statement(const QSqlDatabase& business, const QString& programDir, bool all)
+{
+    QDir().mkpath(programDir);
+    TGlobal settings(QDir(programDir).filePath(QStringLiteral("velnaro")));
+    setGlobal(&settings);
+    Tdbhouse data(settings);
+    QString why;
+    if (!data.openLocal(&why))
+        throw BenchError(why);
+    const QSqlDatabase local = data.local();
+    const StatementPeriod period{kStatementStart, kStatementEnd, QDate::currentDate()};
+    QElapsedTimer t;
+    t.start();
+    const bool built = all ? BuildAllStatements(business, local, period, QStringLiteral("bench")) > 0
+                           : BuildPartnerStatement(business, local, largestPartner(), QStringLiteral("bench"), period,
+                                                   QStringLiteral("bench")).rows.size() > 3;
+    report(t);
+    return built ? 0 : 1;
+}
+
 } // namespace
 
 int runOperation(int argc, char** argv)
@@ -360,6 +385,13 @@ int runOperation(int argc, char** argv)
         if (name == "list-rows-pg") {
             const PgTarget t = pgTarget(arg(3));
             return listRows(Db::openPostgres(QStringLiteral("bench"), t.host, t.port, t.dbName, t.user));
+        }
+        if (name == "statement-single" || name == "statement-batch")
+            return statement(Db::openSqlite(QStringLiteral("bench"), arg(3)), arg(4), name == "statement-batch");
+        if (name == "statement-single-pg" || name == "statement-batch-pg") {
+            const PgTarget t = pgTarget(arg(3));
+            return statement(Db::openPostgres(QStringLiteral("bench"), t.host, t.port, t.dbName, t.user), arg(4),
+                             name == "statement-batch-pg");
         }
         if (name == "search")
             return search(arg(3));

@@ -10,6 +10,7 @@
 #include "grantswindow.h"
 #include "supportwindow.h"
 #include "paymentlist.h"
+#include "statementwindow.h"
 
 void registerAppWindows(TFormmain& mainForm)
 {
@@ -23,4 +24,5 @@ void registerAppWindows(TFormmain& mainForm)
     mainForm.registerWindow(QStringLiteral("s_csh"), [] { return new TFormxtcsh(dbhouse().business()); });
     mainForm.registerWindow(QStringLiteral("N4"), [] { return new TFormzxbz; }, /*normalSize=*/true);
     mainForm.registerWindow(QStringLiteral("N26"), createPaymentsWindow); // and its navigation button
+    mainForm.registerWindow(QStringLiteral("N35"), [] { return createStatementWindow(); });
 }

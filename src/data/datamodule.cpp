@@ -43,6 +43,10 @@ bool Tdbhouse::openLocal(QString* error)
         if (!QDir().mkpath(datDir()))
             throw DbError(QStringLiteral("无法创建目录 %1").arg(datDir()));
         QSqlDatabase db = Db::openSqlite(QString::fromLatin1(kLocal), QDir(datDir()).filePath(localFileName()));
+        // Working copies rebuilt from the business data at will: a power cut
+        // may cost the last build (never the file's consistency), so a
+        // commit does not wait for the disk.
+        execSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         schema::ensureLocalSchema(db);
         return true;
     } catch (const DbError& e) {

@@ -330,7 +330,15 @@ SqlQuery::SqlQuery(const QSqlDatabase& db, const QString& sql)
 
 SqlQuery& SqlQuery::bind(const QString& name, const QVariant& value)
 {
-    m_binds.emplace_back(paramName(name), Db::param(value));
+    // Binding a name again replaces its value: a prepared statement is reused.
+    QString key = paramName(name);
+    QVariant bound = Db::param(value);
+    for (auto& [k, v] : m_binds)
+        if (k == key) {
+            v = std::move(bound);
+            return *this;
+        }
+    m_binds.emplace_back(std::move(key), std::move(bound));
     return *this;
 }
 
@@ -341,7 +349,10 @@ SqlQuery& SqlQuery::exec()
     if (m_binds.empty()) {
         ok = m_q.exec(m_sql);
     } else {
-        ok = m_q.prepare(m_sql);
+        // Prepared once: a statement run for many rows or companies is not
+        // parsed (on PostgreSQL: sent) again each time.
+        ok = m_prepared || m_q.prepare(m_sql);
+        m_prepared = ok;
         if (ok) {
             for (const auto& [key, v] : m_binds)
                 m_q.bindValue(key, v);

@@ -113,8 +113,10 @@ public:
     SqlQuery(const QSqlDatabase& db, const QString& sql);
 
     // QDate and QDateTime are converted with Db::dateParam; a null QString binds
-    // as empty text (bind an empty QVariant for NULL).
+    // as empty text (bind an empty QVariant for NULL). Binding a name again
+    // replaces its value, so one query runs again with new values.
     SqlQuery& bind(const QString& name, const QVariant& value);
+    // The statement is prepared at the first run only.
     SqlQuery& exec();
 
     // False after the last row; a row the backend failed to deliver (a
@@ -133,6 +135,7 @@ private:
     QSqlQuery m_q;
     QString m_sql;
     std::vector<std::pair<QString, QVariant>> m_binds;
+    bool m_prepared = false;
 };
 
 // One statement prepared once and run for many rows (an import), binds

@@ -354,6 +354,9 @@ void ensureBusinessSchema(QSqlDatabase db, const QString& initialPassword)
     const int found = build(db, businessTables());
     if (found == 0)
         seedBusiness(db, initialPassword);
+    // Replaced in version 5 by the one that carries the amount.
+    if (found > 0 && found < 5)
+        execSql(db, QStringLiteral("DROP INDEX IF EXISTS ix_h_ddzcmxb_zcgsbh_zcdrq"));
     // An upgrade rebuilt or retyped tables full of rows and left them
     // without the planner's statistics; a new database has no rows to count.
     if (found > 0 && found < kVersion)
@@ -366,7 +369,10 @@ void ensureLocalSchema(QSqlDatabase db)
     if (checkedVersion(db) == kVersion)
         return;
     WriteTransaction tx(db, QStringLiteral("velnaro local schema"));
-    build(db, localTables());
+    const int found = build(db, localTables());
+    // Before version 5 the batch found a company's lines by name.
+    if (found > 0 && found < 5)
+        execSql(db, QStringLiteral("DROP INDEX IF EXISTS ix_x_cwmxb_khmc"));
     tx.commit();
 }
 

@@ -14,8 +14,9 @@ namespace schema {
 // 1: first release. 2: SQLite text without the program's collation,
 // PostgreSQL text without a length limit. 3: reserved order numbers, and the
 // indexes of the order lists on databases made before them.
-// 4: the salary month h_yggzb.yf as a whole number.
-constexpr int kVersion = 4;
+// 4: the salary month h_yggzb.yf as a whole number. 5: the expense lines'
+// index by partner and date carries the amount.
+constexpr int kVersion = 5;
 
 enum class Type {
     Text,      // unbounded text on both backends; size is the documents' width

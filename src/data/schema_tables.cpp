@@ -360,7 +360,9 @@ const std::vector<Table>& businessTables()
              text("jsfs", 100),
          },
          {},
-         {{"djh"}, {"zcgsbh", "zcdrq"}}},
+         // A partner's lines by date, with their amounts: the statement of
+         // account sums years of them without reading the table.
+         {{"djh"}, {"zcgsbh", "zcdrq", "je"}}},
 
         // ---- Finance ----
 
@@ -477,8 +479,9 @@ const std::vector<Table>& businessTables()
 const std::vector<Table>& localTables()
 {
     static const std::vector<Table> tables{
-        // Working lines of the statement of account
-        {"x_cwmxb", true, statementLineColumns(), {}, {{"khbh"}, {"khmc"}}},
+        // Working lines of the statement of account; a company's lines are
+        // found by its number (names may repeat)
+        {"x_cwmxb", true, statementLineColumns(), {}, {{"khbh"}}},
 
         // Statement summary, one row per partner company
         {"x_cwhzb", true, statementSummaryColumns(), {}, {{"khbh"}}},

@@ -28,6 +28,11 @@ private Q_SLOTS:
         QTest::newRow("NULL") << QVariant(QMetaType(QMetaType::QString)) << QDateTime();
         QTest::newRow("empty") << QVariant(QString()) << QDateTime();
         QTest::newRow("no month 13") << QVariant(QStringLiteral("2024-13-07")) << QDateTime();
+        QTest::newRow("no 30 February") << QVariant(QStringLiteral("2024-02-30 10:30:00")) << QDateTime();
+        QTest::newRow("no hour 24") << QVariant(QStringLiteral("2024-05-07 24:00:00")) << QDateTime();
+        QTest::newRow("a sign for a digit") << QVariant(QStringLiteral("+024-05-07")) << QDateTime();
+        QTest::newRow("leap day") << QVariant(QStringLiteral("2024-02-29 23:59:59"))
+                                  << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59));
         QTest::newRow("other order") << QVariant(QStringLiteral("07.05.2024")) << QDateTime();
         QTest::newRow("trailing text") << QVariant(QStringLiteral("2024-05-07 10:30 x")) << QDateTime();
         QTest::newRow("a number") << QVariant(45419.0) << QDateTime();

@@ -1,6 +1,6 @@
 #include "pyfixture.h"
 #include "schema.h"
-#include "statementfixture.h"
+#include "statementprintfixture.h"
 #include "xlswriter.h"
 #include <QJsonArray>
 #include <QJsonDocument>

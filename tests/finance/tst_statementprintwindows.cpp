@@ -2,7 +2,7 @@
 #include "datamodule.h"
 #include "fakeui.h"
 #include "settings.h"
-#include "statementfixture.h"
+#include "statementprintfixture.h"
 #include "statementprint.h"
 #include "statementprintdesigner.h"
 #include "testdb.h"

@@ -406,7 +406,7 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         const QSqlDatabase db = t.db();
         openSchema(db);
-        const QStringList indexes{"ix_h_ddsrmxb_djh", "ix_h_ddskmxb_djh", "ix_h_ddzcmxb_djh", "ix_h_ddzcmxb_zcgsbh_zcdrq",
+        const QStringList indexes{"ix_h_ddsrmxb_djh", "ix_h_ddskmxb_djh", "ix_h_ddzcmxb_djh", "ix_h_ddzcmxb_zcgsbh_zcdrq_je",
                                   "ix_h_ddhzb_drq", "ix_h_ddhzb_ddzt_fwdrq"};
         for (const QString& ix : indexes)
             execSql(db, QStringLiteral("DROP INDEX %1").arg(ix));

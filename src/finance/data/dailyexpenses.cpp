@@ -17,14 +17,6 @@ QStringList names(const QSqlDatabase& db, const QString& sql, const QString& col
     return out;
 }
 
-QString dateTimeText(const QDateTime& dt)
-{
-    if (!dt.isValid())
-        return {};
-    const QString day = DateFormat::text(dt.date());
-    return dt.time() == QTime(0, 0) ? day : day + QLatin1Char(' ') + dt.time().toString(DateFormat::longTime);
-}
-
 } // namespace
 
 DailyExpense dailyExpenseFromFields(const DailyExpenseFields& f, qint64 iid)
@@ -42,7 +34,7 @@ DailyExpense dailyExpenseFromFields(const DailyExpenseFields& f, qint64 iid)
 
 DailyExpenseFields dailyExpenseFields(const DailyExpense& e)
 {
-    return {dateTimeText(e.drq), e.djh, e.fymc, amountText(e.je), e.jsfs, e.bzsm};
+    return {DateFormat::text(e.drq), e.djh, e.fymc, amountText(e.je), e.jsfs, e.bzsm};
 }
 
 DailyExpense dailyExpenseFromRow(const std::function<QVariant(const QString& field)>& value)

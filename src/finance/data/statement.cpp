@@ -1,0 +1,320 @@
+#include "statement.h"
+#include "amount.h"
+#include "dateformat.h"
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+void MoneySum::add(double amount)
+{
+    const long double scaled = static_cast<long double>(amount) * 10000.0L;
+    if (std::fabs(scaled) < 1e15L) {
+        const qint64 units = std::llround(scaled);
+        if (double(units) / 10000.0 == amount) {
+            m_units += units;
+            return;
+        }
+    }
+    m_rest += amount;
+}
+
+double MoneySum::value() const
+{
+    // Both operands exact: the quotient is the double nearest to the decimal.
+    const double exact = double(m_units) / 10000.0;
+    return m_rest == 0 ? exact : double(static_cast<long double>(exact) + m_rest);
+}
+
+namespace {
+
+double R2(double x) { return RoundDecimals(x, 2); }
+
+// Days from..to, both included; empty when from is after to.
+struct Window {
+    QDate from, to;
+    bool contains(const QDate& d) const { return d >= from && d <= to; }
+};
+
+QDate firstOfMonth(const QDate& d) { return QDate(d.year(), d.month(), 1); }
+
+// The month of day, cut to the period.
+Window monthWindow(const QDate& day, const QDate& start, const QDate& end)
+{
+    const QDate first = firstOfMonth(day);
+    return {std::max(first, start), std::min(first.addMonths(1).addDays(-1), end)};
+}
+
+QDateTime dayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+// A "小计" sorts after every row of its last day, whatever their time of day.
+QDateTime dayEnd(const QDate& d) { return QDateTime(d, QTime(23, 59, 59)); }
+
+bool sameMonth(const QDate& a, const QDate& b) { return a.year() == b.year() && a.month() == b.month(); }
+
+double difference(std::initializer_list<double> plus, std::initializer_list<double> minus)
+{
+    MoneySum s;
+    for (double v : plus)
+        s.add(v);
+    for (double v : minus)
+        s.add(-v);
+    return s.value();
+}
+
+class Builder {
+public:
+    explicit Builder(const StatementInput& in) : m_in(in), m_batch(in.kind == StatementKind::Batch)
+    {
+        const QDate today = in.today;
+        // Offsets from today (3650 days back; 3000, 3635, 3640 ahead), kept
+        // clear of the period so that a period far from today still sorts:
+        // the opening row before its first day, moved and later payments
+        // and the total after its last.
+        m_openingKey = dayStart(std::min({today.addDays(-3650), in.start.addDays(-1), in.end.addDays(-1)}));
+        const QDate moved = std::max(today.addDays(3000), in.end.addDays(1));
+        const QDate later = std::max(today.addDays(3635), moved.addDays(1));
+        m_movedKey = dayStart(moved);
+        m_laterKey = dayStart(later);
+        m_totalKey = dayStart(std::max(today.addDays(3640), later.addDays(1)));
+
+        const auto inPeriod = [&](const QDateTime& dt) {
+            return dt.isValid() && dt.date() >= in.start && dt.date() <= in.end;
+        };
+        for (const StatementExpense& l : in.lines)
+            if (inPeriod(l.zcdrq))
+                m_lines.push_back(l);
+        std::stable_sort(m_lines.begin(), m_lines.end(), [](const StatementExpense& a, const StatementExpense& b) {
+            return a.zcdrq != b.zcdrq ? a.zcdrq < b.zcdrq : a.iid < b.iid;
+        });
+        for (const StatementPayment& p : in.payments)
+            if (inPeriod(p.djrq))
+                m_payments.push_back(p);
+        m_placed.assign(m_payments.size(), false);
+        m_byNumber.resize(m_payments.size());
+        std::iota(m_byNumber.begin(), m_byNumber.end(), size_t(0));
+        m_byDate = m_byNumber;
+        std::stable_sort(m_byNumber.begin(), m_byNumber.end(), [this](size_t a, size_t b) {
+            const StatementPayment &pa = m_payments[a], &pb = m_payments[b];
+            return pa.zddh != pb.zddh ? pa.zddh < pb.zddh : pa.iid < pb.iid;
+        });
+        std::stable_sort(m_byDate.begin(), m_byDate.end(), [this](size_t a, size_t b) {
+            const StatementPayment &pa = m_payments[a], &pb = m_payments[b];
+            if (pa.djrq != pb.djrq)
+                return pa.djrq < pb.djrq;
+            return pa.zddh != pb.zddh ? pa.zddh < pb.zddh : pa.iid < pb.iid;
+        });
+    }
+
+    Statement build()
+    {
+        const StatementInput& in = m_in;
+
+        // Opening row: what the company was owed before the period.
+        const double openingPurchases = R2(in.openingPurchases);
+        const double openingPayments = R2(in.openingPayments);
+        const double openingBalance = R2(difference({openingPurchases}, {openingPayments}));
+        const StatementRow opening =
+            balanceRow(StatementText::opening, openingPurchases, openingPayments, openingBalance, m_openingKey);
+        const double openingCredit = opening.ye.value_or(0);
+        const double openingDebt = R2(*opening.qkje);
+        m_out.rows.push_back(opening);
+
+        // The lines month by month; a line of a new month first closes the
+        // month before with its payments and its "小计".
+        for (size_t k = 0; k < m_lines.size(); ++k) {
+            const StatementExpense& line = m_lines[k];
+            if (k > 0) {
+                const QDate previous = m_lines[k - 1].zcdrq.date();
+                if (!sameMonth(previous, line.zcdrq.date())) {
+                    const Window w = monthWindow(previous, in.start, in.end);
+                    placePayments(w, /*lastMonth=*/false);
+                    addSubtotal(w, dayEnd(w.to));
+                }
+            }
+            addExpense(line);
+        }
+
+        // Payments of months without lines before the last line's month.
+        const QDate cutOff = m_lines.empty() ? in.start
+                                             : std::max(firstOfMonth(m_lines.back().zcdrq.date()), in.start);
+        for (size_t i : m_byDate) {
+            const StatementPayment& p = m_payments[i];
+            if (!m_placed[i] && p.djrq.date() < cutOff) {
+                m_placed[i] = true;
+                addPayment(p, StatementText::movedPayment, p.zy + StatementText::movedNote, m_movedKey);
+            }
+        }
+
+        // The last line's month; without lines there is none, and its "小计" is 0.
+        Window last{in.start, in.start.addDays(-1)};
+        if (!m_lines.empty()) {
+            last = monthWindow(m_lines.back().zcdrq.date(), in.start, in.end);
+            placePayments(last, /*lastMonth=*/true);
+        }
+
+        // Payments after the last line's month.
+        for (size_t i : m_byNumber) {
+            if (m_placed[i])
+                continue;
+            m_placed[i] = true;
+            const StatementPayment& p = m_payments[i];
+            addPayment(p, StatementText::payment, m_batch ? p.bzsm : p.zy, m_laterKey);
+        }
+
+        addSubtotal(last, dayEnd(in.end));
+
+        // "总计": the "小计" purchases and every payment row.
+        MoneySum purchases, paid;
+        for (const StatementRow& r : m_out.rows) {
+            if (r.strdrq == StatementText::subtotal)
+                purchases.add(r.je.value_or(0));
+            else if (r.strdrq != StatementText::opening && r.yfkje)
+                paid.add(*r.yfkje);
+        }
+        const double periodPurchases = R2(purchases.value());
+        const double periodPayments = R2(paid.value());
+        const double closing = R2(difference({openingDebt, periodPurchases}, {periodPayments, openingCredit}));
+        m_out.rows.push_back(balanceRow(StatementText::total, periodPurchases, periodPayments, closing, m_totalKey));
+
+        StatementSummary& s = m_out.summary;
+        s.khbh = in.number;
+        s.khmc = in.name;
+        s.lxdh = m_batch ? QString() : in.phone;
+        s.ksrq = in.start;
+        s.jsrq = in.end;
+        s.bqxsje = periodPurchases;
+        s.bqfkje = periodPayments;
+        s.dzrq = in.today;
+        s.zdr = in.operatorName;
+        if (!m_batch) {
+            s.sqje = openingDebt;
+            s.bqjyje = closing;
+        } else {
+            // Debt or credit, never both, at the opening and at the close.
+            s.sqje = openingBalance;
+            if (s.sqje < 0) {
+                s.sqye = -s.sqje;
+                s.sqje = 0;
+            }
+            s.bqjyje = R2(difference({openingBalance, periodPurchases}, {periodPayments}));
+            if (s.bqjyje < 0) {
+                s.ye = -s.bqjyje;
+                s.bqjyje = 0;
+            }
+        }
+        return std::move(m_out);
+    }
+
+private:
+    StatementRow row() const
+    {
+        StatementRow r;
+        r.khbh = m_in.number;
+        r.khmc = m_in.name;
+        r.ksrq = m_in.start;
+        r.jsrq = m_in.end;
+        return r;
+    }
+
+    // The opening and the "总计" row: purchases, payments and what is owed,
+    // a negative balance shown as a credit in ye.
+    StatementRow balanceRow(const QString& caption, double purchases, double payments, double balance,
+                            const QDateTime& key) const
+    {
+        StatementRow r = row();
+        r.strdrq = caption;
+        r.je = purchases;
+        r.yfkje = payments;
+        if (balance < 0) {
+            r.qkje = 0.0;
+            r.ye = -balance;
+        } else {
+            r.qkje = balance;
+        }
+        r.pxdrq = key;
+        return r;
+    }
+
+    void addExpense(const StatementExpense& l)
+    {
+        StatementRow r = row();
+        r.drq = l.zcdrq;
+        r.strdrq = DateFormat::text(l.zcdrq);
+        r.djh = l.djh;
+        r.spmc = l.zcxmmc;
+        r.xhgg = l.zcxmmc;
+        r.sl = l.sl;
+        r.dj = l.dj;
+        r.je = l.je;
+        r.bzsm = l.bzsm;
+        r.pxdrq = l.zcdrq;
+        m_out.rows.push_back(r);
+    }
+
+    void addPayment(const StatementPayment& p, const QString& spmc, const QString& remark, const QDateTime& key)
+    {
+        StatementRow r = row();
+        r.drq = p.djrq;
+        r.strdrq = DateFormat::text(p.djrq);
+        r.spmc = spmc;
+        r.yfkje = R2(p.hkje);
+        r.bzsm = remark;
+        r.pxdrq = key;
+        m_out.rows.push_back(r);
+    }
+
+    // The payments of a month's window not placed yet, by payment number.
+    void placePayments(const Window& w, bool lastMonth)
+    {
+        for (size_t i : m_byNumber) {
+            const StatementPayment& p = m_payments[i];
+            if (m_placed[i] || !w.contains(p.djrq.date()))
+                continue;
+            m_placed[i] = true;
+            addPayment(p, StatementText::payment, m_batch && lastMonth ? p.bzsm : p.zy, p.djrq);
+        }
+    }
+
+    // Purchases and payments of a window. The payments are summed as their
+    // rows show them, so the printed figures add up.
+    void addSubtotal(const Window& w, const QDateTime& key)
+    {
+        MoneySum purchases, paid;
+        for (const StatementExpense& l : m_lines)
+            if (w.contains(l.zcdrq.date()))
+                purchases.add(l.je);
+        for (const StatementPayment& p : m_payments)
+            if (w.contains(p.djrq.date()))
+                paid.add(R2(p.hkje));
+        StatementRow r = row();
+        r.strdrq = StatementText::subtotal;
+        r.je = R2(purchases.value());
+        r.yfkje = R2(paid.value());
+        r.pxdrq = key;
+        m_out.rows.push_back(r);
+    }
+
+    const StatementInput& m_in;
+    const bool m_batch;
+    QDateTime m_openingKey, m_movedKey, m_laterKey, m_totalKey;
+    std::vector<StatementExpense> m_lines;
+    std::vector<StatementPayment> m_payments;
+    std::vector<bool> m_placed;
+    std::vector<size_t> m_byNumber; // payment indexes in zddh order
+    std::vector<size_t> m_byDate;   // in djrq order
+    Statement m_out;
+};
+
+} // namespace
+
+Statement BuildStatement(const StatementInput& in)
+{
+    return Builder(in).build();
+}
+
+std::vector<size_t> StatementDisplayOrder(const std::vector<StatementRow>& rows)
+{
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rows[a].pxdrq < rows[b].pxdrq; });
+    return order;
+}

@@ -1,0 +1,100 @@
+#include "statementreader.h"
+
+namespace {
+
+double unitsSum(SqlQuery& q)
+{
+    MoneySum s;
+    if (q.next()) {
+        const QVariant v = q.raw().value(0);
+        bool ok = false;
+        const qint64 units = v.toLongLong(&ok);
+        if (ok)
+            s.addUnits(units);
+        else if (!v.isNull())
+            s.add(Db::toNumber(v) / 10000.0);
+    }
+    return s.value();
+}
+
+} // namespace
+
+StatementReader::StatementReader(const QSqlDatabase& business)
+    : m_db(business),
+      m_openingLines(business, StatementReadSql::openingLines),
+      m_openingPayments(business, StatementReadSql::openingPayments),
+      m_lines(business, StatementReadSql::lines),
+      m_payments(business, StatementReadSql::payments)
+{
+    m_lines.raw().setForwardOnly(true);
+    m_payments.raw().setForwardOnly(true);
+}
+
+void StatementReader::read(const QString& number, const QDate& start, const QDate& end, StatementInput& in)
+{
+    m_openingLines.bind(QStringLiteral("zcgsbh"), number).bind(QStringLiteral("rq0"), start).exec();
+    in.openingPurchases = unitsSum(m_openingLines);
+    m_openingPayments.bind(QStringLiteral("khbh"), number)
+        .bind(QStringLiteral("rq0"), start)
+        .bind(QStringLiteral("bz"), StatementText::payable)
+        .exec();
+    in.openingPayments = unitsSum(m_openingPayments);
+
+    const QDate afterEnd = end.addDays(1);
+    in.lines.clear();
+    if (start <= end) {
+        m_lines.bind(QStringLiteral("zcgsbh"), number)
+            .bind(QStringLiteral("rq0"), start)
+            .bind(QStringLiteral("rq1"), afterEnd)
+            .exec();
+        QSqlQuery& q = m_lines.raw();
+        while (m_lines.next()) {
+            StatementExpense l;
+            l.iid = q.value(0).toLongLong();
+            l.zcdrq = Db::toDateTime(q.value(1));
+            l.djh = q.value(2).toString();
+            l.zcxmmc = q.value(3).toString();
+            l.sl = Db::toNumber(q.value(4));
+            l.dj = Db::toNumber(q.value(5));
+            l.je = Db::toNumber(q.value(6));
+            l.bzsm = q.value(7).toString();
+            in.lines.push_back(std::move(l));
+        }
+    }
+
+    in.payments.clear();
+    if (start <= end) {
+        m_payments.bind(QStringLiteral("khbh"), number)
+            .bind(QStringLiteral("bz"), StatementText::payable)
+            .bind(QStringLiteral("rq0"), start)
+            .bind(QStringLiteral("rq1"), afterEnd)
+            .exec();
+        QSqlQuery& q = m_payments.raw();
+        while (m_payments.next()) {
+            StatementPayment p;
+            p.iid = q.value(0).toLongLong();
+            p.zddh = q.value(1).toString();
+            p.djrq = Db::toDateTime(q.value(2));
+            p.hkje = Db::toNumber(q.value(3));
+            p.zy = q.value(4).toString();
+            p.bzsm = q.value(5).toString();
+            in.payments.push_back(std::move(p));
+        }
+    }
+}
+
+QString StatementReader::phone(const QString& number)
+{
+    return scalar(m_db, StatementReadSql::phone, {{":gsbh", number}}).toString();
+}
+
+std::vector<StatementPartner> StatementReader::partners()
+{
+    SqlQuery q(m_db, StatementReadSql::partners);
+    q.raw().setForwardOnly(true);
+    q.exec();
+    std::vector<StatementPartner> out;
+    while (q.next())
+        out.push_back({q.raw().value(0).toString(), q.raw().value(1).toString()});
+    return out;
+}

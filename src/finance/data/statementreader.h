@@ -1,0 +1,55 @@
+#pragma once
+#include "db.h"
+#include "statement.h"
+#include <QSqlDatabase>
+#include <vector>
+
+// What a statement reads, by partner number.
+namespace StatementReadSql {
+// Sums of amounts in ten-thousandths (the stored scale), added as integers
+// so both backends give the same exact sum.
+inline const QString openingLines = QStringLiteral(
+    "select sum(cast(round(je*10000) as bigint)) as expr1001 from h_ddzcmxb where zcgsbh= :zcgsbh and zcdrq< :rq0 ");
+inline const QString openingPayments = QStringLiteral(
+    "select sum(cast(round(hkje*10000) as bigint)) as expr1001 from dd_hkb "
+    "where khbh= :khbh and djrq< :rq0 and bz= :bz ");
+// The period's end binds as the day after it: a time of day on the last day stays in.
+inline const QString lines = QStringLiteral(
+    "select iid, zcdrq, djh, zcxmmc, sl, dj, je, bzsm from h_ddzcmxb "
+    "where zcgsbh= :zcgsbh and zcdrq>= :rq0 and zcdrq< :rq1 order by zcdrq, iid");
+inline const QString payments = QStringLiteral(
+    "select iid, zddh, djrq, hkje, zy, bzsm from dd_hkb "
+    "where khbh= :khbh and bz= :bz and djrq>= :rq0 and djrq< :rq1 order by zddh, iid");
+inline const QString phone = QStringLiteral("select lxdh from h_hzgsmcb where gsbh= :gsbh ");
+inline const QString partners = QStringLiteral("select gsbh, hzgsmc from h_hzgsmcb order by gsbh ");
+}
+
+// A partner company as the statement walks them.
+struct StatementPartner {
+    QString number;   // gsbh
+    QString name;     // hzgsmc
+};
+
+// Reads what a statement sets against each other from the business
+// database, by partner number. Its statements are prepared once, so the
+// batch runs them for every company without parsing them again. Throws DbError.
+class StatementReader {
+public:
+    explicit StatementReader(const QSqlDatabase& business);
+
+    // The company's line amounts and payments "应付款" before start (summed
+    // exactly in the database), and its lines and payments from start to
+    // end, both days whole. Fills the input's sums, lines and payments.
+    void read(const QString& number, const QDate& start, const QDate& end, StatementInput& in);
+    // The company's telephone; empty when no company has the number.
+    QString phone(const QString& number);
+    // Every partner company, by number.
+    std::vector<StatementPartner> partners();
+
+private:
+    QSqlDatabase m_db;
+    SqlQuery m_openingLines;
+    SqlQuery m_openingPayments;
+    SqlQuery m_lines;
+    SqlQuery m_payments;
+};

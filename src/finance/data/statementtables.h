@@ -1,0 +1,56 @@
+#pragma once
+#include "db.h"
+#include "statement.h"
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+
+// The working tables of the local database: x_cwmxb (lines) and x_cwhzb
+// (one summary row per company). They hold the workstation's last statement,
+// of one company or of all of them.
+
+// Replaces the working tables' content in one transaction: nothing of a
+// build that fails shows, and the previous statement stays until commit.
+// Throws DbError.
+class StatementWriter {
+public:
+    // Begins and empties both tables.
+    explicit StatementWriter(const QSqlDatabase& local);
+    ~StatementWriter();
+    StatementWriter(const StatementWriter&) = delete;
+    StatementWriter& operator=(const StatementWriter&) = delete;
+
+    // The rows in insertion order, then the summary row.
+    void add(const Statement& s);
+    void commit();
+
+private:
+    Transaction m_tx;
+    SqlQuery m_line;
+    SqlQuery m_summary;
+};
+
+// Empties both working tables (the print tables keep the last print).
+void DeleteStatements(const QSqlDatabase& local);
+// How many companies the working tables hold.
+int StatementCompanyCount(const QSqlDatabase& local);
+
+// The statements that show the working tables.
+namespace StatementSql {
+// Every line in insertion order: the stored statement as it was built.
+inline const QString linesByInsertion = QStringLiteral("select * from x_cwmxb order by iid ");
+// A fresh single statement: by date, the undated rows where their sort key puts them.
+inline const QString linesByDate = QStringLiteral("select * from x_cwmxb order by pxdrq,iid ");
+// One company's lines of a batch, by number (names may repeat); binds :khbh.
+inline const QString companyLines = QStringLiteral("select * from x_cwmxb where khbh= :khbh  order by iid ");
+}
+
+// The summary filters of the batch page.
+enum class StatementFilter {
+    All,     // "所有"
+    Owing,   // "欠款记录": a debt at the end
+    Settled, // "结清款记录": nothing owed, a credit included
+};
+
+// The summary rows a filter lists, in insertion order; binds in binds.
+QString StatementSummarySql(StatementFilter filter, std::vector<std::pair<QString, QVariant>>* binds);
