@@ -131,11 +131,11 @@ void TestStatementPrintWindows::defaultTemplatePrintsTheStatement()
                             QStringLiteral("舞台搭建"), QStringLiteral("2024-02-15"), kMovedNote,
                             QStringLiteral("10.00"), QStringLiteral("20.00"), QStringLiteral("80.00"),
                             QStringLiteral("40.00"), QStringLiteral("100.00"), QStringLiteral("220.00"),
-                            QStringLiteral("150.00"), QStringLiteral("本账期购货金额：350"),
+                            QStringLiteral("150.00"), QStringLiteral("本账期购货金额：350.00"),
                             QStringLiteral("本账期付款：220.00"), QStringLiteral("本账期欠款：150.00"),
                             QStringLiteral("余款：0.00")}),
              QStringList());
-    for (const char* amount : {"30", "100", "50", "150", "200", "350"})
+    for (const char* amount : {"30.00", "100.00", "50.00", "150.00", "200.00", "350.00"})
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\s%1\\s").arg(QLatin1String(amount)))), amount);
     QCOMPARE(text.count(QStringLiteral("小计")), 2);
 
