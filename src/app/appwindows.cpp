@@ -7,6 +7,8 @@
 #include "initialisewindow.h"
 #include "grantswindow.h"
 #include "supportwindow.h"
+#include "orderlist.h"
+#include "reminder.h"
 
 void registerAppWindows(TFormmain& mainForm)
 {
@@ -17,4 +19,9 @@ void registerAppWindows(TFormmain& mainForm)
     mainForm.registerWindow(QStringLiteral("s_czysqgl"), [] { return new Tyhsqglfm(dbhouse().business()); });
     mainForm.registerWindow(QStringLiteral("s_csh"), [] { return new TFormxtcsh(dbhouse().business()); });
     mainForm.registerWindow(QStringLiteral("N4"), [] { return new TFormzxbz; }, /*normalSize=*/true);
+    // The order editors are not in yet: "新增订单" and "修改" open nothing.
+    const OrderEditorOpener openEditor = [](OrderEditorKind, const QString&, QWidget*) {};
+    mainForm.registerWindow(QStringLiteral("N24"), [openEditor] { return createOrderList(OrderListKind::Orders, openEditor); });
+    mainForm.registerWindow(QStringLiteral("N25"), [openEditor] { return createOrderList(OrderListKind::OrderExpenses, openEditor); });
+    installDueReminder(mainForm);
 }

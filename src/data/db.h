@@ -101,6 +101,20 @@ double toNumber(const QVariant& v);
 // The SQL text as the backend needs it: LIKE is case-insensitive on both.
 QString adapt(const QSqlDatabase& db, const QString& sql);
 
+// How many transactions the program holds open now, on any connection.
+// Work that must not run in the middle of one (the due-order reminder, which
+// the repaints of a long import would otherwise let in) waits for none.
+int openTransactions();
+
+// Counts as an open transaction for its life; a member of the transaction classes.
+class OpenTransactionMark {
+public:
+    OpenTransactionMark();
+    ~OpenTransactionMark();
+    OpenTransactionMark(const OpenTransactionMark&) = delete;
+    OpenTransactionMark& operator=(const OpenTransactionMark&) = delete;
+};
+
 } // namespace Db
 
 // A prepared statement with named parameters; every failure throws DbError.
@@ -131,6 +145,12 @@ private:
     std::vector<std::pair<QString, QVariant>> m_binds;
 };
 
+// A statement with the values its named parameters take.
+struct BoundSql {
+    QString sql;
+    std::vector<std::pair<QString, QVariant>> params;
+};
+
 // Runs one statement with its parameters; returns the rows affected.
 int execSql(const QSqlDatabase& db, const QString& sql,
             std::initializer_list<std::pair<QString, QVariant>> params = {});
@@ -147,6 +167,7 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 private:
+    Db::OpenTransactionMark m_mark;
     QSqlDatabase m_db;
     bool m_done = false;
 };
