@@ -13,12 +13,14 @@
 #include "benchops.h"
 #include "benchstatement.h"
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -180,6 +182,15 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
         makePgCatalogue(target, k100);
     }
 
+    const int orders = quick ? 20000 : 100000;
+    const QString ordersDb = QDir(dir).filePath(QStringLiteral("orders.db"));
+    makeSqliteOrders(ordersDb, orders);
+    PgTarget ordersPg;
+    if (pg) {
+        ordersPg = pgTarget(QStringLiteral("velnaro_bench_orders"));
+        makePgOrders(ordersPg, orders);
+    }
+
     const QString listSql = QString::fromLatin1(kCliListSql);
     const QString searchSql = QString::fromLatin1(kCliSearchSql);
     std::vector<Measure> ms;
@@ -202,6 +213,66 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
     ms.push_back({QStringLiteral("catalogue search \"XH\" (SQLite)"), rowsText(k100),
                   {QStringLiteral("project"), op({QStringLiteral("search"), db100}), true},
                   {QStringLiteral("sqlite3 command line"), {QStringLiteral("sqlite3"), db100, searchSql}, false}});
+    // The order lists: each figure beside the engine's own time for the same
+    // statements in its command line (.timer, \\timing), rows printed
+    // included; they run twice and the second run counts, as the program's
+    // own figures are taken on a session that has read those tables before.
+    const auto sqliteTimed = [](const QString& db, const QString& sql) {
+        return Side{QStringLiteral("sqlite3 command line (.timer)"),
+                    {QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("printf '%s;\\n%s;\\n' \"$1\" \"$1\" | sqlite3 -cmd '.timer on' \"$0\" "
+                                    "| awk -v k=%1 '/^Run Time:/ { if (++n > k) s += $4 } END { print \"ms=\" s * 1000 }'")
+                         .arg(sql.count(QLatin1Char(';')) + 1),
+                     db, sql},
+                    true};
+    };
+    const auto psqlTimed = [](const PgTarget& t, const QString& sql) {
+        QStringList args = psqlArgs(t, sql);
+        const qsizetype at = args.indexOf(QStringLiteral("-c"));
+        const QStringList before{QStringLiteral("-c"), QStringLiteral("\\timing on"), QStringLiteral("-c"), sql};
+        for (qsizetype i = 0; i < before.size(); ++i)
+            args.insert(at + i, before[i]);
+        QStringList quoted;
+        for (const QString& a : args)
+            quoted << QLatin1Char('\'') + QString(a).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+        return Side{QStringLiteral("psql (\\timing)"),
+                    {QStringLiteral("sh"), QStringLiteral("-c"),
+                     quoted.join(QLatin1Char(' '))
+                         + QStringLiteral(" | awk '/^Time:/ { if (++n > 1) s += $2 } END { print \"ms=\" s }'")},
+                    true};
+    };
+    const QString orderLines = QString::fromLatin1(kCliOrderLinesSql).arg(benchOrderNo(orders / 2));
+    // The limit the program takes: the day plus three lead days, midnight.
+    const QString dueSql = QString::fromUtf8(kCliDueCountSql)
+                               .arg(QDate::fromString(QString::fromLatin1(kBenchToday), Qt::ISODate)
+                                        .addDays(3)
+                                        .toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+    struct OrderTarget {
+        QString name;
+        QString target;
+        std::function<Side(const QString&)> anchor;
+    };
+    std::vector<OrderTarget> orderTargets{{QStringLiteral("SQLite"), ordersDb, [&](const QString& sql) { return sqliteTimed(ordersDb, sql); }}};
+    if (pg)
+        orderTargets.push_back({QStringLiteral("PostgreSQL"), QStringLiteral("pg:") + ordersPg.dbName,
+                                [&](const QString& sql) { return psqlTimed(ordersPg, sql); }});
+    for (const OrderTarget& o : orderTargets) {
+        ms.push_back({QStringLiteral("order list, dates cleared, first screen (%1)").arg(o.name), rowsText(orders),
+                      {QStringLiteral("project"), op({QStringLiteral("orders-screen"), o.target}), true},
+                      o.anchor(QString::fromLatin1(kCliOrderScreenSql))});
+        ms.push_back({QStringLiteral("order list, dates cleared, all rows in and footer summed (%1)").arg(o.name),
+                      rowsText(orders),
+                      {QStringLiteral("project"), op({QStringLiteral("orders-all"), o.target}), true},
+                      o.anchor(QString::fromLatin1(kCliOrderListSql))});
+        ms.push_back({QStringLiteral("order list, moving to another order: its three line grids (%1)").arg(o.name),
+                      rowsText(orders),
+                      {QStringLiteral("project"), op({QStringLiteral("orders-switch"), o.target}), true},
+                      o.anchor(orderLines)});
+        ms.push_back({QStringLiteral("due-order count (%1)").arg(o.name), rowsText(orders),
+                      {QStringLiteral("project"), op({QStringLiteral("due-count"), o.target}), true},
+                      o.anchor(dueSql)});
+    }
+
     // Both sides report the statement's own time: the command line's timer
     // against the figure the program's search reports.
     ms.push_back({QStringLiteral("catalogue search \"XH\" (SQLite)"), rowsText(k100),

@@ -74,6 +74,51 @@ int itemCount(const QSqlDatabase& db)
     return q.value(0).toInt();
 }
 
+int rowCount(const QSqlDatabase& db, const char* table)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table))) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+// Orders 1..n in order-number order over three years from 2023, every
+// third open; the lines are made from the headers.
+void fillOrders(const QSqlDatabase& db, int n)
+{
+    const bool pg = Db::isPostgres(db);
+    const QString day = QStringLiteral("(i * 1096 / %1)").arg(n);
+    const QString drq = pg ? QStringLiteral("timestamp '2023-01-01' + %1 * interval '1 day'").arg(day)
+                           : QStringLiteral("datetime('2023-01-01', '+' || %1 || ' days')").arg(day);
+    const QString fwdrq = pg ? QStringLiteral("timestamp '2023-01-01' + (%1 + i %% 90) * interval '1 day'").arg(day)
+                             : QStringLiteral("datetime('2023-01-01', '+' || (%1 + i %% 90) || ' days')").arg(day);
+    Transaction tx(db);
+    execSql(db, QStringLiteral(
+        "insert into h_ddhzb(djh, sgdh, drq, lb, khmc1, khdh1, khdz1, khmc2, khdh2, khdz2, fwdrq, ywy, qbaddr, "
+        "srzje, dgje, zkje, ddzje, yskje, qkje, bzsm, ddzt, zcje) "
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+        "select 'H' || (10000000 + i), 'S' || i, %2, case i %% 3 when 0 then '婚礼' when 1 then '满月' else '寿宴' end, "
+        "'客户' || i, '138' || (10000000 + i), '东街' || (i %% 500) || '号', '伴侣' || i, '139' || (10000000 + i), "
+        "'西街' || (i %% 300) || '号', %3, '员工' || (i %% 20), '酒店' || (i %% 50), "
+        "3003, 0, 3, 3000, 2000, 1000, '', case when i %% 3 = 0 then '未完结' else '完结' end, 3000 from n")
+                    .arg(n).arg(drq, fwdrq).replace(QStringLiteral("%%"), QStringLiteral("%")));
+    execSql(db, QStringLiteral(
+        "insert into h_ddsrmxb(djh, sgdh, drq, lb, khmc1, khdh1, srmc, sl, dj, je, bzsm, qbaddr, fwdrq) "
+        "select djh, sgdh, drq, lb, khmc1, khdh1, '项目' || k, 1, 1000 + k, 1000 + k, '', qbaddr, fwdrq "
+        "from h_ddhzb, (select 0 as k union all select 1 union all select 2) t"));
+    execSql(db, QStringLiteral(
+        "insert into h_ddskmxb(djh, sgdh, dddrq, skrq, khmc1, khdh1, xmmc, je, jsfs, bzsm, lb, qbaddr, ywy, fwdrq) "
+        "select djh, sgdh, drq, drq, khmc1, khdh1, '定金', 2000, '现金', '', lb, qbaddr, ywy, fwdrq from h_ddhzb"));
+    execSql(db, QStringLiteral(
+        "insert into h_ddzcmxb(djh, sgdh, dddrq, zcdrq, zcgsbh, zcgsmc, zcxmmc, sl, dj, je, bzsm, khmc1, khdh1, jsfs) "
+        "select djh, sgdh, drq, drq, 'G' || k, '合作公司' || k, '支出' || k, 1, 1500, 1500, '', khmc1, khdh1, '转账' "
+        "from h_ddhzb, (select 1 as k union all select 2) t"));
+    tx.commit();
+    // The statistics a database in use has: the program's connections gather them as they close.
+    if (!pg)
+        execSql(db, QStringLiteral("ANALYZE"));
+}
+
 QString env(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
 } // namespace
@@ -160,6 +205,20 @@ void makePgDatabase(const PgTarget& t, const std::function<bool(const QSqlDataba
     }
     Db::close(conn);
 }
+
+void makeSqliteOrders(const QString& path, int n)
+{
+    makeSqliteDatabase(path, [n](const QSqlDatabase& db) { return rowCount(db, "h_ddhzb") == n; },
+                       [n](const QSqlDatabase& db) { fillOrders(db, n); });
+}
+
+void makePgOrders(const PgTarget& t, int n)
+{
+    makePgDatabase(t, [n](const QSqlDatabase& db) { return rowCount(db, "h_ddhzb") == n; },
+                   [n](const QSqlDatabase& db) { fillOrders(db, n); });
+}
+
+QString benchOrderNo(int i) { return QStringLiteral("H%1").arg(10000000 + i); }
 
 void makePgCatalogue(const PgTarget& t, int n)
 {

@@ -29,6 +29,23 @@ class QSqlDatabase;
 void makeSqliteDatabase(const QString& path, const std::function<bool(const QSqlDatabase&)>& ready,
                         const std::function<void(const QSqlDatabase&)>& fill);
 
+// The order list's statement with the dates cleared, as the command line runs
+// it; the first screen's share of it; the lines of one order; the due count
+// (open orders with a service date up to the bench's day plus three days).
+inline constexpr const char* kCliOrderListSql =
+    "select * from h_ddhzb where (khmc1 like '%%' or khmc2 like '%%' ) order by djh";
+inline constexpr const char* kCliOrderScreenSql =
+    "select * from h_ddhzb where (khmc1 like '%%' or khmc2 like '%%' ) order by djh limit 60";
+inline constexpr const char* kCliOrderLinesSql =
+    "select * from h_ddsrmxb where djh='%1' order by iid; select * from h_ddzcmxb where djh='%1' order by iid; "
+    "select * from h_ddskmxb where djh='%1' order by iid";
+inline constexpr const char* kCliDueCountSql =
+    "select count(*) from h_ddhzb where ddzt='未完结' and fwdrq<='%1'";
+// The day the due count is taken on, inside the generated years.
+inline constexpr const char* kBenchToday = "2024-06-15";
+// The order number of generated order i (1-based).
+QString benchOrderNo(int i);
+
 // A business database in the program's own schema with n income items
 // (plus a few employees and partners), made once and reused while it has n.
 void makeSqliteCatalogue(const QString& path, int n);
@@ -45,6 +62,11 @@ void makePgDatabase(const PgTarget& t, const std::function<bool(const QSqlDataba
                     const std::function<void(const QSqlDatabase&)>& fill);
 void makePgCatalogue(const PgTarget& t, int n);
 QStringList psqlArgs(const PgTarget& t, const QString& sql);
+
+// A business database with n orders over three years, each with three income
+// lines, one receipt and two expense lines; made once and reused while it has n.
+void makeSqliteOrders(const QString& path, int n);
+void makePgOrders(const PgTarget& t, int n);
 
 // An income-item workbook (BIFF8, written by python3-xlwt) of n rows under a header.
 void makeImportWorkbook(const QString& path, int n);

@@ -8,20 +8,28 @@
 #include "exportwriters.h"
 #include "gridload.h"
 #include "itemimport.h"
+#include "clock.h"
+#include "dateformat.h"
 #include "listgrid.h"
+#include "orderlist.h"
+#include "orderqueries.h"
 #include "settings.h"
 #include "statementbuild.h"
 #include "workbook.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStringEncoder>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <functional>
@@ -60,18 +68,60 @@ void waitForPaint(QWidget* viewport, std::function<bool()> ready)
     viewport->removeEventFilter(&f);
 }
 
-// The program's data module around a SQLite file, as after a login.
+// Time until the end of the first paint of a widget that has rows to show:
+// the paint is run from here, so nothing after it counts.
+class PaintDone : public QObject {
+public:
+    PaintDone(QWidget* widget, std::function<bool()> ready) : m_widget(widget), m_ready(std::move(ready))
+    {
+        widget->installEventFilter(this);
+    }
+    // Runs the event loop until the paint is done; its time since t started.
+    double wait(const QElapsedTimer& t)
+    {
+        m_timer = &t;
+        while (m_ms < 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return m_ms;
+    }
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o != m_widget || e->type() != QEvent::Paint || m_ms >= 0 || !m_timer || !m_ready())
+            return QObject::eventFilter(o, e);
+        m_widget->removeEventFilter(this);
+        QCoreApplication::sendEvent(o, e);
+        m_ms = double(m_timer->nsecsElapsed()) / 1e6;
+        return true;
+    }
+private:
+    QWidget* m_widget;
+    std::function<bool()> m_ready;
+    const QElapsedTimer* m_timer = nullptr;
+    double m_ms = -1;
+};
+
+// A SQLite file, or "pg:NAME" for a database on the bench's server.
+QSqlDatabase openTarget(const QString& connection, const QString& target)
+{
+    if (!target.startsWith(QLatin1String("pg:")))
+        return Db::openSqlite(connection, target);
+    const PgTarget t = pgTarget(target.mid(3));
+    return Db::openPostgres(connection, t.host, t.port, t.dbName, t.user);
+}
+
+// The program's data module around a business database, as after a login.
 struct Program {
     QTemporaryDir dir;
     TGlobal* settings = nullptr;
     Tdbhouse* data = nullptr;
-    explicit Program(const QString& sqlitePath)
+    explicit Program(const QString& target)
     {
         settings = new TGlobal(QDir(dir.path()).filePath(QStringLiteral("velnaro")));
         setGlobal(settings);
         data = new Tdbhouse(*settings);
         setDbhouse(data);
-        Db::openSqlite(QString::fromLatin1(Tdbhouse::kBusiness), sqlitePath);
+        openTarget(QString::fromLatin1(Tdbhouse::kBusiness), target);
     }
     ~Program()
     {
@@ -360,6 +410,100 @@ int statement(const QSqlDatabase& business, const QString& programDir, bool all)
     return built ? 0 : 1;
 }
 
+// The order list as the user has it: shown on its first 30 days, then "查询"
+// with both dates cleared. Returns when the first rows are painted.
+struct OrderListRun {
+    FixedClock clock{QDateTime(DateFormat::parse(QString::fromLatin1(kBenchToday)), QTime(9, 0))};
+    TFormOrderList window{orderListConfig(OrderListKind::OrderExpenses)};
+    OrderListRun()
+    {
+        setAppClock(&clock);
+        window.resize(1280, 800);
+        window.show();
+        window.orderGrid()->loadAll();
+        QCoreApplication::processEvents();
+        window.fromEdit->clear();
+        window.toEdit->clear();
+    }
+    ~OrderListRun() { setAppClock(nullptr); }
+    // "查询", timed to the end of the first paint of its rows.
+    double query()
+    {
+        PaintDone painted(window.orderGrid()->view()->viewport(), [this] { return window.orderGrid()->rowCount() > 0; });
+        QElapsedTimer t;
+        t.start();
+        window.queryButton->click();
+        return painted.wait(t);
+    }
+};
+
+int ordersScreen(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Program program(QString::fromLocal8Bit(argv[3]));
+    OrderListRun run;
+    std::printf("ms=%.3f\n", run.query());
+    return run.window.linesOrder().isEmpty() ? 1 : 0;
+}
+
+int ordersAll(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Program program(QString::fromLocal8Bit(argv[3]));
+    OrderListRun run;
+    ListGrid* grid = run.window.orderGrid();
+    QElapsedTimer t;
+    t.start();
+    run.query();
+    // The footer is painted with the last slice.
+    PaintDone summed(grid->findChild<QWidget*>(QStringLiteral("footer")), [grid] { return grid->isComplete(); });
+    std::printf("ms=%.3f\n", summed.wait(t));
+    const QString sum = grid->model().footerText(grid->model().columnOf(QStringLiteral("ddzje")));
+    return sum.isEmpty() || !sum.at(0).isDigit() ? 1 : 0;
+}
+
+// A keyboard move to the next order, across the whole list: the median time
+// from the key to the end of the paint of the new order's income lines.
+int ordersSwitch(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Program program(QString::fromLocal8Bit(argv[3]));
+    OrderListRun run;
+    run.query();
+    ListGrid* grid = run.window.orderGrid();
+    ListGrid* income = run.window.lineGrid(LineKind::Income);
+    grid->loadAll();
+    grid->view()->setFocus();
+    std::vector<double> ms;
+    const int moves = 200;
+    for (int i = 0; i < moves; ++i) {
+        grid->setCurrent(int(qint64(i) * (grid->rowCount() - 2) / moves));
+        QCoreApplication::processEvents();
+        const QString before = run.window.linesOrder();
+        PaintDone painted(income->view()->viewport(), [&] { return run.window.linesOrder() != before; });
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->view(), &down);
+        ms.push_back(painted.wait(t));
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("ms=%.3f\n", ms[ms.size() / 2]);
+    return run.window.lineGrid(LineKind::Expense)->rowCount() == 2 ? 0 : 1;
+}
+
+int dueCount(const QString& target)
+{
+    QSqlDatabase db = openTarget(QStringLiteral("bench"), target);
+    const QDateTime limit = DueLimit(DateFormat::parse(QString::fromLatin1(kBenchToday)), 3);
+    DueOrderCount(db, limit); // a session that has read the table before, as after a login
+    QElapsedTimer t;
+    t.start();
+    const int n = DueOrderCount(db, limit);
+    report(t);
+    return n > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int runOperation(int argc, char** argv)
@@ -379,6 +523,12 @@ int runOperation(int argc, char** argv)
             return listAll(argc, argv);
         if (name == "list-all-bare")
             return listAllBare(argc, argv);
+        if (name == "orders-screen")
+            return ordersScreen(argc, argv);
+        if (name == "orders-all")
+            return ordersAll(argc, argv);
+        if (name == "orders-switch")
+            return ordersSwitch(argc, argv);
         QCoreApplication app(argc, argv);
         if (name == "list-rows")
             return listRows(Db::openSqlite(QStringLiteral("bench"), arg(3)));
@@ -395,6 +545,8 @@ int runOperation(int argc, char** argv)
         }
         if (name == "search")
             return search(arg(3));
+        if (name == "due-count")
+            return dueCount(arg(3));
         if (name == "import" || name == "import-bare")
             return importBook(arg(3), arg(4), name == "import-bare");
         if (name == "xls" || name == "xls-bare")

@@ -11,6 +11,9 @@
 #include "supportwindow.h"
 #include "paymentlist.h"
 #include "statementwindow.h"
+#include "ordereditor.h"
+#include "orderlist.h"
+#include "reminder.h"
 
 void registerAppWindows(TFormmain& mainForm)
 {
@@ -25,4 +28,8 @@ void registerAppWindows(TFormmain& mainForm)
     mainForm.registerWindow(QStringLiteral("N4"), [] { return new TFormzxbz; }, /*normalSize=*/true);
     mainForm.registerWindow(QStringLiteral("N26"), createPaymentsWindow); // and its navigation button
     mainForm.registerWindow(QStringLiteral("N35"), [] { return createStatementWindow(); });
+    const OrderEditorOpener openEditor = runOrderEditor;
+    mainForm.registerWindow(QStringLiteral("N24"), [openEditor] { return createOrderList(OrderListKind::Orders, openEditor); });
+    mainForm.registerWindow(QStringLiteral("N25"), [openEditor] { return createOrderList(OrderListKind::OrderExpenses, openEditor); });
+    installDueReminder(mainForm);
 }

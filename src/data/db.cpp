@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -310,6 +311,25 @@ QString adapt(const QSqlDatabase& db, const QString& sql)
     out.replace(likeOperand, QStringLiteral("like \\1 ESCAPE ''"));
     out.replace(like, QStringLiteral("ILIKE"));
     return out;
+}
+
+namespace {
+std::atomic<int> g_openTransactions{0};
+}
+
+int openTransactions()
+{
+    return g_openTransactions.load();
+}
+
+OpenTransactionMark::OpenTransactionMark()
+{
+    ++g_openTransactions;
+}
+
+OpenTransactionMark::~OpenTransactionMark()
+{
+    --g_openTransactions;
 }
 
 } // namespace Db

@@ -105,6 +105,20 @@ QString adapt(const QSqlDatabase& db, const QString& sql);
 // a null QString as empty text (an empty QVariant stays NULL).
 QVariant param(const QVariant& value);
 
+// How many transactions the program holds open now, on any connection.
+// Work that must not run in the middle of one (the due-order reminder, which
+// the repaints of a long import would otherwise let in) waits for none.
+int openTransactions();
+
+// Counts as an open transaction for its life; a member of the transaction classes.
+class OpenTransactionMark {
+public:
+    OpenTransactionMark();
+    ~OpenTransactionMark();
+    OpenTransactionMark(const OpenTransactionMark&) = delete;
+    OpenTransactionMark& operator=(const OpenTransactionMark&) = delete;
+};
+
 } // namespace Db
 
 // A prepared statement with named parameters; every failure throws DbError.
@@ -152,6 +166,12 @@ private:
     QString m_sql;
 };
 
+// A statement with the values its named parameters take.
+struct BoundSql {
+    QString sql;
+    std::vector<std::pair<QString, QVariant>> params;
+};
+
 // Runs one statement with its parameters; returns the rows affected.
 int execSql(const QSqlDatabase& db, const QString& sql,
             std::initializer_list<std::pair<QString, QVariant>> params = {});
@@ -168,6 +188,7 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 private:
+    Db::OpenTransactionMark m_mark;
     QSqlDatabase m_db;
     bool m_done = false;
 };

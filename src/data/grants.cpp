@@ -34,6 +34,14 @@ QList<Function> grantsOf(const QSqlDatabase& db, const QString& operatorCode)
     return functions(q, "funcename", "funccname");
 }
 
+bool isGranted(const QSqlDatabase& db, const QString& operatorCode, const QString& key)
+{
+    return scalar(db, QStringLiteral("select count(*) from yhqxb where loginuser= :u and funcename= :k"),
+                  {{":u", operatorCode}, {":k", key}})
+               .toInt()
+        > 0;
+}
+
 QStringList operatorCodes(const QSqlDatabase& db)
 {
     SqlQuery pub(db, QStringLiteral("select loginuser,dm from userk"));

@@ -21,6 +21,9 @@ QList<Function> mainFunctions(const QSqlDatabase& db);
 QList<Function> subFunctions(const QSqlDatabase& db, const QString& mainKey);
 QList<Function> grantsOf(const QSqlDatabase& db, const QString& operatorCode);
 
+// The operator holds a grant row for the key (a menu item name).
+bool isGranted(const QSqlDatabase& db, const QString& operatorCode, const QString& key);
+
 QStringList operatorCodes(const QSqlDatabase& db);
 QString operatorName(const QSqlDatabase& db, const QString& operatorCode);
 // The first operator row loses blanks around its code.

@@ -1,4 +1,5 @@
 #pragma once
+#include "db.h"
 #include <QSqlDatabase>
 #include <QString>
 
@@ -18,6 +19,7 @@ public:
     WriteTransaction& operator=(const WriteTransaction&) = delete;
 
 private:
+    Db::OpenTransactionMark m_mark;
     QSqlDatabase m_db;
     bool m_done = false;
 };

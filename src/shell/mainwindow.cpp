@@ -115,6 +115,18 @@ TFormmain::TFormmain(TGlobal& settings, Tdbhouse& data, QWidget* parent)
     });
 }
 
+TFormmain::~TFormmain()
+{
+    // Child windows still open go after our members: the signals of their
+    // going (a window activated, a caption) must not reach us.
+    disconnect(m_mdi, nullptr, this, nullptr);
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        disconnect(sub, nullptr, this, nullptr);
+        if (sub->widget())
+            disconnect(sub->widget(), nullptr, this, nullptr);
+    }
+}
+
 void TFormmain::buildMenu()
 {
     QMenuBar* bar = menuBar();
@@ -223,18 +235,6 @@ QWidget* TFormmain::currentChild() const
     return nullptr;
 }
 
-// The frame and its windows are deleted after this part of the object is
-// gone: they must not call back into it while they go.
-TFormmain::~TFormmain()
-{
-    disconnect(m_mdi, nullptr, this, nullptr);
-    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
-        disconnect(sub, nullptr, this, nullptr);
-        if (sub->widget())
-            disconnect(sub->widget(), nullptr, this, nullptr);
-    }
-}
-
 void TFormmain::registerWindow(const QString& itemName, Factory factory, bool normalSize)
 {
     m_windows[itemName] = Registered{std::move(factory), normalSize, {}};
@@ -320,7 +320,17 @@ void TFormmain::openItem(const QString& itemName, bool fromNavigation)
         pv.OrderStateFilter = QStringLiteral("完结");
     else if (itemName == QLatin1String("N29"))
         pv.OrderStateFilter = QStringLiteral("未完结");
+    openWindow(itemName);
+}
 
+void TFormmain::openItemFromReminder(const QString& itemName)
+{
+    programValues().ReminderFlag = true;
+    openWindow(itemName);
+}
+
+void TFormmain::openWindow(const QString& itemName)
+{
     CloseChildForms();
 
     const auto it = m_windows.find(itemName);

@@ -40,6 +40,9 @@ public:
 
     // Opens the window of a menu item; fromNavigation adds the rights check.
     void openItem(const QString& itemName, bool fromNavigation = false);
+    // Opens it as the reminder's click does: ReminderFlag set, so the
+    // order-expense list shows its due-order list.
+    void openItemFromReminder(const QString& itemName);
     void CloseChildForms();
     void ApplyMenuRights(const QString& operatorCode);
 
@@ -55,6 +58,7 @@ private:
     void disableUnbuilt();
     void openHelp();
     void showChildCaption();
+    void openWindow(const QString& itemName);
 
     TGlobal& m_settings;
     Tdbhouse& m_data;

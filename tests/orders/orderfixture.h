@@ -1,5 +1,6 @@
 #pragma once
 #include "orderdb.h"
+#include <QDate>
 
 // An order header with every field filled, for tests that store or copy it.
 inline OrderHeader sampleOrderHeader()
@@ -25,5 +26,20 @@ inline OrderHeader sampleOrderHeader()
     h.yskje = 300;
     h.qkje = 900;
     h.bzsm = QStringLiteral("备注");
+    return h;
+}
+
+
+// An order header as the list tests want it: registered on drq, served on
+// fwdrq, its first customer named after it, total and outstanding amount.
+inline OrderHeader testOrder(const QString& djh, const QDate& drq, const QDate& fwdrq, double total = 100)
+{
+    OrderHeader h;
+    h.djh = djh;
+    h.sgdh = djh;
+    h.drq = drq.startOfDay();
+    h.fwdrq = fwdrq.startOfDay();
+    h.khmc1 = QStringLiteral("客户") + djh;
+    h.srzje = h.ddzje = h.qkje = total;
     return h;
 }

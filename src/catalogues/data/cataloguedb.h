@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include "amount.h"
+#include "db.h"
 #include <utility>
 #include <vector>
 
@@ -42,10 +43,6 @@ const CatalogueMember& catalogueMember(Catalogue c);
 const std::vector<Catalogue>& allCatalogues();
 
 // The search statement with its parameters bound to "%" + text + "%".
-struct BoundSql {
-    QString sql;
-    std::vector<std::pair<QString, QVariant>> params;
-};
 BoundSql catalogueSearch(Catalogue c, const QString& text);
 void deleteCatalogueRow(const QSqlDatabase& db, Catalogue c, qint64 iid);
 

@@ -1,0 +1,131 @@
+#include "orderqueries.h"
+#include "grants.h"
+#include "orderconvert.h"
+#include "settings.h"
+#include <QRegularExpression>
+
+namespace {
+
+// The due predicate, shared by the due list and the reminder's count.
+const QString kDueWhere = QStringLiteral(" where   ddzt= :ddzt and fwdrq<= :fwdrq  ");
+
+void bindDue(BoundSql& b, const QDateTime& limit)
+{
+    b.params.emplace_back(QStringLiteral(":ddzt"), OrderOpenState());
+    b.params.emplace_back(QStringLiteral(":fwdrq"), limit);
+}
+
+// Appends the bounds of a typed date range on column. Unless required, an
+// empty field drops its bound. The end binds as the next day's midnight,
+// exclusive: the whole end day is in, whatever time of day a row carries.
+void appendDateRange(BoundSql& b, const QString& column, const QString& from, const QString& to, bool required)
+{
+    if (required || !from.isEmpty()) {
+        b.sql += QStringLiteral(" and %1>= :rq0 ").arg(column);
+        b.params.emplace_back(QStringLiteral(":rq0"), OrderConvert::dateTime(from));
+    }
+    if (required || !to.isEmpty()) {
+        b.sql += QStringLiteral(" and %1< :rq1 ").arg(column);
+        b.params.emplace_back(QStringLiteral(":rq1"), OrderConvert::dateTime(to).date().addDays(1).startOfDay());
+    }
+}
+
+} // namespace
+
+QString AllStatesText()
+{
+    return QStringLiteral("所有");
+}
+
+namespace {
+
+// The list's statement up to its order.
+BoundSql orderListWhere(const OrderListFilter& f)
+{
+    const QString like = QStringLiteral("%") + f.customer + QStringLiteral("%");
+    BoundSql b{QStringLiteral("select * from h_ddhzb where (khmc1 like :khmc1 or khmc2 like :khmc2 ) "),
+               {{QStringLiteral(":khmc1"), like}, {QStringLiteral(":khmc2"), like}}};
+    appendDateRange(b, QStringLiteral("drq"), f.from, f.to, false);
+    if (!f.state.isEmpty() && f.state != AllStatesText()) {
+        b.sql += QStringLiteral(" and ddzt= :ddzt ");
+        b.params.emplace_back(QStringLiteral(":ddzt"), f.state);
+    }
+    return b;
+}
+
+} // namespace
+
+BoundSql OrderListQuery(const OrderListFilter& f)
+{
+    BoundSql b = orderListWhere(f);
+    b.sql += QStringLiteral(" order by djh ");
+    return b;
+}
+
+BoundSql OrderListPage(const OrderListFilter& f, const QVariant& after, int limit)
+{
+    BoundSql b = orderListWhere(f);
+    if (!after.isNull()) {
+        b.sql += QStringLiteral(" and djh> :after ");
+        b.params.emplace_back(QStringLiteral(":after"), after);
+    }
+    b.sql += QStringLiteral(" order by djh limit %1").arg(limit);
+    return b;
+}
+
+BoundSql OrderLinesQuery(LineKind kind, const QString& djh)
+{
+    return {OrderLinesSql(kind), {{QStringLiteral(":djh"), djh}}};
+}
+
+std::optional<int> LeadDaysFromText(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]{1,9}$"));
+    const QString s = text.trimmed();
+    if (!form.match(s).hasMatch())
+        return std::nullopt;
+    const int days = s.toInt();
+    if (days < -kMaxLeadDays || days > kMaxLeadDays)
+        return std::nullopt;
+    return days;
+}
+
+int LeadDaysSetting(TGlobal& settings)
+{
+    const QString key = QStringLiteral("ss_tqts");
+    if (const std::optional<int> days = LeadDaysFromText(settings.value(key)))
+        return *days;
+    settings.setValue(key, QString::number(kDefaultLeadDays));
+    return kDefaultLeadDays;
+}
+
+QDateTime DueLimit(const QDate& today, int leadDays)
+{
+    return today.addDays(leadDays).startOfDay();
+}
+
+BoundSql DueOrdersQuery(const QDateTime& limit)
+{
+    BoundSql b{QStringLiteral("select * from h_ddhzb") + kDueWhere + QStringLiteral(" order by djh "), {}};
+    bindDue(b, limit);
+    return b;
+}
+
+int DueOrderCount(const QSqlDatabase& db, const QDateTime& limit)
+{
+    BoundSql b{QStringLiteral("select count(*) from h_ddhzb") + kDueWhere, {}};
+    bindDue(b, limit);
+    SqlQuery q(db, b.sql);
+    for (const auto& [name, value] : b.params)
+        q.bind(name, value);
+    q.exec();
+    return q.next() ? q.raw().value(0).toInt() : 0;
+}
+
+int ReminderDueCount(const QSqlDatabase& db, const QString& operatorCode, const QString& listItem,
+                     const QDateTime& limit)
+{
+    if (!Grants::isGranted(db, operatorCode, listItem))
+        return 0;
+    return DueOrderCount(db, limit);
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include "db.h"
+#include "orderdb.h"
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+class TGlobal;
+
+// The reads of the order lists, the due-order list with its reminder, and
+// the order queries and statistics. Statements come with their values; a
+// typed date that does not convert raises ConversionError before anything
+// runs, a failing statement DbError.
+
+// The filter group of the order lists. Dates as typed: an empty field drops
+// its bound; the end date takes its whole day (it binds as "before the next
+// day", so an order of that day registered with a time of day is in).
+struct OrderListFilter {
+    QString customer;  // part of either customer name; "%" and "_" are wildcards
+    QString from;      // registration date
+    QString to;
+    QString state;     // empty or "所有": every state
+};
+
+QString AllStatesText();
+
+// The orders of the filter in order-number order.
+BoundSql OrderListQuery(const OrderListFilter& filter);
+// A page of the same list: at most limit orders, from the first one after
+// the order number after (from the first order when it is null).
+BoundSql OrderListPage(const OrderListFilter& filter, const QVariant& after, int limit);
+
+// The lines of one order in the order they were entered; no order (empty
+// djh) has none.
+BoundSql OrderLinesQuery(LineKind kind, const QString& djh);
+
+// ---- Due orders ----
+
+// The lead days of the reminder and the due list: an optional sign and
+// digits, at most kMaxLeadDays either way (blanks around them allowed);
+// anything else is no number of days.
+constexpr int kDefaultLeadDays = 3;
+constexpr int kMaxLeadDays = 36500;
+std::optional<int> LeadDaysFromText(const QString& text);
+// The setting ss_tqts as a number of days; a text that is none becomes "3"
+// in the settings (saved with them) and counts 3.
+int LeadDaysSetting(TGlobal& settings);
+
+// The last service date that is due: today's midnight plus the lead days. A
+// service date later that day, even by a minute, is not due yet.
+QDateTime DueLimit(const QDate& today, int leadDays);
+
+// Open orders whose service date is no later than the limit, overdue ones
+// included, in order-number order: the due list. The reminder counts the
+// same rows.
+BoundSql DueOrdersQuery(const QDateTime& limit);
+int DueOrderCount(const QSqlDatabase& db, const QDateTime& limit);
+
+// What the reminder announces: the due orders, or 0 when the operator holds
+// no grant for the list that the reminder opens.
+int ReminderDueCount(const QSqlDatabase& db, const QString& operatorCode, const QString& listItem,
+                     const QDateTime& limit);

@@ -1,0 +1,19 @@
+#pragma once
+#include "db.h"
+#include "gridrowsource.h"
+#include <QSqlDatabase>
+#include <functional>
+#include <memory>
+
+// The statement of one page of an ordered list: at most limit rows, from the
+// first one after the key value after (from the first row when it is null).
+using PageQuery = std::function<BoundSql(const QVariant& after, int limit)>;
+
+// The rows of a list read a page at a time, each page its own statement that
+// starts after the key of the last row read; the key must be unique and the
+// list ordered by it. The first page holds just the first screen, so a list
+// of any length shows at once on either backend (PostgreSQL hands over the
+// whole result of a statement before its first row). Throws DbError when the
+// first page fails.
+std::unique_ptr<GridRowSource> pagedRowSource(const QSqlDatabase& db, PageQuery page, const QString& keyField,
+                                              int firstPage = 256, int nextPages = 4096);

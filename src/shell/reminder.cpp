@@ -1,0 +1,78 @@
+#include "reminder.h"
+#include "clock.h"
+#include "datamodule.h"
+#include "db.h"
+#include "grants.h"
+#include "guarded.h"
+#include "mainwindow.h"
+#include "notificationpopup.h"
+#include "orderqueries.h"
+#include "settings.h"
+#include "uiservices.h"
+#include <QTimer>
+
+namespace {
+// How long the reminder waits before it looks again whether a transaction ended.
+constexpr int kRetryMs = 500;
+}
+
+DueReminder::DueReminder(TFormmain& main, const QString& listItem)
+    : QObject(&main), m_main(main), m_listItem(listItem)
+{
+}
+
+QString DueReminder::popupTitle()
+{
+    return QStringLiteral("到期提示(婚庆订单)");
+}
+
+QString DueReminder::popupText(int count)
+{
+    return QStringLiteral("到期提示:有%1条记录未处理请点击进入\r\n\r\n").arg(count);
+}
+
+void DueReminder::run()
+{
+    // A popup (and its click, which closes every window) must not land in
+    // the middle of work that holds a transaction open.
+    if (Db::openTransactions() > 0) {
+        QTimer::singleShot(kRetryMs, this, &DueReminder::run);
+        return;
+    }
+    int count = 0;
+    if (!guarded([&] {
+            const int days = LeadDaysSetting(Global());
+            count = ReminderDueCount(dbhouse().business(), programValues().OperatorCode, m_listItem,
+                                     DueLimit(appClock().today(), days));
+        }))
+        return;
+    if (count == 0)
+        return;
+    auto* popup = new NotificationPopup(&m_main);
+    popup->setTitle(popupTitle());
+    popup->setText(popupText(count));
+    connect(popup, &NotificationPopup::clicked, this, &DueReminder::popupClicked);
+    m_popup = popup;
+    popup->popUp(260, 150, 2);
+}
+
+void DueReminder::popupClicked()
+{
+    // The grants may have changed since the popup was shown.
+    bool granted = false;
+    if (!guarded([&] {
+            granted = Grants::isGranted(dbhouse().business(), programValues().OperatorCode, m_listItem);
+        }))
+        return;
+    if (!granted) {
+        ui().message(QStringLiteral("您没有此操作权限"));
+        return;
+    }
+    m_main.openItemFromReminder(m_listItem);
+}
+
+void installDueReminder(TFormmain& main)
+{
+    auto* reminder = new DueReminder(main);
+    main.setReminder([reminder] { reminder->run(); });
+}

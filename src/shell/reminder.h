@@ -1,0 +1,37 @@
+#pragma once
+#include "notificationpopup.h"
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class TFormmain;
+
+// The due-order reminder. Run once by the main window two seconds after the
+// login: counts the open orders due within the lead days and, when there is
+// at least one and the operator may open the order-expense list, shows the
+// popup in the main window's lower right corner. A click opens that list on
+// its due-order list, after checking the grant again.
+class DueReminder : public QObject {
+    Q_OBJECT
+public:
+    // listItem: the menu item of the list the popup opens.
+    explicit DueReminder(TFormmain& main, const QString& listItem = QStringLiteral("N25"));
+
+    // What the main window's reminder timer runs. While the program is inside
+    // a transaction (an import repainting its window) it waits for the end.
+    void run();
+    NotificationPopup* popup() const { return m_popup; }
+
+    static QString popupTitle();
+    static QString popupText(int count);
+
+private:
+    void popupClicked();
+
+    TFormmain& m_main;
+    QString m_listItem;
+    QPointer<NotificationPopup> m_popup;
+};
+
+// Makes the reminder the main window runs after the login.
+void installDueReminder(TFormmain& main);

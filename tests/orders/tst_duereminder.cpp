@@ -1,0 +1,205 @@
+#include "clock.h"
+#include "datamodule.h"
+#include "db.h"
+#include "fakeui.h"
+#include "grants.h"
+#include "listgrid.h"
+#include "login.h"
+#include "mainwindow.h"
+#include "notificationpopup.h"
+#include "orderdb.h"
+#include "orderfixture.h"
+#include "orderlist.h"
+#include "reminder.h"
+#include "settings.h"
+#include "testdb.h"
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QDate kToday(2024, 5, 7);
+
+std::function<int(QDialog*)> loginAsAdmin()
+{
+    return [](QDialog* d) {
+        auto* login = static_cast<Tloginfm*>(d);
+        login->codeEdit->setText(QStringLiteral("admin"));
+        login->passwordEdit->setText(QStringLiteral("1"));
+        login->attemptButton->click();
+        return login->result();
+    };
+}
+
+void addDueOrder(const QSqlDatabase& db, const QString& djh, const QDate& fwdrq)
+{
+    InsertOrderHeader(db, testOrder(djh, kToday, fwdrq, 8800));
+}
+
+// The main window with the order lists, as the program registers them.
+struct Program {
+    explicit Program(TestApp& app, OrderEditorOpener opener = {}) : main(app.settings(), app.data())
+    {
+        main.registerWindow(QStringLiteral("N24"), [opener] { return createOrderList(OrderListKind::Orders, opener); });
+        main.registerWindow(QStringLiteral("N25"), [opener] { return createOrderList(OrderListKind::OrderExpenses, opener); });
+        reminder = new DueReminder(main);
+        main.setReminder([r = reminder] { r->run(); });
+    }
+    bool login()
+    {
+        main.show();
+        return QTest::qWaitFor([] { return programValues().LoginOk; }, 5000);
+    }
+    TFormOrderList* list() const { return qobject_cast<TFormOrderList*>(main.currentChild()); }
+    TFormmain main;
+    DueReminder* reminder = nullptr;
+};
+
+QStringList orderNumbers(const ListGrid* g)
+{
+    QStringList out;
+    for (int r = 0; r < g->rowCount(); ++r)
+        out << g->model().value(r, QStringLiteral("djh")).toString();
+    return out;
+}
+
+void clickPopup(NotificationPopup* p)
+{
+    QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(p->width() / 2, p->height() - 10));
+}
+
+struct Fixture {
+    Fixture() : app(TestDb::Backend::Sqlite), clock(kToday.startOfDay().addSecs(8 * 3600))
+    {
+        setAppClock(&clock);
+        resetProgramValues();
+        fake.onModal = loginAsAdmin();
+    }
+    ~Fixture() { setAppClock(nullptr); }
+    TestApp app;
+    FakeUi fake;
+    FixedClock clock;
+};
+
+} // namespace
+
+class TestDueReminder : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // As a new user would: an order entered in the order list shows with its
+    // lines; at the next login the order, due tomorrow, raises the reminder,
+    // and a click opens the order-expense list on the due list.
+    void startedAsANewUser()
+    {
+        Fixture f;
+        f.app.connect();
+        const OrderEditorOpener editor = [&](OrderEditorKind kind, const QString&, QWidget*) {
+            if (kind != OrderEditorKind::NewOrder)
+                return;
+            const OrderHeader h = testOrder(QStringLiteral("H2405070010001"), kToday, kToday.addDays(1), 8800);
+            InsertOrderHeader(dbhouse().business(), h);
+            WriteIncomeLine(dbhouse().business(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 8800, 8800, {}});
+            WriteReceiptLine(dbhouse().business(), LineWrite::New, h, {0, kToday.startOfDay(), QStringLiteral("定金"), 2000, {}, {}});
+        };
+        {
+            Program first(f.app, editor);
+            QVERIFY(first.login());
+            QVERIFY(first.main.item(QStringLiteral("N24"))->isEnabled());
+            QVERIFY(first.main.item(QStringLiteral("N25"))->isEnabled());
+            QTest::qWait(2500);
+            QVERIFY(!first.reminder->popup()); // nothing due yet
+            first.main.item(QStringLiteral("N24"))->trigger();
+            QVERIFY(first.list());
+            first.list()->newButton->click();
+            QCOMPARE(orderNumbers(first.list()->orderGrid()), QStringList{"H2405070010001"});
+            QCOMPARE(first.list()->lineGrid(LineKind::Income)->model().value(0, QStringLiteral("srmc")).toString(),
+                     QStringLiteral("司仪"));
+            QCOMPARE(first.list()->lineGrid(LineKind::Receipt)->model().value(0, QStringLiteral("xmmc")).toString(),
+                     QStringLiteral("定金"));
+            first.main.close();
+        }
+        addDueOrder(f.app.data().business(), QStringLiteral("H2405070010002"), kToday.addDays(20)); // not due
+        resetProgramValues();
+        Program next(f.app);
+        QVERIFY(next.login());
+        QTRY_VERIFY_WITH_TIMEOUT(next.reminder->popup(), 5000);
+        NotificationPopup* popup = next.reminder->popup();
+        QCOMPARE(popup->title(), QStringLiteral("到期提示(婚庆订单)"));
+        QCOMPARE(popup->text(), QStringLiteral("到期提示:有1条记录未处理请点击进入\r\n\r\n"));
+        QCOMPARE(popup->size(), QSize(260, 150));
+        // In the lower right corner of the main window.
+        QVERIFY(qAbs(popup->frameGeometry().right() - next.main.frameGeometry().right()) <= 2);
+        QVERIFY(qAbs(popup->frameGeometry().bottom() - next.main.frameGeometry().bottom()) <= 2);
+        clickPopup(popup);
+        QTRY_VERIFY(!next.reminder->popup());
+        QVERIFY(next.list());
+        QCOMPARE(next.list()->objectName(), QStringLiteral("TFormddglto2"));
+        QCOMPARE(orderNumbers(next.list()->orderGrid()), QStringList{"H2405070010001"});
+        QCOMPARE(next.list()->linesOrder(), QStringLiteral("H2405070010001"));
+        // From the menu it is the ordinary list again.
+        next.main.item(QStringLiteral("N25"))->trigger();
+        QCOMPARE(orderNumbers(next.list()->orderGrid()), (QStringList{"H2405070010001", "H2405070010002"}));
+    }
+
+    // No grant for the order-expense list: no popup; a grant revoked while
+    // the popup shows: its click opens nothing.
+    void grantCheckedBeforeAndOnTheClick()
+    {
+        Fixture f;
+        f.app.connect();
+        // The login opens the connection anew: take it afresh each time.
+        const auto db = [&] { return f.app.data().business(); };
+        addDueOrder(db(), QStringLiteral("H01"), kToday);
+        Grants::revoke(db(), QStringLiteral("admin"), QStringLiteral("N25"));
+        {
+            Program p(f.app);
+            QVERIFY(p.login());
+            QTest::qWait(2500);
+            QVERIFY(!p.reminder->popup());
+            QVERIFY(!p.main.item(QStringLiteral("N25"))->isEnabled());
+            p.main.close();
+        }
+        Grants::addGrant(db(), QStringLiteral("admin"), {QStringLiteral("N25"), QStringLiteral("订单支出管理")});
+        resetProgramValues();
+        Program p(f.app);
+        QVERIFY(p.login());
+        QTRY_VERIFY_WITH_TIMEOUT(p.reminder->popup(), 5000);
+        Grants::revoke(db(), QStringLiteral("admin"), QStringLiteral("N25"));
+        f.fake.clear();
+        clickPopup(p.reminder->popup());
+        QCOMPARE(f.fake.texts(), QStringList{QStringLiteral("您没有此操作权限")});
+        QVERIFY(!p.main.currentChild());
+    }
+
+    // The reminder waits while a transaction is open (an import lets the
+    // timers run while it repaints); a window opened from the menu closes
+    // the popup.
+    void waitsForOpenTransactionAndClosesWithTheWindows()
+    {
+        Fixture f;
+        f.app.connect();
+        addDueOrder(f.app.data().business(), QStringLiteral("H01"), kToday.addDays(-3));
+        Program p(f.app);
+        p.main.show();
+        {
+            Transaction tx(f.app.data().business());
+            p.reminder->run();
+            QTest::qWait(700);
+            QVERIFY(!p.reminder->popup());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(p.reminder->popup(), 3000);
+        QPointer<NotificationPopup> popup = p.reminder->popup();
+        QVERIFY(popup->isVisible());
+        p.main.openItem(QStringLiteral("N24"));
+        QTRY_VERIFY(!popup);
+        QVERIFY(!programValues().ReminderFlag);
+        p.main.close();
+    }
+};
+
+QTEST_MAIN(TestDueReminder)
+#include "tst_duereminder.moc"

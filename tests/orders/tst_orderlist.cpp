@@ -1,0 +1,317 @@
+#include "clock.h"
+#include "datamodule.h"
+#include "db.h"
+#include "fakeui.h"
+#include "listgrid.h"
+#include "orderdb.h"
+#include "orderfixture.h"
+#include "orderlist.h"
+#include "settings.h"
+#include "testdb.h"
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QDate kToday(2024, 5, 7);
+
+// An order with one line of each kind, named after it so a grid shows whose lines it holds.
+void addOrder(const QSqlDatabase& db, const QString& djh, const QDate& drq, const QString& state = OrderOpenState(),
+              const QDate& fwdrq = kToday.addDays(30))
+{
+    const OrderHeader h = testOrder(djh, drq, fwdrq);
+    InsertOrderHeader(db, h);
+    if (state != OrderOpenState())
+        execSql(db, QStringLiteral("update h_ddhzb set ddzt=:s where djh=:d"), {{":s", state}, {":d", djh}});
+    WriteIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("income-") + djh, 1, 100, 100, {}});
+    WriteReceiptLine(db, LineWrite::New, h, {0, drq.startOfDay(), QStringLiteral("receipt-") + djh, 50, {}, {}});
+    WriteExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("expense-") + djh, 1, 30, 30, {}, {}});
+}
+
+QStringList column(const ListGrid* g, const QString& field)
+{
+    QStringList out;
+    for (int r = 0; r < g->rowCount(); ++r)
+        out << g->model().value(r, field).toString();
+    return out;
+}
+
+// What each line grid of the window shows, by the first line's name.
+QStringList linesShown(const TFormOrderList& w)
+{
+    QStringList out;
+    const struct {
+        LineKind kind;
+        const char* field;
+    } grids[] = {{LineKind::Income, "srmc"}, {LineKind::Expense, "zcxmmc"}, {LineKind::Receipt, "xmmc"}};
+    for (const auto& g : grids)
+        if (const ListGrid* grid = w.lineGrid(g.kind))
+            out << column(grid, QString::fromLatin1(g.field)).join(QLatin1Char(','));
+    return out;
+}
+
+QStringList linesOf(const TFormOrderList& w, const QString& djh)
+{
+    QStringList out{QStringLiteral("income-") + djh};
+    if (w.lineGrid(LineKind::Expense))
+        out << QStringLiteral("expense-") + djh;
+    out << QStringLiteral("receipt-") + djh;
+    return out;
+}
+
+struct EditorCall {
+    OrderEditorKind kind;
+    QString djh;
+    bool operator==(const EditorCall&) const = default;
+};
+
+// A stand-in for the editors: records each call and runs what a test wants.
+struct StubEditors {
+    std::vector<EditorCall> calls;
+    std::function<void(const EditorCall&)> action;
+    OrderEditorOpener opener()
+    {
+        return [this](OrderEditorKind kind, const QString& djh, QWidget*) {
+            calls.push_back({kind, djh});
+            if (action)
+                action(calls.back());
+        };
+    }
+};
+
+struct Fixture {
+    explicit Fixture(TestDb::Backend backend = TestDb::Backend::Sqlite) : app(backend), clock(kToday.startOfDay().addSecs(9 * 3600))
+    {
+        setAppClock(&clock);
+        resetProgramValues();
+    }
+    ~Fixture() { setAppClock(nullptr); }
+    QSqlDatabase db() { return app.data().business(); }
+    TestApp app;
+    FakeUi fake;
+    FixedClock clock;
+};
+
+} // namespace
+
+class TestOrderList : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The windows open on the orders registered in the last 30 days, every
+    // state, with the lines of the first order; 订单支出管理 adds the state
+    // column and the expense page.
+    void showsRecentOrdersWithFirstOrdersLines()
+    {
+        Fixture f;
+        f.app.connect();
+        addOrder(f.db(), QStringLiteral("H01"), kToday.addDays(-31));
+        addOrder(f.db(), QStringLiteral("H02"), kToday.addDays(-30), OrderDoneState());
+        addOrder(f.db(), QStringLiteral("H03"), kToday);
+        for (const OrderListKind kind : {OrderListKind::Orders, OrderListKind::OrderExpenses}) {
+            TFormOrderList w(orderListConfig(kind));
+            w.show();
+            QCOMPARE(w.fromEdit->text(), QStringLiteral("2024-04-07"));
+            QCOMPARE(w.toEdit->text(), QStringLiteral("2024-05-07"));
+            QCOMPARE(w.stateBox->currentText(), QStringLiteral("所有"));
+            QVERIFY(w.orderGrid()->loadAll());
+            QCOMPARE(column(w.orderGrid(), QStringLiteral("djh")), (QStringList{"H02", "H03"}));
+            QCOMPARE(linesShown(w), linesOf(w, QStringLiteral("H02")));
+            QCOMPARE(w.pages->currentIndex(), 0);
+            const bool expenses = kind == OrderListKind::OrderExpenses;
+            QCOMPARE(w.pages->count(), expenses ? 3 : 2);
+            QCOMPARE(w.pages->tabText(1), expenses ? QStringLiteral("支出管理") : QStringLiteral("收款明细"));
+            QCOMPARE(w.orderGrid()->model().columns().first().field, expenses ? QStringLiteral("ddzt") : QStringLiteral("sgdh"));
+            QCOMPARE(w.orderGrid()->model().footerText(w.orderGrid()->model().columnOf(QStringLiteral("ddzje"))),
+                     QStringLiteral("200"));
+            QCOMPARE(w.fromButton->isVisible(), false);
+        }
+    }
+
+    // The lines follow the current order whichever way it became current.
+    void linesFollowTheCurrentOrder()
+    {
+        Fixture f;
+        f.app.connect();
+        for (const char* djh : {"H01", "H02", "H03"})
+            addOrder(f.db(), QString::fromLatin1(djh), kToday);
+        TFormOrderList w(orderListConfig(OrderListKind::OrderExpenses));
+        w.show();
+        QTableView* view = w.orderGrid()->view();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(w.linesOrder(), QStringLiteral("H02"));
+        QCOMPARE(linesShown(w), linesOf(w, QStringLiteral("H02")));
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(linesShown(w), linesOf(w, QStringLiteral("H03")));
+        const QRect first = view->visualRect(view->model()->index(0, 2));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(linesShown(w), linesOf(w, QStringLiteral("H01")));
+        QCOMPARE(programValues().CurrentOrderNo, QStringLiteral("H01"));
+        // A title sort that brings another order under the cursor.
+        w.orderGrid()->titleClicked(w.orderGrid()->model().columnOf(QStringLiteral("sgdh")), false);
+        w.orderGrid()->titleClicked(w.orderGrid()->model().columnOf(QStringLiteral("sgdh")), false);
+        QCOMPARE(linesShown(w), linesOf(w, w.orderGrid()->currentValue(QStringLiteral("djh")).toString()));
+    }
+
+    // "修改" in 订单支出管理 stands on the modified order afterwards, by its
+    // exact number: an order whose number merely begins with it, ignoring
+    // case, sorts before it.
+    void modifyRelocatesToTheExactOrder()
+    {
+        Fixture f;
+        f.app.connect();
+        for (const char* djh : {"H10", "h1", "h2"})
+            addOrder(f.db(), QString::fromLatin1(djh), kToday);
+        StubEditors editors;
+        editors.action = [&](const EditorCall& c) {
+            // The editor changes the order's lines while it is open.
+            execSql(f.db(), QStringLiteral("update h_ddsrmxb set srmc='changed' where djh=:d"), {{":d", c.djh}});
+        };
+        TFormOrderList w(orderListConfig(OrderListKind::OrderExpenses, editors.opener()));
+        w.show();
+        QCOMPARE(column(w.orderGrid(), QStringLiteral("djh")), (QStringList{"H10", "h1", "h2"}));
+        w.orderGrid()->view()->setFocus();
+        QTest::keyClick(w.orderGrid()->view(), Qt::Key_Down);
+        w.modifyButton->click();
+        QCOMPARE(editors.calls, (std::vector<EditorCall>{{OrderEditorKind::WithExpenses, QStringLiteral("h1")}}));
+        QCOMPARE(w.orderGrid()->currentValue(QStringLiteral("djh")).toString(), QStringLiteral("h1"));
+        QCOMPARE(linesShown(w).first(), QStringLiteral("changed"));
+        QCOMPARE(w.linesOrder(), QStringLiteral("h1"));
+
+        // 订单管理 opens the modify-order editor and stands on the first order after it.
+        TFormOrderList orders(orderListConfig(OrderListKind::Orders, editors.opener()));
+        orders.show();
+        orders.orderGrid()->setCurrent(2);
+        orders.modifyButton->click();
+        QCOMPARE(editors.calls.back(), (EditorCall{OrderEditorKind::ModifyOrder, QStringLiteral("h2")}));
+        QCOMPARE(orders.orderGrid()->currentRow(), 0);
+        QCOMPARE(linesShown(orders), linesOf(orders, QStringLiteral("H10")));
+    }
+
+    void modifyOnNoListAndNewOrder()
+    {
+        Fixture f;
+        f.app.connect();
+        StubEditors editors;
+        editors.action = [&](const EditorCall& c) {
+            if (c.kind == OrderEditorKind::NewOrder)
+                addOrder(f.db(), QStringLiteral("H09"), kToday);
+        };
+        TFormOrderList expenses(orderListConfig(OrderListKind::OrderExpenses, editors.opener()));
+        expenses.show();
+        expenses.modifyButton->click();
+        QCOMPARE(f.fake.texts(), QStringList{QStringLiteral("请先选择一条订单记录！")});
+        // A date that does not convert leaves no list: "修改" does nothing at all.
+        expenses.fromEdit->setText(QStringLiteral("2024-02-30"));
+        expenses.queryButton->click();
+        QCOMPARE(f.fake.shown.back().kind, UiServices::Box::Stop);
+        QVERIFY(f.fake.lastText().contains(QStringLiteral("2024-02-30")));
+        f.fake.clear();
+        expenses.modifyButton->click();
+        QVERIFY(f.fake.shown.empty());
+        QVERIFY(editors.calls.empty());
+
+        TFormOrderList orders(orderListConfig(OrderListKind::Orders, editors.opener()));
+        orders.show();
+        orders.modifyButton->click();
+        QVERIFY(f.fake.shown.empty());
+        QVERIFY(editors.calls.empty());
+        orders.newButton->click();
+        QCOMPARE(editors.calls, (std::vector<EditorCall>{{OrderEditorKind::NewOrder, QString()}}));
+        QCOMPARE(column(orders.orderGrid(), QStringLiteral("djh")), QStringList{"H09"});
+        QCOMPARE(linesShown(orders), linesOf(orders, QStringLiteral("H09")));
+    }
+
+    // Opened from the reminder, 订单支出管理 shows the due orders whatever
+    // the filter fields hold; "查询" returns to the filtered list.
+    void dueListWhenOpenedFromTheReminder()
+    {
+        Fixture f;
+        f.app.connect();
+        addOrder(f.db(), QStringLiteral("H01"), kToday.addDays(-90), OrderOpenState(), kToday.addDays(-1));
+        addOrder(f.db(), QStringLiteral("H02"), kToday, OrderOpenState(), kToday.addDays(1));
+        addOrder(f.db(), QStringLiteral("H03"), kToday, OrderDoneState(), kToday);
+        addOrder(f.db(), QStringLiteral("H04"), kToday, OrderOpenState(), kToday.addDays(4));
+        f.app.settings().setValue(QStringLiteral("ss_tqts"), QStringLiteral("x"));
+        programValues().ReminderFlag = true;
+        TFormOrderList w(orderListConfig(OrderListKind::OrderExpenses));
+        w.show();
+        QCOMPARE(column(w.orderGrid(), QStringLiteral("djh")), (QStringList{"H01", "H02"}));
+        QCOMPARE(linesShown(w), linesOf(w, QStringLiteral("H01")));
+        QCOMPARE(f.app.settings().value(QStringLiteral("ss_tqts")), QStringLiteral("3"));
+        QCOMPARE(w.fromEdit->text(), QStringLiteral("2024-04-07"));
+        w.queryButton->click();
+        QCOMPARE(column(w.orderGrid(), QStringLiteral("djh")), (QStringList{"H02", "H03", "H04"}));
+        // The order list has no due list.
+        TFormOrderList orders(orderListConfig(OrderListKind::Orders));
+        orders.show();
+        QCOMPARE(column(orders.orderGrid(), QStringLiteral("djh")), (QStringList{"H02", "H03", "H04"}));
+    }
+
+    // Each popup item exports the lines it names; none without lines.
+    void exportsOfTheGrids()
+    {
+        Fixture f;
+        f.app.connect();
+        addOrder(f.db(), QStringLiteral("H01"), kToday);
+        QTemporaryDir dir;
+        TFormOrderList w(orderListConfig(OrderListKind::OrderExpenses));
+        w.show();
+        const struct {
+            const char* item;
+            const char* holds;
+        } cases[] = {{"BitBtn5", "H01"}, {"N1", "income-H01"}, {"N2", "receipt-H01"}, {"N3", "expense-H01"}};
+        for (const auto& c : cases) {
+            const QString path = dir.filePath(QString::fromLatin1(c.item));
+            f.fake.files = {path};
+            f.fake.filters = {QStringLiteral("Comma separated values (*.csv)")};
+            if (auto* item = w.findChild<QAction*>(QString::fromLatin1(c.item)))
+                item->trigger();
+            else
+                w.findChild<QPushButton*>(QString::fromLatin1(c.item))->click();
+            QFile file(path + QStringLiteral(".csv"));
+            QVERIFY2(file.open(QIODevice::ReadOnly), c.item);
+            QVERIFY2(file.readAll().contains(c.holds), c.item);
+        }
+        QCOMPARE(f.fake.texts().count(QStringLiteral("导出成功  ")), 4);
+        // An empty list exports nothing and says nothing.
+        f.fake.clear();
+        w.customerEdit->setText(QStringLiteral("nobody"));
+        w.queryButton->click();
+        f.fake.files = {dir.filePath(QStringLiteral("none"))};
+        w.exportButton->click();
+        w.findChild<QAction*>(QStringLiteral("N1"))->trigger();
+        QVERIFY2(f.fake.shown.empty(), qPrintable(f.fake.texts().join(QLatin1Char('|'))));
+        QCOMPARE(f.fake.files.size(), size_t(1));
+        QVERIFY(w.findChild<QAction*>(QStringLiteral("N3")));
+        TFormOrderList orders(orderListConfig(OrderListKind::Orders));
+        QVERIFY(!orders.findChild<QAction*>(QStringLiteral("N3")));
+    }
+
+    // Picking the start date writes it and moves on to the end date.
+    void startDateButton()
+    {
+        Fixture f;
+        f.app.connect();
+        TFormOrderList w(orderListConfig(OrderListKind::Orders));
+        w.show();
+        w.activateWindow();
+        w.fromEdit->setFocus();
+        QTRY_VERIFY(w.fromButton->isVisible());
+        f.fake.onModal = [](QDialog*) { return 1; };
+        w.fromButton->click();
+        QCOMPARE(w.fromEdit->text(), QStringLiteral("2024-05-07"));
+        QVERIFY(!w.fromButton->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.toEdit));
+    }
+};
+
+QTEST_MAIN(TestOrderList)
+#include "tst_orderlist.moc"
