@@ -1,6 +1,7 @@
 #pragma once
 #include "listgrid.h"
 #include "orderdb.h"
+#include "orderlistparts.h"
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -119,6 +120,7 @@ private:
 
     OrderListConfig m_config;
     QString m_fixedState;
+    DateRangeFields m_dates;
     ListGrid* m_orderGrid = nullptr;
     std::vector<std::pair<LineKind, ListGrid*>> m_lineGrids;
     QString m_linesOrder;
