@@ -13,6 +13,7 @@
 #include "statementwindow.h"
 #include "ordereditor.h"
 #include "orderlist.h"
+#include "orderstats.h"
 #include "reminder.h"
 
 void registerAppWindows(TFormmain& mainForm)
@@ -31,5 +32,11 @@ void registerAppWindows(TFormmain& mainForm)
     const OrderEditorOpener openEditor = runOrderEditor;
     mainForm.registerWindow(QStringLiteral("N24"), [openEditor] { return createOrderList(OrderListKind::Orders, openEditor); });
     mainForm.registerWindow(QStringLiteral("N25"), [openEditor] { return createOrderList(OrderListKind::OrderExpenses, openEditor); });
+    // The order query takes its state and caption from the item chosen.
+    mainForm.registerWindow(QStringLiteral("N28"), [] { return createOrderList(OrderListKind::OrderQuery); });
+    mainForm.registerWindow(QStringLiteral("N29"), [] { return createOrderList(OrderListKind::OrderQuery); });
+    mainForm.registerWindow(QStringLiteral("N36"), [] { return createOrderStats(OrderStatsKind::StaffMeals); });
+    mainForm.registerWindow(QStringLiteral("N37"), [] { return createOrderStats(OrderStatsKind::Receipts); });
+    mainForm.registerWindow(QStringLiteral("N39"), [] { return createOrderStats(OrderStatsKind::Profit); });
     installDueReminder(mainForm);
 }

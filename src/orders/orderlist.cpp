@@ -1,13 +1,13 @@
 #include "orderlist.h"
 #include "clock.h"
 #include "datamodule.h"
-#include "datefield.h"
-#include "dateformat.h"
 #include "formkit.h"
 #include "gridexport.h"
 #include "gridload.h"
 #include "guarded.h"
 #include "mainwindow.h"
+#include "orderlistcolumns.h"
+#include "orderlistparts.h"
 #include "orderlistsource.h"
 #include "orderqueries.h"
 #include "settings.h"
@@ -27,35 +27,13 @@
 
 namespace {
 
-// Columns come with their widths: fitting them to the contents would read
-// every cell of the first screen at each query.
-GridColumn text(const char* field, const char* title, int width)
-{
-    return GridColumn(QString::fromLatin1(field), QString::fromUtf8(title), width).text();
-}
-
-GridColumn date(const char* field, const char* title, int width = 86)
-{
-    return GridColumn(QString::fromLatin1(field), QString::fromUtf8(title), width).date();
-}
-
-GridColumn money(const char* field, const char* title)
-{
-    return GridColumn(QString::fromLatin1(field), QString::fromUtf8(title), 80).sum();
-}
-
-GridColumn number(const char* field, const char* title)
-{
-    return GridColumn(QString::fromLatin1(field), QString::fromUtf8(title), 64).number();
-}
-
-const QString kTotalLabel = QStringLiteral("合计：");
+using namespace OrderColumns;
 
 // The order grid's columns; the state column stands where the window wants it.
 QList<GridColumn> orderColumns(int stateAt)
 {
     QList<GridColumn> c{
-        text("sgdh", "订单编号", 120).footerLabel(kTotalLabel),
+        text("sgdh", "订单编号", 120).footerLabel(totalLabel()),
         date("drq", "登记日期"),
         text("lb", "类别", 70),
         text("khmc1", "客户姓名1", 80),
@@ -113,7 +91,7 @@ OrderLinePage linePage(LineKind kind, const char* footerAt, const char* exportIt
     }
     for (GridColumn& col : c)
         if (col.field == QLatin1String(footerAt))
-            col.footerLabel(kTotalLabel);
+            col.footerLabel(totalLabel());
     return p;
 }
 
@@ -181,16 +159,11 @@ TFormOrderList::TFormOrderList(OrderListConfig config, QWidget* parent)
     fields->addWidget(new QLabel(m_config.customerLabel, filter));
     customerEdit = FormKit::edit(filter, "Edit1");
     fields->addWidget(customerEdit);
-    fields->addWidget(new QLabel(QStringLiteral("登记日期从"), filter));
-    fromEdit = FormKit::edit(filter, "Edit2");
-    fromButton = DateField::newButton(filter, QStringLiteral("BitBtn7"));
-    fields->addWidget(fromEdit);
-    fields->addWidget(fromButton);
-    fields->addWidget(new QLabel(QStringLiteral("到"), filter));
-    toEdit = FormKit::edit(filter, "Edit3");
-    toButton = DateField::newButton(filter, QStringLiteral("BitBtn8"));
-    fields->addWidget(toEdit);
-    fields->addWidget(toButton);
+    m_dates = DateRangeFields::add(filter, fields, QStringLiteral("登记日期从"), true, true);
+    fromEdit = m_dates.from;
+    fromButton = m_dates.fromButton;
+    toEdit = m_dates.to;
+    toButton = m_dates.toButton;
     if (m_config.stateChoice) {
         fields->addWidget(new QLabel(QStringLiteral("订单状态"), filter));
         stateBox = new QComboBox(filter);
@@ -201,8 +174,6 @@ TFormOrderList::TFormOrderList(OrderListConfig config, QWidget* parent)
     if (m_config.hint)
         fields->addWidget(new QLabel(QStringLiteral("提示：请先点击“新增订单”按钮！"), filter));
     fields->addStretch();
-    DateField::attach(fromEdit, fromButton, DateField::Variant::HiddenButton, toEdit);
-    DateField::attach(toEdit, toButton, DateField::Variant::HiddenButton);
 
     auto* buttons = new QHBoxLayout;
     queryButton = FormKit::button(this, "BitBtn1", QStringLiteral("查询"));
@@ -299,10 +270,8 @@ void TFormOrderList::showEvent(QShowEvent* e)
     if (m_shown)
         return;
     m_shown = true;
-    const QDate today = appClock().today();
     customerEdit->clear();
-    fromEdit->setText(DateFormat::text(today.addDays(-30)));
-    toEdit->setText(DateFormat::text(today));
+    m_dates.setLastThirtyDays();
     if (stateBox)
         stateBox->setCurrentText(AllStatesText());
     if (m_config.dueList && programValues().ReminderFlag)

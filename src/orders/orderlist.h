@@ -2,6 +2,7 @@
 #include "listgrid.h"
 #include "ordereditor.h"
 #include "orderdb.h"
+#include "orderlistparts.h"
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -115,6 +116,7 @@ private:
 
     OrderListConfig m_config;
     QString m_fixedState;
+    DateRangeFields m_dates;
     ListGrid* m_orderGrid = nullptr;
     std::vector<std::pair<LineKind, ListGrid*>> m_lineGrids;
     QString m_linesOrder;

@@ -24,17 +24,6 @@ namespace {
 
 const QDate kToday(2024, 5, 7);
 
-std::function<int(QDialog*)> loginAsAdmin()
-{
-    return [](QDialog* d) {
-        auto* login = static_cast<Tloginfm*>(d);
-        login->codeEdit->setText(QStringLiteral("admin"));
-        login->passwordEdit->setText(QStringLiteral("1"));
-        login->attemptButton->click();
-        return login->result();
-    };
-}
-
 void addDueOrder(const QSqlDatabase& db, const QString& djh, const QDate& fwdrq)
 {
     InsertOrderHeader(db, testOrder(djh, kToday, fwdrq, 8800));

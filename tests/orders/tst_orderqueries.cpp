@@ -2,6 +2,7 @@
 #include "datamodule.h"
 #include "db.h"
 #include "grants.h"
+#include "orderfixture.h"
 #include "orderlistsource.h"
 #include "orderqueries.h"
 #include "schema.h"
@@ -37,14 +38,7 @@ void insert(const QSqlDatabase& db, const Order& o)
 
 QStringList orderNumbers(const QSqlDatabase& db, const BoundSql& b)
 {
-    SqlQuery q(db, b.sql);
-    for (const auto& [name, value] : b.params)
-        q.bind(name, value);
-    q.exec();
-    QStringList out;
-    while (q.next())
-        out << q.text(QStringLiteral("djh"));
-    return out;
+    return columnOf(db, b, QStringLiteral("djh"));
 }
 
 OrderListFilter typed(const char* customer, const char* from = "", const char* to = "", const QString& state = {})

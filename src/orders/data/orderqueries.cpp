@@ -78,6 +78,33 @@ BoundSql OrderLinesQuery(LineKind kind, const QString& djh)
     return {OrderLinesSql(kind), {{QStringLiteral(":djh"), djh}}};
 }
 
+BoundSql StaffMealQuery(const QString& from, const QString& to)
+{
+    BoundSql b{QStringLiteral("select * from h_ddsrmxb where srmc like :srmc "),
+               {{QStringLiteral(":srmc"), QStringLiteral("%工作餐%")}}};
+    appendDateRange(b, QStringLiteral("drq"), from, to, true);
+    b.sql += QStringLiteral(" order by djh ");
+    return b;
+}
+
+BoundSql ReceiptDetailQuery(const QString& from, const QString& to)
+{
+    BoundSql b{QStringLiteral("select * from h_ddskmxb where 1=1 "), {}};
+    appendDateRange(b, QStringLiteral("skrq"), from, to, true);
+    b.sql += QStringLiteral(" order by djh ");
+    return b;
+}
+
+BoundSql OrderProfitQuery(const QString& from, const QString& to)
+{
+    BoundSql b{QStringLiteral("select fwdrq,sgdh,lb,qbaddr,ywy,srzje,dgje,zkje,ddzje,zcje,(ddzje-zcje) as lljez,bzsm "
+                              "from h_ddhzb where 1=1 "),
+               {}};
+    appendDateRange(b, QStringLiteral("drq"), from, to, false);
+    b.sql += QStringLiteral(" order by djh ");
+    return b;
+}
+
 std::optional<int> LeadDaysFromText(const QString& text)
 {
     static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]{1,9}$"));

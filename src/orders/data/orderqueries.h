@@ -36,6 +36,19 @@ BoundSql OrderListPage(const OrderListFilter& filter, const QVariant& after, int
 // djh) has none.
 BoundSql OrderLinesQuery(LineKind kind, const QString& djh);
 
+// ---- Statistics ----
+// Date ranges as typed, the end taking its whole day. Staff meals and
+// receipts need both dates (an empty one does not convert); the profit drops
+// the bound of an empty one.
+
+// Income lines whose item name holds "工作餐", by the line's registration date.
+BoundSql StaffMealQuery(const QString& from, const QString& to);
+// Receipt lines by receipt date.
+BoundSql ReceiptDetailQuery(const QString& from, const QString& to);
+// Orders of every state by registration date, with their profit lljez: the
+// order total less the expense total (empty where that is).
+BoundSql OrderProfitQuery(const QString& from, const QString& to);
+
 // ---- Due orders ----
 
 // The lead days of the reminder and the due list: an optional sign and

@@ -1,0 +1,36 @@
+#pragma once
+#include "listgridmodel.h"
+
+// The columns of the order lists and statistics. They come with their
+// widths: fitting them to the contents would read every cell of the first
+// screen at each query.
+namespace OrderColumns {
+
+inline GridColumn text(const char* field, const char* title, int width)
+{
+    return GridColumn(QString::fromLatin1(field), QString::fromUtf8(title), width).text();
+}
+
+inline GridColumn date(const char* field, const char* title, int width = 86)
+{
+    return GridColumn(QString::fromLatin1(field), QString::fromUtf8(title), width).date();
+}
+
+// A money column, summed in the footer.
+inline GridColumn money(const char* field, const char* title)
+{
+    return GridColumn(QString::fromLatin1(field), QString::fromUtf8(title), 80).sum();
+}
+
+inline GridColumn number(const char* field, const char* title)
+{
+    return GridColumn(QString::fromLatin1(field), QString::fromUtf8(title), 64).number();
+}
+
+inline const QString& totalLabel()
+{
+    static const QString t = QStringLiteral("合计：");
+    return t;
+}
+
+} // namespace OrderColumns
