@@ -451,6 +451,20 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql,
     return q.next() ? q.raw().value(0) : QVariant();
 }
 
+QStringList Db::columnTexts(const QSqlDatabase& db, const QString& sql, const QString& column,
+                            std::initializer_list<std::pair<QString, QVariant>> params)
+{
+    SqlQuery q(db, sql);
+    q.raw().setForwardOnly(true);
+    for (const auto& [name, v] : params)
+        q.bind(name, v);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << q.text(column);
+    return out;
+}
+
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
 {
     if (!m_db.transaction())

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <initializer_list>
 #include <stdexcept>
@@ -178,6 +179,12 @@ int execSql(const QSqlDatabase& db, const QString& sql,
 // First column of the first row, or an invalid QVariant when there is none.
 QVariant scalar(const QSqlDatabase& db, const QString& sql,
                 std::initializer_list<std::pair<QString, QVariant>> params = {});
+
+namespace Db {
+// One column of every row, as text, in the order the statement gives them.
+QStringList columnTexts(const QSqlDatabase& db, const QString& sql, const QString& column,
+                        std::initializer_list<std::pair<QString, QVariant>> params = {});
+} // namespace Db
 
 // Rolls back unless committed: a sequence that must not stay half done.
 class Transaction {

@@ -44,12 +44,7 @@ bool isGranted(const QSqlDatabase& db, const QString& operatorCode, const QStrin
 
 QStringList operatorCodes(const QSqlDatabase& db)
 {
-    SqlQuery pub(db, QStringLiteral("select loginuser,dm from userk"));
-    pub.exec();
-    QStringList codes;
-    while (pub.next())
-        codes << pub.text(QStringLiteral("dm"));
-    return codes;
+    return Db::columnTexts(db, QStringLiteral("select loginuser,dm from userk"), QStringLiteral("dm"));
 }
 
 QString operatorName(const QSqlDatabase& db, const QString& operatorCode)

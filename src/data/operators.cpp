@@ -24,12 +24,7 @@ int count(const QSqlDatabase& db)
 
 QStringList warehouses(const QSqlDatabase& db)
 {
-    SqlQuery q(db, QStringLiteral("select * from jf_ckb order by ckmc collate pinyin "));
-    q.exec();
-    QStringList names;
-    while (q.next())
-        names << q.text(QStringLiteral("ckmc"));
-    return names;
+    return Db::columnTexts(db, QStringLiteral("select * from jf_ckb order by ckmc collate pinyin "), QStringLiteral("ckmc"));
 }
 
 bool userIdTaken(const QSqlDatabase& db, const QString& userid)

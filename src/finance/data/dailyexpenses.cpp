@@ -4,21 +4,6 @@
 #include "docnumbers.h"
 #include "orderconvert.h"
 
-namespace {
-
-QStringList names(const QSqlDatabase& db, const QString& sql, const QString& column)
-{
-    SqlQuery q(db, sql);
-    q.raw().setForwardOnly(true);
-    q.exec();
-    QStringList out;
-    while (q.next())
-        out << q.text(column);
-    return out;
-}
-
-} // namespace
-
 DailyExpense dailyExpenseFromFields(const DailyExpenseFields& f, qint64 iid)
 {
     DailyExpense e;
@@ -113,10 +98,10 @@ void deleteDailyExpense(const QSqlDatabase& db, qint64 iid)
 
 QStringList expenseNames(const QSqlDatabase& db)
 {
-    return names(db, QStringLiteral("select zcmc from h_zcmcb order by zcmc collate pinyin "), QStringLiteral("zcmc"));
+    return Db::columnTexts(db, QStringLiteral("select zcmc from h_zcmcb order by zcmc collate pinyin "), QStringLiteral("zcmc"));
 }
 
 QStringList settlementMethods(const QSqlDatabase& db)
 {
-    return names(db, QStringLiteral("select jsfs from h_jsfsb order by jsfs collate pinyin "), QStringLiteral("jsfs"));
+    return Db::columnTexts(db, QStringLiteral("select jsfs from h_jsfsb order by jsfs collate pinyin "), QStringLiteral("jsfs"));
 }

@@ -96,12 +96,8 @@ void DeletePayment(const QSqlDatabase& db, qint64 iid)
 
 QStringList PaymentMethods(const QSqlDatabase& db)
 {
-    SqlQuery q(db, QStringLiteral("select * from dd_fzb where bz= :bz order by nr "));
-    q.bind(QStringLiteral(":bz"), QStringLiteral("付款方式")).exec();
-    QStringList out;
-    while (q.next())
-        out << q.text(QStringLiteral("nr"));
-    return out;
+    return Db::columnTexts(db, QStringLiteral("select * from dd_fzb where bz= :bz order by nr "), QStringLiteral("nr"),
+                           {{":bz", QStringLiteral("付款方式")}});
 }
 
 QString DefaultPaymentMethod()

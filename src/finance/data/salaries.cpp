@@ -147,12 +147,7 @@ void deleteSalary(const QSqlDatabase& db, qint64 iid)
 
 QStringList employeeNames(const QSqlDatabase& db)
 {
-    SqlQuery q(db, QStringLiteral("select xm from h_ygb order by xm collate pinyin "));
-    q.exec();
-    QStringList out;
-    while (q.next())
-        out << q.text(QStringLiteral("xm"));
-    return out;
+    return Db::columnTexts(db, QStringLiteral("select xm from h_ygb order by xm collate pinyin "), QStringLiteral("xm"));
 }
 
 double proposedBaseSalary(const QSqlDatabase& db, const QString& name)

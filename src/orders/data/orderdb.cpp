@@ -268,26 +268,14 @@ void DiscardUnstoredOrder(const QSqlDatabase& db, const QString& djh)
     t.commit();
 }
 
-namespace {
-QStringList columnOf(const QSqlDatabase& db, const QString& sql, const QString& column)
-{
-    SqlQuery q(db, sql);
-    q.exec();
-    QStringList out;
-    while (q.next())
-        out << q.text(column);
-    return out;
-}
-} // namespace
-
 QStringList OrderCategoryNames(const QSqlDatabase& db)
 {
-    return columnOf(db, QStringLiteral("select * from h_ddlbb order by ddlb "), QStringLiteral("ddlb"));
+    return Db::columnTexts(db, QStringLiteral("select * from h_ddlbb order by ddlb "), QStringLiteral("ddlb"));
 }
 
 QStringList EmployeeNames(const QSqlDatabase& db)
 {
-    return columnOf(db, QStringLiteral("select * from h_ygb order by xm "), QStringLiteral("xm"));
+    return Db::columnTexts(db, QStringLiteral("select * from h_ygb order by xm "), QStringLiteral("xm"));
 }
 
 namespace {
