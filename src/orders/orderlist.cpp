@@ -5,7 +5,6 @@
 #include "gridexport.h"
 #include "gridload.h"
 #include "guarded.h"
-#include "mainwindow.h"
 #include "orderlistcolumns.h"
 #include "orderlistparts.h"
 #include "orderlistsource.h"
@@ -175,26 +174,24 @@ TFormOrderList::TFormOrderList(OrderListConfig config, QWidget* parent)
         fields->addWidget(new QLabel(QStringLiteral("提示：请先点击“新增订单”按钮！"), filter));
     fields->addStretch();
 
-    auto* buttons = new QHBoxLayout;
-    queryButton = FormKit::button(this, "BitBtn1", QStringLiteral("查询"));
-    buttons->addWidget(queryButton);
-    if (m_config.newOrder) {
-        newButton = FormKit::button(this, "BitBtn2", QStringLiteral("新增订单"));
-        buttons->addWidget(newButton);
-    }
-    if (m_config.modify) {
-        modifyButton = FormKit::button(this, m_config.modify->button, QStringLiteral("修改"));
-        buttons->addWidget(modifyButton);
-    }
-    exportButton = FormKit::button(this, "BitBtn5", QStringLiteral("导出Excel"));
-    backButton = FormKit::button(this, "BitBtn6", QStringLiteral("返回"));
-    buttons->addWidget(exportButton);
-    buttons->addWidget(backButton);
+    const OrderButtonRow buttons = OrderButtonRow::add(this, [this](QHBoxLayout* row) {
+        if (m_config.newOrder) {
+            newButton = FormKit::button(this, "BitBtn2", QStringLiteral("新增订单"));
+            row->addWidget(newButton);
+        }
+        if (m_config.modify) {
+            modifyButton = FormKit::button(this, m_config.modify->button, QStringLiteral("修改"));
+            row->addWidget(modifyButton);
+        }
+    });
+    queryButton = buttons.query;
+    exportButton = buttons.exportButton;
+    backButton = buttons.back;
     if (m_config.dueList) {
         dueButton = FormKit::button(this, "bbj", QString());
         dueButton->hide();
     }
-    buttons->addStretch();
+    buttons.row->addStretch();
 
     auto* orders = new QGroupBox(QStringLiteral("订单汇总表"));
     ListGridSpec spec;
@@ -231,22 +228,17 @@ TFormOrderList::TFormOrderList(OrderListConfig config, QWidget* parent)
 
     auto* root = new QVBoxLayout(this);
     root->addWidget(filter);
-    root->addLayout(buttons);
+    root->addLayout(buttons.row);
     root->addWidget(split, 1);
 
     connect(m_orderGrid, &ListGrid::currentRowChanged, this, &TFormOrderList::currentOrderChanged);
-    connect(queryButton, &QPushButton::clicked, this, [this] { guarded([this] { query(); }); });
     if (newButton)
         connect(newButton, &QPushButton::clicked, this, &TFormOrderList::newOrderClick);
     if (modifyButton)
         connect(modifyButton, &QPushButton::clicked, this, &TFormOrderList::modifyClick);
     if (dueButton)
         connect(dueButton, &QPushButton::clicked, this, [this] { guarded([this] { dueList(); }); });
-    connect(exportButton, &QPushButton::clicked, this, [this] {
-        if (m_open && !m_orderGrid->isEmpty())
-            ExportGridToFile(*m_orderGrid, this);
-    });
-    connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
+    buttons.wire(this, [this] { query(); }, m_orderGrid, [this] { return m_open; });
 }
 
 TFormOrderList::~TFormOrderList()

@@ -3,6 +3,10 @@
 #include "datefield.h"
 #include "dateformat.h"
 #include "formkit.h"
+#include "gridexport.h"
+#include "guarded.h"
+#include "listgrid.h"
+#include "mainwindow.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,4 +42,30 @@ void DateRangeFields::setLastThirtyDays()
     const QDate today = appClock().today();
     from->setText(DateFormat::text(today.addDays(-30)));
     to->setText(DateFormat::text(today));
+}
+
+OrderButtonRow OrderButtonRow::add(QWidget* window, const std::function<void(QHBoxLayout* row)>& own)
+{
+    OrderButtonRow b;
+    b.row = new QHBoxLayout;
+    b.query = FormKit::button(window, "BitBtn1", QStringLiteral("查询"));
+    b.row->addWidget(b.query);
+    if (own)
+        own(b.row);
+    b.exportButton = FormKit::button(window, "BitBtn5", QStringLiteral("导出Excel"));
+    b.back = FormKit::button(window, "BitBtn6", QStringLiteral("返回"));
+    b.row->addWidget(b.exportButton);
+    b.row->addWidget(b.back);
+    return b;
+}
+
+void OrderButtonRow::wire(QWidget* window, std::function<void()> query, const ListGrid* grid,
+                          std::function<bool()> exportable) const
+{
+    QObject::connect(this->query, &QPushButton::clicked, window, [query = std::move(query)] { guarded(query); });
+    QObject::connect(exportButton, &QPushButton::clicked, window, [window, grid, exportable = std::move(exportable)] {
+        if ((!exportable || exportable()) && !grid->isEmpty())
+            ExportGridToFile(*grid, window);
+    });
+    QObject::connect(back, &QPushButton::clicked, window, [window] { closeChildWindow(window); });
 }

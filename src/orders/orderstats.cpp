@@ -1,11 +1,8 @@
 #include "orderstats.h"
 #include "datamodule.h"
-#include "formkit.h"
-#include "gridexport.h"
 #include "gridload.h"
 #include "guarded.h"
 #include "listgrid.h"
-#include "mainwindow.h"
 #include "orderlistcolumns.h"
 #include "orderlistparts.h"
 #include "orderqueries.h"
@@ -93,14 +90,11 @@ TFormOrderStats::TFormOrderStats(OrderStatsConfig config, QWidget* parent)
     toButton = m_dates.toButton;
     fields->addStretch();
 
-    auto* buttons = new QHBoxLayout;
-    queryButton = FormKit::button(this, "BitBtn1", QStringLiteral("查询"));
-    exportButton = FormKit::button(this, "BitBtn5", QStringLiteral("导出Excel"));
-    backButton = FormKit::button(this, "BitBtn6", QStringLiteral("返回"));
-    buttons->addWidget(queryButton);
-    buttons->addWidget(exportButton);
-    buttons->addWidget(backButton);
-    buttons->addStretch();
+    const OrderButtonRow buttons = OrderButtonRow::add(this);
+    queryButton = buttons.query;
+    exportButton = buttons.exportButton;
+    backButton = buttons.back;
+    buttons.row->addStretch();
 
     ListGridSpec spec;
     spec.name = QStringLiteral("dbgrid1");
@@ -110,15 +104,10 @@ TFormOrderStats::TFormOrderStats(OrderStatsConfig config, QWidget* parent)
 
     auto* root = new QVBoxLayout(this);
     root->addWidget(filter);
-    root->addLayout(buttons);
+    root->addLayout(buttons.row);
     root->addWidget(m_grid, 1);
 
-    connect(queryButton, &QPushButton::clicked, this, [this] { guarded([this] { query(); }); });
-    connect(exportButton, &QPushButton::clicked, this, [this] {
-        if (!m_grid->isEmpty())
-            ExportGridToFile(*m_grid, this);
-    });
-    connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
+    buttons.wire(this, [this] { query(); }, m_grid);
 }
 
 void TFormOrderStats::showEvent(QShowEvent* e)
