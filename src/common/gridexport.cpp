@@ -2,10 +2,12 @@
 #include "exportwriters.h"
 #include "formkit.h"
 #include "listgrid.h"
+#include "mainwindow.h"
 #include "uiservices.h"
 #include "xlswriter.h"
 #include <QApplication>
 #include <QFileInfo>
+#include <QPushButton>
 
 namespace {
 
@@ -115,4 +117,14 @@ void ExportGridToFile(const ListGrid& grid, QWidget* parent)
     }
     ui().hint(doneText(QStringLiteral("导出成功  "), unfaithful));
     ui().openPath(folderOf(path));
+}
+
+void wireExportAndBack(QWidget* window, const ListGrid* grid, QPushButton* exportButton, QPushButton* backButton,
+                       std::function<bool()> exportable)
+{
+    QObject::connect(exportButton, &QPushButton::clicked, window, [window, grid, exportable = std::move(exportable)] {
+        if ((!exportable || exportable()) && !grid->isEmpty())
+            ExportGridToFile(*grid, window);
+    });
+    QObject::connect(backButton, &QPushButton::clicked, window, [window] { closeChildWindow(window); });
 }

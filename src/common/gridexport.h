@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 class ListGrid;
+class QPushButton;
 class QWidget;
 
 // Writes what the grid shows into an .xls file the user names: a title row
@@ -16,6 +18,12 @@ void ExportGridToXls(const ListGrid& grid, QWidget* parent = nullptr);
 // replacing a file, says "导出成功  " (with how many cells were cut or lost
 // characters, if any) and opens the file's folder.
 void ExportGridToFile(const ListGrid& grid, QWidget* parent);
+
+// The list windows' "导出Excel" and "返回": the first exports grid with
+// ExportGridToFile when it holds rows and exportable (where given) agrees,
+// the second closes window.
+void wireExportAndBack(QWidget* window, const ListGrid* grid, QPushButton* exportButton, QPushButton* backButton,
+                       std::function<bool()> exportable = {});
 
 // The save-dialog filter of ExportGridToFile, one entry per format.
 QString exportFileFilter();

@@ -3,7 +3,6 @@
 #include "formkit.h"
 #include "gridexport.h"
 #include "guarded.h"
-#include "mainwindow.h"
 #include "uiservices.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,11 +41,7 @@ FinanceListWindow::FinanceListWindow(const QString& objectName, const QString& c
             modifyCurrent();
     });
     connect(deleteButton, &QPushButton::clicked, this, &FinanceListWindow::deleteClick);
-    connect(exportButton, &QPushButton::clicked, this, [this] {
-        if (!m_grid->isEmpty())
-            ExportGridToFile(*m_grid, this);
-    });
-    connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
+    wireExportAndBack(this, m_grid, exportButton, backButton);
 }
 
 void FinanceListWindow::showEvent(QShowEvent* e)
@@ -82,13 +77,18 @@ void FinanceListWindow::refresh()
 
 void FinanceListWindow::deleteClick()
 {
-    if (m_grid->isEmpty())
-        return;
-    const qint64 iid = m_grid->currentIid();
-    if (!ui().askDestructive(QStringLiteral("您确定要删除你选择的这条记录吗？")))
-        return;
-    guarded([this, iid] {
+    deleteCurrentRow(*m_grid, [this](qint64 iid) {
         deleteRow(iid);
         query();
     });
+}
+
+void deleteCurrentRow(const ListGrid& grid, const std::function<void(qint64 iid)>& removeAndRequery)
+{
+    if (grid.isEmpty())
+        return;
+    const qint64 iid = grid.currentIid();
+    if (!ui().askDestructive(QStringLiteral("您确定要删除你选择的这条记录吗？")))
+        return;
+    guarded([&removeAndRequery, iid] { removeAndRequery(iid); });
 }

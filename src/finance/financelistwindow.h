@@ -2,6 +2,7 @@
 #include "gridload.h"
 #include "listgrid.h"
 #include <QWidget>
+#include <functional>
 
 class QHBoxLayout;
 class QPushButton;
@@ -59,3 +60,7 @@ private:
     Statement m_last;
     bool m_shown = false;
 };
+
+// "删除" of a finance list: with a row at the cursor and the user's yes, the
+// row's iid goes to removeAndRequery, whose errors are shown.
+void deleteCurrentRow(const ListGrid& grid, const std::function<void(qint64 iid)>& removeAndRequery);

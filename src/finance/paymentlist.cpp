@@ -3,12 +3,12 @@
 #include "datamodule.h"
 #include "dateformat.h"
 #include "datefield.h"
+#include "financelistwindow.h"
 #include "formkit.h"
 #include "gridexport.h"
 #include "gridload.h"
 #include "guarded.h"
 #include "listgrid.h"
-#include "mainwindow.h"
 #include "paymentdialog.h"
 #include "payments.h"
 #include "printgrid.h"
@@ -115,13 +115,9 @@ TFormcwszgl_fk::TFormcwszgl_fk(QWidget* parent) : QWidget(parent)
     connect(searchButton, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
     connect(addButton, &QPushButton::clicked, this, &TFormcwszgl_fk::addClick);
     connect(deleteButton, &QPushButton::clicked, this, &TFormcwszgl_fk::deleteClick);
-    connect(exportButton, &QPushButton::clicked, this, [this] {
-        if (!m_grid->isEmpty())
-            ExportGridToFile(*m_grid, this);
-    });
     connect(printButton, &QPushButton::clicked, this,
             [this] { PrintGrid(*m_grid, this, QStringLiteral("付款明细报表"), QStringLiteral("s")); });
-    connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
+    wireExportAndBack(this, m_grid, exportButton, backButton);
 }
 
 void TFormcwszgl_fk::showEvent(QShowEvent* e)
@@ -169,12 +165,7 @@ void TFormcwszgl_fk::addClick()
 
 void TFormcwszgl_fk::deleteClick()
 {
-    if (m_grid->isEmpty())
-        return;
-    const qint64 iid = m_grid->currentIid();
-    if (!ui().askDestructive(QStringLiteral("您确定要删除你选择的这条记录吗？")))
-        return;
-    guarded([this, iid] {
+    deleteCurrentRow(*m_grid, [this](qint64 iid) {
         DeletePayment(dbhouse().business(), iid);
         search();
     });

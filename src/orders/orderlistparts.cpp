@@ -5,8 +5,6 @@
 #include "formkit.h"
 #include "gridexport.h"
 #include "guarded.h"
-#include "listgrid.h"
-#include "mainwindow.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,9 +61,5 @@ void OrderButtonRow::wire(QWidget* window, std::function<void()> query, const Li
                           std::function<bool()> exportable) const
 {
     QObject::connect(this->query, &QPushButton::clicked, window, [query = std::move(query)] { guarded(query); });
-    QObject::connect(exportButton, &QPushButton::clicked, window, [window, grid, exportable = std::move(exportable)] {
-        if ((!exportable || exportable()) && !grid->isEmpty())
-            ExportGridToFile(*grid, window);
-    });
-    QObject::connect(back, &QPushButton::clicked, window, [window] { closeChildWindow(window); });
+    wireExportAndBack(window, grid, exportButton, back, std::move(exportable));
 }
