@@ -38,5 +38,5 @@ void registerAppWindows(TFormmain& mainForm)
     mainForm.registerWindow(QStringLiteral("N36"), [] { return createOrderStats(OrderStatsKind::StaffMeals); });
     mainForm.registerWindow(QStringLiteral("N37"), [] { return createOrderStats(OrderStatsKind::Receipts); });
     mainForm.registerWindow(QStringLiteral("N39"), [] { return createOrderStats(OrderStatsKind::Profit); });
-    installDueReminder(mainForm);
+    installDueReminder(mainForm, dueOrderCountForReminder);
 }

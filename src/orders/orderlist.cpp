@@ -378,3 +378,9 @@ QWidget* createOrderList(OrderListKind kind, OrderEditorOpener opener)
 {
     return new TFormOrderList(orderListConfig(kind, std::move(opener)));
 }
+
+int dueOrderCountForReminder(const QString& operatorCode, const QString& listItem)
+{
+    return ReminderDueCount(dbhouse().business(), operatorCode, listItem,
+                            DueLimit(appClock().today(), LeadDaysSetting(Global())));
+}

@@ -6,7 +6,6 @@
 #include "guarded.h"
 #include "mainwindow.h"
 #include "notificationpopup.h"
-#include "orderqueries.h"
 #include "settings.h"
 #include "uiservices.h"
 #include <QTimer>
@@ -16,8 +15,8 @@ namespace {
 constexpr int kRetryMs = 500;
 }
 
-DueReminder::DueReminder(TFormmain& main, const QString& listItem)
-    : QObject(&main), m_main(main), m_listItem(listItem)
+DueReminder::DueReminder(TFormmain& main, DueCount count, const QString& listItem)
+    : QObject(&main), m_main(main), m_count(std::move(count)), m_listItem(listItem)
 {
 }
 
@@ -41,9 +40,7 @@ void DueReminder::run()
     }
     int count = 0;
     if (!guarded([&] {
-            const int days = LeadDaysSetting(Global());
-            count = ReminderDueCount(dbhouse().business(), programValues().OperatorCode, m_listItem,
-                                     DueLimit(appClock().today(), days));
+            count = m_count(programValues().OperatorCode, m_listItem);
         }))
         return;
     if (count == 0)
@@ -71,8 +68,8 @@ void DueReminder::popupClicked()
     m_main.openItemFromReminder(m_listItem);
 }
 
-void installDueReminder(TFormmain& main)
+void installDueReminder(TFormmain& main, DueReminder::DueCount count)
 {
-    auto* reminder = new DueReminder(main);
+    auto* reminder = new DueReminder(main, std::move(count));
     main.setReminder([reminder] { reminder->run(); });
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class TFormmain;
 
@@ -14,8 +15,13 @@ class TFormmain;
 class DueReminder : public QObject {
     Q_OBJECT
 public:
+    // How many orders are due now for the operator who may open listItem
+    // (0 without the grant); the order side answers it, so the shell needs
+    // no order data.
+    using DueCount = std::function<int(const QString& operatorCode, const QString& listItem)>;
+
     // listItem: the menu item of the list the popup opens.
-    explicit DueReminder(TFormmain& main, const QString& listItem = QStringLiteral("N25"));
+    DueReminder(TFormmain& main, DueCount count, const QString& listItem = QStringLiteral("N25"));
 
     // What the main window's reminder timer runs. While the program is inside
     // a transaction (an import repainting its window) it waits for the end.
@@ -29,9 +35,10 @@ private:
     void popupClicked();
 
     TFormmain& m_main;
+    DueCount m_count;
     QString m_listItem;
     QPointer<NotificationPopup> m_popup;
 };
 
 // Makes the reminder the main window runs after the login.
-void installDueReminder(TFormmain& main);
+void installDueReminder(TFormmain& main, DueReminder::DueCount count);

@@ -35,7 +35,7 @@ struct Program {
     {
         main.registerWindow(QStringLiteral("N24"), [opener] { return createOrderList(OrderListKind::Orders, opener); });
         main.registerWindow(QStringLiteral("N25"), [opener] { return createOrderList(OrderListKind::OrderExpenses, opener); });
-        reminder = new DueReminder(main);
+        reminder = new DueReminder(main, dueOrderCountForReminder);
         main.setReminder([r = reminder] { r->run(); });
     }
     bool login()
