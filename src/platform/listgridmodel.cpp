@@ -489,6 +489,11 @@ namespace {
 // The event loop's slices: short enough that the window repaints and takes
 // input between them.
 constexpr qint64 kSliceMs = 12;
+// Each slice repaints the grid; a wide grid's paint can cost more than the
+// slice itself. A slice gets three times what the loop spent since the last
+// one, within these bounds, so paints take at most a quarter of the load.
+constexpr qint64 kSliceMsMax = 48;
+constexpr qint64 kSliceShare = 3;
 constexpr int kSliceRowsMax = 50000;
 
 // Exact sums in ten-thousandths, the places of a money column.
@@ -570,6 +575,7 @@ void ListGridModel::setSource(std::unique_ptr<GridRowSource> source, int firstRo
 void ListGridModel::install(std::unique_ptr<GridStore> store, std::shared_ptr<GridRowSource> source)
 {
     m_slices.stop();
+    m_sinceSlice.invalidate();
     beginResetModel();
     m_store = std::move(store);
     m_source = std::move(source);
@@ -595,10 +601,12 @@ void ListGridModel::install(std::unique_ptr<GridStore> store, std::shared_ptr<Gr
 void ListGridModel::holdSlices(bool hold)
 {
     m_held = hold;
-    if (hold)
+    if (hold) {
         m_slices.stop();
-    else if (m_load == Load::Loading && !m_slices.isActive())
+        m_sinceSlice.invalidate();   // a wait is no paint
+    } else if (m_load == Load::Loading && !m_slices.isActive()) {
         m_slices.start();
+    }
 }
 
 void ListGridModel::publish()
@@ -658,7 +666,11 @@ void ListGridModel::failed(std::exception_ptr failure)
 
 void ListGridModel::sliceFromLoop()
 {
-    if (const std::exception_ptr failure = pull(kSliceRowsMax, kSliceMs))
+    const qint64 budget =
+        m_sinceSlice.isValid() ? std::clamp(kSliceShare * m_sinceSlice.elapsed(), kSliceMs, kSliceMsMax) : kSliceMs;
+    const std::exception_ptr failure = pull(kSliceRowsMax, budget);
+    m_sinceSlice.start();
+    if (failure)
         failed(failure);
     else if (m_load == Load::Loading && !m_held)
         m_slices.start();

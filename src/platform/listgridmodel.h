@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QTimer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaType>
 #include <QStringList>
@@ -189,6 +190,7 @@ private:
     bool m_pulling = false;
     bool m_held = false;
     QTimer m_slices;
+    QElapsedTimer m_sinceSlice;       // since the end of the last slice: the loop's own work
     std::vector<int> m_fieldOf;       // per column: field index, or -1
     std::vector<int> m_order;         // display row -> loaded index
     std::vector<FooterSum> m_sums;    // per column
