@@ -84,10 +84,7 @@ void fillCombo(QComboBox* box, const QSqlDatabase& db, const QString& sql, const
 {
     box->clear();
     box->setEditText({});
-    SqlQuery q(db, sql);
-    q.exec();
-    while (q.next())
-        box->addItem(q.text(column));
+    box->addItems(Db::columnTexts(db, sql, column));
     box->setCurrentIndex(-1);
     box->setEditText({});
 }
