@@ -658,11 +658,8 @@ void TFormOrderEditor::saveNewOrder()
 void TFormOrderEditor::storeHeader()
 {
     setAmountsOnEmpty();
-    const OrderHeader h = OrderHeaderFromTexts(headerTexts());
-    if (m_d.save == HeaderSave::UpdateWithExpensesOnClose)
-        UpdateOrderHeaderWithExpenses(m_db, h);
-    else
-        UpdateOrderHeader(m_db, h);
+    const OrderHeader h
+        = StoreEditedOrderHeader(m_db, headerTexts(), m_d.save == HeaderSave::UpdateWithExpensesOnClose);
     Q_EMIT headerStored(h.djh);
 }
 

@@ -441,17 +441,20 @@ private Q_SLOTS:
         e->songFeeEdit->setText(QStringLiteral("50"));
         if (kind == OrderEditorKind::ModifyOrder)
             e->venueEdit->setText(QStringLiteral("小礼堂"));
+        // Another workstation adds a line while the editor is open: the
+        // stored totals follow the lines, not the figure the editor showed.
+        WriteIncomeLine(db(), LineWrite::New, storedHeader(djh), {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
         closeBy(*e, way);
         QVERIFY(!e->isVisible());
         QVERIFY(fake.asked.isEmpty() && fake.shown.empty());
         const OrderHeader h = storedHeader(djh);
         QCOMPARE(h.lb, QStringLiteral("满月"));
         QCOMPARE(h.qbaddr, kind == OrderEditorKind::ModifyOrder ? QStringLiteral("小礼堂") : QStringLiteral("大酒店"));
-        QCOMPARE(h.srzje, 700.0);
+        QCOMPARE(h.srzje, 1700.0);
         QCOMPARE(h.dgje, 50.0);
-        QCOMPARE(h.ddzje, 650.0);
+        QCOMPARE(h.ddzje, 1650.0);
         QCOMPARE(h.yskje, 300.0);
-        QCOMPARE(h.qkje, 350.0);
+        QCOMPARE(h.qkje, 1350.0);
         // The modify editor leaves state and expense total; the other one writes what it shows.
         QCOMPARE(h.ddzt, QStringLiteral("完结"));
         QCOMPARE(h.zcje, 77.0);

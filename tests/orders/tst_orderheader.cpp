@@ -165,6 +165,35 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ConversionError, OrderHeaderForLine(t, kind, write));
     }
 
+    // Lines added elsewhere while an editor was open: the header it stores
+    // on close takes the income total from the lines as they are then.
+    void editedHeaderFollowsStoredLines_data() { addBackendRows(); }
+    void editedHeaderFollowsStoredLines()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const OrderHeader h = sampleOrderHeader();
+        InsertOrderHeader(t.db(), h);
+        WriteIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 1200.5, 1200.5, {}});
+        OrderHeaderTexts shown = OrderHeaderToTexts(h, true);
+        WriteIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
+        shown.bzsm = QStringLiteral("改过");
+        for (const bool withExpenses : {false, true}) {
+            StoreEditedOrderHeader(t.db(), shown, withExpenses);
+            const OrderHeader s = *ReadOrderHeader(t.db(), h.djh);
+            QCOMPARE(s.bzsm, QStringLiteral("改过"));
+            QCOMPARE(s.srzje, 2200.5);
+            QCOMPARE(s.ddzje, 2200.0);
+            QCOMPARE(s.yskje, 300.0);
+            QCOMPARE(s.qkje, 1900.0);
+        }
+        // A text that does not convert stores nothing.
+        shown.totals.songFee = QStringLiteral("5o");
+        shown.bzsm = QStringLiteral("不存");
+        QVERIFY_THROWS_EXCEPTION(ConversionError, StoreEditedOrderHeader(t.db(), shown, false));
+        QCOMPARE(ReadOrderHeader(t.db(), h.djh)->bzsm, QStringLiteral("改过"));
+    }
+
     void unstoredOrderIsDiscarded_data() { addBackendRows(); }
     void unstoredOrderIsDiscarded()
     {

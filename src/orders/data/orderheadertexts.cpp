@@ -79,3 +79,17 @@ OrderHeader OrderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWri
         h.fwdrq = OrderConvert::dateTime(t.fwdrq);
     return h;
 }
+
+OrderHeader StoreEditedOrderHeader(const QSqlDatabase& db, OrderHeaderTexts t, bool withExpenses)
+{
+    Transaction tx(db);
+    t.totals.income = amountText(OrderLineSum(db, LineKind::Income, t.djh));
+    t.totals = applyOrderTotals(t.totals).fields;
+    const OrderHeader h = OrderHeaderFromTexts(t);
+    if (withExpenses)
+        UpdateOrderHeaderWithExpenses(db, h);
+    else
+        UpdateOrderHeader(db, h);
+    tx.commit();
+    return h;
+}

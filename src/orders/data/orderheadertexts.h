@@ -34,3 +34,11 @@ OrderHeader OrderHeaderFromTexts(const OrderHeaderTexts& t);
 // copies are converted (throws ConversionError), so a date it does not copy
 // may be empty; the amounts are not read.
 OrderHeader OrderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWrite write);
+
+// The modify editors' header write on close, in one transaction: the income
+// total is the sum of the order's income lines as stored at that moment and
+// the totals rule runs on it, so lines that another workstation added while
+// the editor was open never leave the header disagreeing with them.
+// withExpenses: the write of the order editor with expenses (state and
+// expense total too). Returns the header stored.
+OrderHeader StoreEditedOrderHeader(const QSqlDatabase& db, OrderHeaderTexts t, bool withExpenses);
