@@ -17,6 +17,25 @@ QList<Row> all(const QSqlDatabase& db)
     return rows;
 }
 
+std::optional<LoginRow> forLogin(const QSqlDatabase& db, const QString& code)
+{
+    SqlQuery q(db, QStringLiteral("select * from userk where dm=:tj1 "));
+    q.bind(QStringLiteral("tj1"), code).exec();
+    if (!q.next())
+        return std::nullopt;
+    return LoginRow{Row{q.text(QStringLiteral("dm")), q.text(QStringLiteral("loginuser")),
+                        q.text(QStringLiteral("userid")), q.text(QStringLiteral("ckmc")),
+                        q.number(QStringLiteral("yfjejx"))},
+                    q.text(QStringLiteral("pd"))};
+}
+
+void recordLogin(const QSqlDatabase& db, const QString& code, const QDateTime& now)
+{
+    const QString stamp = QStringLiteral("登录时间：") + now.toString(QStringLiteral("HH:mm:ss"));
+    execSql(db, QStringLiteral("insert into yhczrz(yhmc,sbsj,xbsj,drq) values(:yhmc,:sbsj,:xbsj,:drq)"),
+            {{":yhmc", code}, {":sbsj", stamp}, {":xbsj", stamp}, {":drq", now.date()}});
+}
+
 int count(const QSqlDatabase& db)
 {
     return scalar(db, QStringLiteral("select count(*) from userk")).toInt();

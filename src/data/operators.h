@@ -1,8 +1,10 @@
 #pragma once
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The operators of table userk: who may log in, with a hashed password and
 // the two-character id that goes into document numbers. Every function
@@ -19,6 +21,16 @@ struct Row {
 };
 
 QList<Row> all(const QSqlDatabase& db);
+
+// The operator a login names, with the stored password hash; none when no
+// row has that code.
+struct LoginRow {
+    Row row;
+    QString passwordHash;
+};
+std::optional<LoginRow> forLogin(const QSqlDatabase& db, const QString& code);
+// The login record (yhczrz) of a successful login at now.
+void recordLogin(const QSqlDatabase& db, const QString& code, const QDateTime& now);
 int count(const QSqlDatabase& db);
 // Warehouse names for the hidden warehouse list.
 QStringList warehouses(const QSqlDatabase& db);

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "db.h"
 #include "datamodule.h"
+#include "operators.h"
 #include "formkit.h"
 #include "settings.h"
 #include "passwords.h"
@@ -61,43 +62,31 @@ LoginFlow::Result LoginFlow::attempt(const QString& host, const QString& code, c
         }
     } tail{this, code};
 
-    SqlQuery userk(m_data.business(), QStringLiteral("select * from userk where dm=:tj1 "));
-    userk.bind(QStringLiteral("tj1"), code).exec();
-    if (!userk.next()) {
+    const auto user = Operators::forLogin(m_data.business(), code);
+    if (!user) {
         ui().message(QStringLiteral("用户或密码输入不对！"));
         ++m_failures;
         result = Result::UnknownCode;
-    } else if (!Passwords::verify(userk.text(QStringLiteral("pd")), password)) {
+    } else if (!Passwords::verify(user->passwordHash, password)) {
         ui().message(QStringLiteral("口令错误!,请核对后重新输入！"));
         ++m_failures;
         result = Result::WrongPassword;
     } else {
-        const QString operatorCode = userk.text(QStringLiteral("dm"));
+        const QString operatorCode = user->row.dm;
         // Nobody is signed in without a record of it: a failure here throws
         // before any program value or menu item changes.
-        recordLogin(operatorCode);
+        Operators::recordLogin(m_data.business(), operatorCode, appClock().now());
         if (m_hooks.applyMenuRights)
             m_hooks.applyMenuRights(operatorCode);
         pv.OperatorCode = operatorCode;
-        pv.OperatorId = userk.text(QStringLiteral("userid"));
-        pv.OperatorName = userk.text(QStringLiteral("loginuser"));
-        m_settings.setValue(QStringLiteral("strall"),
-                            QString::number(userk.number(QStringLiteral("yfjejx")), 'g', 15));
+        pv.OperatorId = user->row.userid;
+        pv.OperatorName = user->row.loginuser;
+        m_settings.setValue(QStringLiteral("strall"), QString::number(user->row.yfjejx, 'g', 15));
         pv.LoginOk = true;
     }
     if (result != Result::Success && m_failures > 2)
         pv.LoginOk = false;
     return result;
-}
-
-void LoginFlow::recordLogin(const QString& operatorCode)
-{
-    const QDateTime now = appClock().now();
-    const QString stamp = QStringLiteral("登录时间：") + now.toString(QStringLiteral("HH:mm:ss"));
-    execSql(m_data.business(),
-            QStringLiteral("insert into yhczrz(yhmc,sbsj,xbsj,drq) values(:yhmc,:sbsj,:xbsj,:drq)"),
-            {{":yhmc", operatorCode}, {":sbsj", stamp}, {":xbsj", stamp},
-             {":drq", now.date()}});
 }
 
 Tloginfm::Tloginfm(TGlobal& settings, Tdbhouse& data, LoginFlow::Hooks hooks, QWidget* parent)

@@ -30,8 +30,6 @@ public:
     bool finished() const { return m_connectFailed || m_failures > 2; }
 
 private:
-    void recordLogin(const QString& operatorCode);
-
     TGlobal& m_settings;
     Tdbhouse& m_data;
     Hooks m_hooks;
