@@ -791,8 +791,8 @@ void TFormOrderEditor::importClick(LineKind kind)
     if (!importLines)
         return;
     guarded([&] {
-        const OrderHeader h = OrderHeaderForLine(headerTexts(), kind, LineWrite::New);
-        if (!importLines(kind, h, this))
+        // The texts as shown: the import checks them before it converts.
+        if (!importLines(kind, headerTexts(), this))
             return;
         loadLines(kind);
         takeLineSum(kind);
