@@ -140,21 +140,28 @@ private Q_SLOTS:
         QCOMPARE(income.line().sl, 0.0);
         QCOMPARE(income.line().srmc, QStringLiteral("婚车"));
 
-        // The expense line keeps the amount it showed through a quantity change.
+        // The expense line shows its stored amount until the user changes
+        // the quantity or the price; its reset is the new dialog's.
         TFormExpenseLine expense(true, dbhouse().business(), header());
         expense.reset();
-        expense.setLine({0, QStringLiteral("G01"), QStringLiteral("星光摄影"), QStringLiteral("摄像"), 0, 80, 160,
+        QCOMPARE(expense.quantityEdit->text(), QStringLiteral("1"));
+        expense.setLine({0, QStringLiteral("G01"), QStringLiteral("星光摄影"), QStringLiteral("摄像"), 1, 80, 500,
                          QString(), QStringLiteral("现金")});
-        QCOMPARE(expense.quantityEdit->text(), QStringLiteral("0"));
-        expense.quantityEdit->setText(QStringLiteral("3"));
-        QCOMPARE(expense.amountEdit->text(), QStringLiteral("160"));
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("500"));
+        QTest::keyClick(expense.quantityEdit, Qt::Key_End);
+        QTest::keyClick(expense.quantityEdit, Qt::Key_0); // "10"
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("800"));
+        expense.quantityEdit->setText(QStringLiteral("0"));
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("0"));
         expense.quantityEdit->clear();
-        QCOMPARE(expense.quantityEdit->text(), QStringLiteral("0"));
-        QCOMPARE(expense.amountEdit->text(), QStringLiteral("160"));
+        QCOMPARE(expense.quantityEdit->text(), QStringLiteral("1"));
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("80"));
+        expense.priceEdit->setText(QStringLiteral("90"));
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("90"));
         expense.backButton->click();
         QCOMPARE(expense.result(), int(QDialog::Rejected));
         const ExpenseLine l = expense.line();
-        QCOMPARE(l.je, 160.0);
+        QCOMPARE(l.je, 90.0);
         QCOMPARE(l.jsfs, QStringLiteral("现金"));
 
         TFormReceiptLine receipt(true, dbhouse().business(), header());

@@ -697,6 +697,38 @@ private Q_SLOTS:
         QVERIFY(fake.shown.empty());
     }
 
+    // "修改支出": a change of the quantity recomputes the amount, and only the
+    // save that turns a quantity of 0 into 1 keeps the amount shown.
+    void modifyExpenseRecomputesTheAmount()
+    {
+        Desk desk;
+        const QString djh = storeOrder();
+        const OrderHeader h = storedHeader(djh);
+        WriteExpenseLine(db(), LineWrite::New, h, {0, "G01", "花店", "鲜花", 1, 80, 500, {}, {}});
+        WriteExpenseLine(db(), LineWrite::New, h, {0, "G02", "车行", "婚车", 0, 80, 500, {}, {}});
+        const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), djh);
+        ListGrid& grid = *e->page(LineKind::Expense).grid;
+        QString shown;
+        desk.fake.onModal = [&](QDialog* d) {
+            auto* expense = qobject_cast<TFormExpenseLine*>(d);
+            if (expense->quantityEdit->text() == QLatin1String("1"))
+                expense->quantityEdit->setText(QStringLiteral("10"));
+            shown = expense->amountEdit->text();
+            return int(QDialog::Accepted);
+        };
+        grid.setCurrent(0);
+        e->page(LineKind::Expense).modifyButton->click();
+        QCOMPARE(shown, QStringLiteral("800"));
+        grid.setCurrent(1);
+        e->page(LineKind::Expense).modifyButton->click();
+        QCOMPARE(shown, QStringLiteral("500"));
+        QCOMPARE(storedLines(LineKind::Expense, djh),
+                 (QStringList{"鲜花|800|2024-05-01 00:00", "婚车|500|2024-05-01 00:00"}));
+        QCOMPARE(grid.model().value(0, QStringLiteral("sl")).toDouble(), 10.0);
+        QCOMPARE(grid.model().value(1, QStringLiteral("sl")).toDouble(), 1.0);
+        QCOMPARE(e->expenseTotalEdit->text(), QStringLiteral("1300"));
+    }
+
     void importItemsCallTheHook()
     {
         Desk desk;
