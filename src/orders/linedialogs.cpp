@@ -224,7 +224,8 @@ void TFormReceiptLine::setLine(const ReceiptLine& line)
     methodBox->setEditText(line.jsfs);
     amountEdit->setText(amountText(line.je));
     remarkEdit->setText(line.bzsm);
-    dateEdit->setText(DateFormat::text(line.skrq.date()));
+    // With its time of day, so a save without a change keeps it.
+    dateEdit->setText(DateFormat::text(line.skrq));
 }
 
 ReceiptLine TFormReceiptLine::line() const

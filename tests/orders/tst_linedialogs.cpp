@@ -166,10 +166,15 @@ private Q_SLOTS:
 
         TFormReceiptLine receipt(true, dbhouse().business(), header());
         receipt.reset();
-        receipt.setLine({0, QDateTime(QDate(2024, 6, 1), QTime(0, 0)), QStringLiteral("定金"), 500, QStringLiteral("现金"), {}});
+        // The time of day shows and comes back unless the user changes it.
+        const QDateTime received(QDate(2024, 6, 1), QTime(10, 30));
+        receipt.setLine({0, received, QStringLiteral("定金"), 500, QStringLiteral("现金"), {}});
+        QCOMPARE(receipt.dateEdit->text(), QStringLiteral("2024-06-01 10:30:00"));
         receipt.okButton->click();
         QCOMPARE(receipt.result(), int(QDialog::Accepted));
-        QCOMPARE(receipt.line().skrq.date(), QDate(2024, 6, 1));
+        QCOMPARE(receipt.line().skrq, received);
+        receipt.setLine({0, QDateTime(QDate(2024, 6, 2), QTime(0, 0)), QStringLiteral("定金"), 500, {}, {}});
+        QCOMPARE(receipt.dateEdit->text(), QStringLiteral("2024-06-02"));
         QCOMPARE(receipt.line().xmmc, QStringLiteral("定金"));
 
         for (const char* t : {"h_ddsrmxb", "h_ddzcmxb", "h_ddskmxb"})

@@ -729,6 +729,29 @@ private Q_SLOTS:
         QCOMPARE(e->expenseTotalEdit->text(), QStringLiteral("1300"));
     }
 
+    // "修改收款" saved without a change keeps the receipt's time of day.
+    void modifyReceiptKeepsTheTimeOfDay_data() { addBackendRows(); }
+    void modifyReceiptKeepsTheTimeOfDay()
+    {
+        OPEN_TEST_APP(app);
+        logIn(app);
+        FakeUi fake;
+        const QString djh = storeOrder();
+        const QDateTime received(QDate(2024, 5, 7), QTime(10, 30));
+        WriteReceiptLine(db(), LineWrite::New, storedHeader(djh), {0, received, "定金", 300, "现金", {}});
+        QString shown;
+        fake.onModal = [&](QDialog* d) {
+            shown = qobject_cast<TFormReceiptLine*>(d)->dateEdit->text();
+            return int(QDialog::Accepted);
+        };
+        for (const OrderEditorKind kind : {OrderEditorKind::ModifyOrder, OrderEditorKind::WithExpenses}) {
+            const auto e = TFormOrderEditor::open(kind, db(), djh);
+            e->page(LineKind::Receipt).modifyButton->click();
+            QCOMPARE(shown, QStringLiteral("2024-05-07 10:30:00"));
+            QCOMPARE(storedLines(LineKind::Receipt, djh), QStringList{"定金|300|2024-05-07 10:30"});
+        }
+    }
+
     void importItemsCallTheHook()
     {
         Desk desk;
