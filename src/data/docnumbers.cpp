@@ -96,10 +96,6 @@ QString NewNumber(const QSqlDatabase& db, DocumentKind which, const QDate& today
     return NextNumberAfter(db, NumberPrefix(which, today, operatorId), {{kind.table, kind.column}}, kind.width);
 }
 
-QString NewOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
-{
-    return NewNumber(db, DocumentKind::Order, today, operatorId);
-}
 QString NewPartnerNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
 {
     return NewNumber(db, DocumentKind::Partner, today, operatorId);

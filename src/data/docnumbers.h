@@ -33,7 +33,6 @@ QString NextNumberAfter(const QSqlDatabase& db, const QString& prefix, const std
 // reserved: store the row with StoreWithNewNumber, which may hand out another
 // one when a workstation stored this one meanwhile. Throw DbError.
 QString NewNumber(const QSqlDatabase& db, DocumentKind kind, const QDate& today, const QString& operatorId);
-QString NewOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);
 QString NewPartnerNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);
 QString NewExpenseNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);
 QString NewPaymentNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);

@@ -151,6 +151,8 @@ TFormdczyxx::TFormdczyxx(const QSqlDatabase& db, std::vector<Phrase> rows, Query
     auto* row = new QHBoxLayout(box);
     row->addWidget(new QLabel(QStringLiteral("摘要名称"), box));
     searchEdit = FormKit::edit(box, "Edit1");
+    // The buttons beside it would squeeze it to a character or two.
+    searchEdit->setMinimumWidth(searchEdit->fontMetrics().horizontalAdvance(QStringLiteral("摘要名称")) * 3);
     row->addWidget(searchEdit, 1);
     row->addWidget(new QLabel(QStringLiteral("(支持模糊查询)"), box));
     searchButton = FormKit::button(box, "spSkinButton1", QStringLiteral("查询"));

@@ -224,7 +224,8 @@ void TFormReceiptLine::setLine(const ReceiptLine& line)
     methodBox->setEditText(line.jsfs);
     amountEdit->setText(amountText(line.je));
     remarkEdit->setText(line.bzsm);
-    dateEdit->setText(DateFormat::text(line.skrq.date()));
+    // With its time of day, so a save without a change keeps it.
+    dateEdit->setText(DateFormat::text(line.skrq));
 }
 
 ReceiptLine TFormReceiptLine::line() const
@@ -277,8 +278,7 @@ TFormExpenseLine::TFormExpenseLine(bool modify, const QSqlDatabase& db, const Or
     backButton = buttons.back;
     okButton->setObjectName(QStringLiteral("BitBtn1"));
     backButton->setObjectName(QStringLiteral("BitBtn2"));
-    wireAmounts(quantityEdit, priceEdit, amountEdit,
-                modify ? LineAmounts::Dialog::ModifyExpense : LineAmounts::Dialog::NewExpense);
+    wireAmounts(quantityEdit, priceEdit, amountEdit, LineAmounts::Dialog::Expense);
     if (modify)
         connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     else
@@ -301,14 +301,14 @@ void TFormExpenseLine::reset()
 {
     for (QLineEdit* e : {itemEdit, remarkEdit, companyEdit, companyNoEdit})
         e->clear();
-    resetAmounts(quantityEdit, priceEdit, amountEdit,
-                 m_modify ? LineAmounts::Dialog::ModifyExpense : LineAmounts::Dialog::NewExpense);
+    resetAmounts(quantityEdit, priceEdit, amountEdit, LineAmounts::Dialog::Expense);
     fillCombo(methodBox, m_db, QStringLiteral("select * from h_jsfsb order by jsfs "), QStringLiteral("jsfs"));
 }
 
 void TFormExpenseLine::setLine(const ExpenseLine& line)
 {
-    // As stored: the amount the partner's statement shows, whatever the product.
+    // As stored: the amount the partner's statement shows, whatever the
+    // product, until the user changes the quantity or the price.
     const QSignalBlocker b1(quantityEdit), b2(priceEdit);
     companyNoEdit->setText(line.zcgsbh);
     companyEdit->setText(line.zcgsmc);

@@ -165,10 +165,13 @@ void beforeRead(TFormIncomeLine&) {}
 void beforeRead(TFormReceiptLine&) {}
 void beforeRead(TFormExpenseLine& d)
 {
-    // A line of no quantity is stored as one of the item.
+    // A line of no quantity is stored as one of the item, at the amount the
+    // dialog showed: the partner's statement keeps what was agreed.
     const QString q = d.quantityEdit->text().trimmed();
-    if (q.isEmpty() || q == QLatin1String("0"))
+    if (q.isEmpty() || q == QLatin1String("0")) {
+        const QSignalBlocker quiet(d.quantityEdit);
         d.quantityEdit->setText(QStringLiteral("1"));
+    }
 }
 
 } // namespace
@@ -788,8 +791,8 @@ void TFormOrderEditor::importClick(LineKind kind)
     if (!importLines)
         return;
     guarded([&] {
-        const OrderHeader h = OrderHeaderForLine(headerTexts(), kind, LineWrite::New);
-        if (!importLines(kind, h, this))
+        // The texts as shown: the import checks them before it converts.
+        if (!importLines(kind, headerTexts(), this))
             return;
         loadLines(kind);
         takeLineSum(kind);

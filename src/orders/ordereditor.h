@@ -25,9 +25,10 @@ enum class OrderEditorKind { NewOrder, ModifyOrder, WithExpenses };
 // its own number and ignores djh.
 void runOrderEditor(OrderEditorKind kind, const QString& djh, QWidget* parent);
 
-// What imports an order's lines from a workbook into the editor given;
-// none leaves the import items disabled.
-using OrderLineImport = std::function<bool(LineKind, const OrderHeader&, QWidget* editor)>;
+// What imports an order's lines from a workbook into the editor given, for
+// the header fields as the editor shows them; none leaves the import items
+// disabled.
+using OrderLineImport = std::function<bool(LineKind, const OrderHeaderTexts&, QWidget* editor)>;
 
 // The header fields that the checks before an action may require.
 enum class HeaderField { RegistrationDate, Customer, ServiceDate, Venue };
@@ -97,8 +98,8 @@ public:
     OrderHeaderTexts headerTexts() const;
 
     // Reads the workbook lines of a kind into the order (the workbook import
-    // by default, with its own required-field checks); true when the lines
-    // may have changed. The editor has converted the dates the lines copy.
+    // by default, with its own required-field checks and date conversion);
+    // true when the lines may have changed.
     OrderLineImport importLines;
 
     struct LinePage {

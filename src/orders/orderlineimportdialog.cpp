@@ -13,17 +13,17 @@ namespace {
 
 struct RequiredField {
     const char* objectName;
-    bool (*empty)(const OrderHeader&);
+    QString OrderHeaderTexts::*field;
     const char* message;
 };
 
 // Tested in this order, for emptiness only; the expense import asks for
-// the venue too, although it stores none.
+// the service date and the venue too, although it stores neither.
 const RequiredField kRequired[] = {
-    {"Edit1", [](const OrderHeader& h) { return !h.drq.isValid(); }, "订单登记日期不能为空！"},
-    {"Edit3", [](const OrderHeader& h) { return h.khmc1.isEmpty(); }, "客户姓名不能为空！"},
-    {"Edit9", [](const OrderHeader& h) { return !h.fwdrq.isValid(); }, "服务日期不能为空！"},
-    {"Edit10", [](const OrderHeader& h) { return h.qbaddr.isEmpty(); }, "举办地点不能为空！"},
+    {"Edit1", &OrderHeaderTexts::drq, "订单登记日期不能为空！"},
+    {"Edit3", &OrderHeaderTexts::khmc1, "客户姓名不能为空！"},
+    {"Edit9", &OrderHeaderTexts::fwdrq, "服务日期不能为空！"},
+    {"Edit10", &OrderHeaderTexts::qbaddr, "举办地点不能为空！"},
 };
 
 QString successMessage(LineKind kind)
@@ -36,10 +36,10 @@ QString successMessage(LineKind kind)
     return QStringLiteral("导入支出明细成功");
 }
 
-bool headerComplete(const OrderHeader& order, QWidget* editor)
+bool headerComplete(const OrderHeaderTexts& order, QWidget* editor)
 {
     for (const RequiredField& f : kRequired) {
-        if (!f.empty(order))
+        if (!(order.*f.field).isEmpty())
             continue;
         ui().message(QString::fromUtf8(f.message));
         if (QWidget* field = editor ? editor->findChild<QWidget*>(QLatin1String(f.objectName)) : nullptr)
@@ -51,7 +51,7 @@ bool headerComplete(const OrderHeader& order, QWidget* editor)
 
 } // namespace
 
-bool importOrderLines(LineKind kind, const OrderHeader& order, QWidget* parent)
+bool importOrderLines(LineKind kind, const OrderHeaderTexts& order, QWidget* parent)
 {
     if (!headerComplete(order, parent))
         return false;
@@ -62,9 +62,10 @@ bool importOrderLines(LineKind kind, const OrderHeader& order, QWidget* parent)
     QProgressBar* bar = parent ? parent->findChild<QProgressBar*>(QStringLiteral("pgg1")) : nullptr;
     guarded([&] {
         const Workbook book(path);
+        const OrderHeader header = OrderHeaderForLine(order, kind, LineWrite::New);
         WaitCursor wait;
         try {
-            importOrderLineRows(dbhouse().business(), kind, order, book, FormKit::barProgress(bar));
+            importOrderLineRows(dbhouse().business(), kind, header, book, FormKit::barProgress(bar));
         } catch (const DbError& e) {
             if (bar)
                 bar->setValue(0);

@@ -106,6 +106,7 @@ TPickDialog::TPickDialog(const PickDescription& d, const QSqlDatabase& db, std::
     grid->setModel(m_model);
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
+    okButton->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
@@ -151,7 +152,10 @@ QVariantMap TPickDialog::chosen() const
 
 bool TPickDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == grid && event->type() == QEvent::KeyPress) {
+    // Enter in the grid, or on "确定" where the income-item dialog puts the
+    // focus, chooses the highlighted row. No default button: Enter in the
+    // search field chooses nothing.
+    if ((watched == grid || watched == okButton) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             accept();

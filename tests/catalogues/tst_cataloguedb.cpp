@@ -244,20 +244,6 @@ private Q_SLOTS:
         expectedPartner.iid = p;
         QCOMPARE(partnerFromRow(rowOf(db, QStringLiteral("h_hzgsmcb"), p)), expectedPartner);
     }
-
-    void replaceItemKeepsOneRow_data() { addBackendRows(); }
-    void replaceItemKeepsOneRow()
-    {
-        OPEN_TEST_DB(t);
-        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
-        const QSqlDatabase db = t.db();
-        QCOMPARE(addItem(db, ItemKind::Income, {QStringLiteral("婚车"), QStringLiteral("800"), {}}), SaveResult::Saved);
-        const qint64 old = scalar(db, QStringLiteral("select iid from h_srmcb")).toLongLong();
-        replaceItem(db, ItemKind::Income, QStringLiteral("婚车"), 880, QStringLiteral("新价"));
-        QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_srmcb")).toInt(), 1);
-        QVERIFY(scalar(db, QStringLiteral("select iid from h_srmcb")).toLongLong() != old);
-        QCOMPARE(Db::toNumber(scalar(db, QStringLiteral("select dj from h_srmcb"))), 880.0);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestCatalogueDb)

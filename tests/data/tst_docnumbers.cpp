@@ -23,10 +23,17 @@ struct Kind {
     QString (*draw)(const QSqlDatabase&, const QDate&, const QString&);
 };
 
+// The document numbers' drawing with the order prefix; the order editors
+// reserve theirs (ReserveOrderNo), which also counts lines and reservations.
+QString orderNumber(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
+{
+    return NewNumber(db, DocumentKind::Order, today, operatorId);
+}
+
 const std::map<QString, Kind>& kinds()
 {
     static const std::map<QString, Kind> k{
-        {QStringLiteral("order"), {"h_ddhzb", "djh", &NewOrderNo}},
+        {QStringLiteral("order"), {"h_ddhzb", "djh", &orderNumber}},
         {QStringLiteral("partner"), {"h_hzgsmcb", "zdbh", &NewPartnerNo}},
         {QStringLiteral("expense"), {"h_rczcb", "djh", &NewExpenseNo}},
         {QStringLiteral("payment"), {"dd_hkb", "zddh", &NewPaymentNo}},
@@ -162,8 +169,8 @@ private Q_SLOTS:
         {
             QSqlDatabase a = t.db();
             QSqlDatabase b = t.openAnother(QStringLiteral("workstation_b"));
-            const QString shownByB = NewOrderNo(b, kToday, kOperator);
-            insertOrder(a, NewOrderNo(a, kToday, kOperator));
+            const QString shownByB = orderNumber(b, kToday, kOperator);
+            insertOrder(a, orderNumber(a, kToday, kOperator));
             const QString storedB = StoreWithNewNumber(b, DocumentKind::Order, kToday, kOperator,
                                                        [&](const QString& no) { insertOrder(b, no); });
             QCOMPARE(shownByB, QStringLiteral("H240507010001"));
@@ -201,13 +208,13 @@ private Q_SLOTS:
 
         // A number stored by a program that takes no lock is refused once, then the next is drawn.
         draws = 0;
-        auto staleThenFresh = [&] { return ++draws == 1 ? QStringLiteral("H240507010001") : NewOrderNo(db, kToday, kOperator); };
+        auto staleThenFresh = [&] { return ++draws == 1 ? QStringLiteral("H240507010001") : orderNumber(db, kToday, kOperator); };
         QCOMPARE(StoreWithNewNumber(db, prefix, staleThenFresh, withLine), QStringLiteral("H240507010002"));
         QCOMPARE(draws, 2);
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_ddsrmxb")).toInt(), 1);
 
         draws = 0;
-        auto fresh = [&] { ++draws; return NewOrderNo(db, kToday, kOperator); };
+        auto fresh = [&] { ++draws; return orderNumber(db, kToday, kOperator); };
         QVERIFY_THROWS_EXCEPTION(DbError, StoreWithNewNumber(db, prefix, fresh, [&](const QString&) {
             execSql(db, QStringLiteral("insert into h_ddhzb(djh) values(NULL)"));
         }));
@@ -271,7 +278,7 @@ int storeOrdersWorker()
         workers::readyAndWait();
         for (int i = 0; i < saves; ++i) {
             int draws = 0;
-            StoreWithNewNumber(db, prefix, [&] { ++draws; return NewOrderNo(db, kToday, kOperator); },
+            StoreWithNewNumber(db, prefix, [&] { ++draws; return orderNumber(db, kToday, kOperator); },
                                [&](const QString& no) {
                                    insertOrder(db, no);
                                    execSql(db, QStringLiteral("insert into h_ddsrmxb(djh, srmc, je) values(:djh, :m, 100)"),

@@ -267,8 +267,13 @@ private Q_SLOTS:
                 out << p->grid->model()->index(r, 0).data().toString();
             return out;
         };
+        int searchWidth = 0, readable = 0;
         fake.onModal = [&](QDialog* d) {
             auto* p = static_cast<TFormdczyxx*>(d);
+            // A typed phrase shows whole, not clipped to its last character.
+            p->show();
+            searchWidth = p->searchEdit->width();
+            readable = p->searchEdit->fontMetrics().horizontalAdvance(QStringLiteral("花艺尾款预付定金"));
             first = rows(p);
             p->searchEdit->setText(QStringLiteral("花艺"));
             p->searchButton->click();
@@ -286,6 +291,7 @@ private Q_SLOTS:
         QCOMPARE(afterDelete, QStringList{QStringLiteral("花艺尾款")});
         QCOMPARE(pay.remarkEdit->text(), QStringLiteral("花艺尾款"));
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from x_zyb")).toInt(), 3);
+        QVERIFY2(searchWidth > readable, qPrintable(QStringLiteral("%1 <= %2").arg(searchWidth).arg(readable)));
 
         // Emptied by deletes: Enter and a double click do nothing, "选择"
         // empties the remark.

@@ -140,29 +140,41 @@ private Q_SLOTS:
         QCOMPARE(income.line().sl, 0.0);
         QCOMPARE(income.line().srmc, QStringLiteral("婚车"));
 
-        // The expense line keeps the amount it showed through a quantity change.
+        // The expense line shows its stored amount until the user changes
+        // the quantity or the price; its reset is the new dialog's.
         TFormExpenseLine expense(true, dbhouse().business(), header());
         expense.reset();
-        expense.setLine({0, QStringLiteral("G01"), QStringLiteral("星光摄影"), QStringLiteral("摄像"), 0, 80, 160,
+        QCOMPARE(expense.quantityEdit->text(), QStringLiteral("1"));
+        expense.setLine({0, QStringLiteral("G01"), QStringLiteral("星光摄影"), QStringLiteral("摄像"), 1, 80, 500,
                          QString(), QStringLiteral("现金")});
-        QCOMPARE(expense.quantityEdit->text(), QStringLiteral("0"));
-        expense.quantityEdit->setText(QStringLiteral("3"));
-        QCOMPARE(expense.amountEdit->text(), QStringLiteral("160"));
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("500"));
+        QTest::keyClick(expense.quantityEdit, Qt::Key_End);
+        QTest::keyClick(expense.quantityEdit, Qt::Key_0); // "10"
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("800"));
+        expense.quantityEdit->setText(QStringLiteral("0"));
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("0"));
         expense.quantityEdit->clear();
-        QCOMPARE(expense.quantityEdit->text(), QStringLiteral("0"));
-        QCOMPARE(expense.amountEdit->text(), QStringLiteral("160"));
+        QCOMPARE(expense.quantityEdit->text(), QStringLiteral("1"));
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("80"));
+        expense.priceEdit->setText(QStringLiteral("90"));
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("90"));
         expense.backButton->click();
         QCOMPARE(expense.result(), int(QDialog::Rejected));
         const ExpenseLine l = expense.line();
-        QCOMPARE(l.je, 160.0);
+        QCOMPARE(l.je, 90.0);
         QCOMPARE(l.jsfs, QStringLiteral("现金"));
 
         TFormReceiptLine receipt(true, dbhouse().business(), header());
         receipt.reset();
-        receipt.setLine({0, QDateTime(QDate(2024, 6, 1), QTime(0, 0)), QStringLiteral("定金"), 500, QStringLiteral("现金"), {}});
+        // The time of day shows and comes back unless the user changes it.
+        const QDateTime received(QDate(2024, 6, 1), QTime(10, 30));
+        receipt.setLine({0, received, QStringLiteral("定金"), 500, QStringLiteral("现金"), {}});
+        QCOMPARE(receipt.dateEdit->text(), QStringLiteral("2024-06-01 10:30:00"));
         receipt.okButton->click();
         QCOMPARE(receipt.result(), int(QDialog::Accepted));
-        QCOMPARE(receipt.line().skrq.date(), QDate(2024, 6, 1));
+        QCOMPARE(receipt.line().skrq, received);
+        receipt.setLine({0, QDateTime(QDate(2024, 6, 2), QTime(0, 0)), QStringLiteral("定金"), 500, {}, {}});
+        QCOMPARE(receipt.dateEdit->text(), QStringLiteral("2024-06-02"));
         QCOMPARE(receipt.line().xmmc, QStringLiteral("定金"));
 
         for (const char* t : {"h_ddsrmxb", "h_ddzcmxb", "h_ddskmxb"})

@@ -350,11 +350,9 @@ private Q_SLOTS:
             execSql(db, QStringLiteral("insert into %1(djh) values(:d)").arg(QLatin1String(table)), {{":d", p + "0020"}});
         execSql(db, QStringLiteral("insert into h_ddzcmxb(djh) values(:d)"), {{":d", p + "0030"}});
         QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "0031");
-        // A released number stays used; NewOrderNo's headers-only view would hand
-        // out 0021 here.
+        // A released number stays used.
         ReleaseOrderNo(db, p + "0031");
         QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "0032");
-        QCOMPARE(NewOrderNo(db, kToday, kOperator), p + "0021");
         // Past 9999 the serial grows a digit; other operators and days start afresh.
         execSql(db, QStringLiteral("insert into h_ddbhyl(djh) values(:d)"), {{":d", p + "9999"}});
         QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "10000");

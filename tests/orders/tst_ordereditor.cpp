@@ -1,3 +1,4 @@
+#include "amount.h"
 #include "clock.h"
 #include "datamodule.h"
 #include "db.h"
@@ -6,13 +7,16 @@
 #include "listgrid.h"
 #include "ordereditor.h"
 #include "pickdate.h"
+#include "pyfixture.h"
 #include "testdb.h"
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(OrderEditorKind)
@@ -176,6 +180,48 @@ struct Desk {
     }
 };
 
+// Workbooks of each line layout, as xlwt writes them: a row without its
+// key cells, a receipt date with a time and one that is no date.
+const char* const kWorkbooks = R"PY(
+import os, sys, xlwt
+out = sys.argv[1]
+def save(name, rows):
+    wb = xlwt.Workbook(encoding='utf-8')
+    ws = wb.add_sheet('lines')
+    for r, row in enumerate(rows):
+        for c, v in enumerate(row):
+            ws.write(r, c, v)
+    wb.save(os.path.join(out, name))
+save('income.xls', [('项目名称', '数量', '单价', '金额', '备注'), ('婚车', 1, 800, 800, ''), ('', 1, 1, 1, ''),
+                    ('鲜花', 2, 50, 100, '两束')])
+save('receipt.xls', [('收款日期', '收款项目', '金额', '结算方式', '备注'), ('2024-06-01 10:30:00', '定金', 1000, '现金', ''),
+                     ('2024-13-01', '尾款', 500.5, '', '')])
+save('expense.xls', [('公司编号', '公司名称', '项目名称', '数量', '单价', '金额', '备注'), ('G001', '花店', '鲜花', 2, 150, 300, ''),
+                     ('G002', '', '婚车', 1, 1, 1, ''), ('G003', '车行', '婚车', 1, 800, 800, '')])
+save('header.xls', [('项目名称', '数量', '单价', '金额', '备注')])
+)PY";
+
+// The import item of a kind in the grid's popup menu.
+const char* importItem(LineKind kind)
+{
+    return kind == LineKind::Income ? "N4" : kind == LineKind::Receipt ? "N2" : "N1";
+}
+
+// The order's lines of a kind as "item|amount|copied date" in iid order;
+// the date is the one each kind copies or reads (service, receipt, expense).
+QStringList storedLines(LineKind kind, const QString& djh)
+{
+    const char* item = kind == LineKind::Income ? "srmc" : kind == LineKind::Receipt ? "xmmc" : "zcxmmc";
+    const char* date = kind == LineKind::Income ? "fwdrq" : kind == LineKind::Receipt ? "skrq" : "zcdrq";
+    SqlQuery q = OrderLines(db(), kind, djh);
+    QStringList out;
+    while (q.next())
+        out << q.text(QString::fromLatin1(item)) + QLatin1Char('|') + amountText(q.number(QStringLiteral("je")))
+                + QLatin1Char('|')
+                + q.dateTime(QString::fromLatin1(date)).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return out;
+}
+
 QString question(const QString& text)
 {
     return QStringLiteral("询问|") + text;
@@ -201,8 +247,14 @@ class TestOrderEditor : public QObject {
     Q_OBJECT
 
     FixedClock m_clock{kNow};
+    QTemporaryDir m_dir;
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString failure = runPython(QString::fromUtf8(kWorkbooks), {m_dir.path()});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
     void init()
     {
         setAppClock(&m_clock);
@@ -648,6 +700,61 @@ private Q_SLOTS:
         QVERIFY(fake.shown.empty());
     }
 
+    // "修改支出": a change of the quantity recomputes the amount, and only the
+    // save that turns a quantity of 0 into 1 keeps the amount shown.
+    void modifyExpenseRecomputesTheAmount()
+    {
+        Desk desk;
+        const QString djh = storeOrder();
+        const OrderHeader h = storedHeader(djh);
+        WriteExpenseLine(db(), LineWrite::New, h, {0, "G01", "花店", "鲜花", 1, 80, 500, {}, {}});
+        WriteExpenseLine(db(), LineWrite::New, h, {0, "G02", "车行", "婚车", 0, 80, 500, {}, {}});
+        const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), djh);
+        ListGrid& grid = *e->page(LineKind::Expense).grid;
+        QString shown;
+        desk.fake.onModal = [&](QDialog* d) {
+            auto* expense = qobject_cast<TFormExpenseLine*>(d);
+            if (expense->quantityEdit->text() == QLatin1String("1"))
+                expense->quantityEdit->setText(QStringLiteral("10"));
+            shown = expense->amountEdit->text();
+            return int(QDialog::Accepted);
+        };
+        grid.setCurrent(0);
+        e->page(LineKind::Expense).modifyButton->click();
+        QCOMPARE(shown, QStringLiteral("800"));
+        grid.setCurrent(1);
+        e->page(LineKind::Expense).modifyButton->click();
+        QCOMPARE(shown, QStringLiteral("500"));
+        QCOMPARE(storedLines(LineKind::Expense, djh),
+                 (QStringList{"鲜花|800|2024-05-01 00:00", "婚车|500|2024-05-01 00:00"}));
+        QCOMPARE(grid.model().value(0, QStringLiteral("sl")).toDouble(), 10.0);
+        QCOMPARE(grid.model().value(1, QStringLiteral("sl")).toDouble(), 1.0);
+        QCOMPARE(e->expenseTotalEdit->text(), QStringLiteral("1300"));
+    }
+
+    // "修改收款" saved without a change keeps the receipt's time of day.
+    void modifyReceiptKeepsTheTimeOfDay_data() { addBackendRows(); }
+    void modifyReceiptKeepsTheTimeOfDay()
+    {
+        OPEN_TEST_APP(app);
+        logIn(app);
+        FakeUi fake;
+        const QString djh = storeOrder();
+        const QDateTime received(QDate(2024, 5, 7), QTime(10, 30));
+        WriteReceiptLine(db(), LineWrite::New, storedHeader(djh), {0, received, "定金", 300, "现金", {}});
+        QString shown;
+        fake.onModal = [&](QDialog* d) {
+            shown = qobject_cast<TFormReceiptLine*>(d)->dateEdit->text();
+            return int(QDialog::Accepted);
+        };
+        for (const OrderEditorKind kind : {OrderEditorKind::ModifyOrder, OrderEditorKind::WithExpenses}) {
+            const auto e = TFormOrderEditor::open(kind, db(), djh);
+            e->page(LineKind::Receipt).modifyButton->click();
+            QCOMPARE(shown, QStringLiteral("2024-05-07 10:30:00"));
+            QCOMPARE(storedLines(LineKind::Receipt, djh), QStringList{"定金|300|2024-05-07 10:30"});
+        }
+    }
+
     void importItemsCallTheHook()
     {
         Desk desk;
@@ -657,12 +764,13 @@ private Q_SLOTS:
         QVERIFY(income && receipts);
         QVERIFY(e->importLines); // the workbook import unless a test replaces it
 
-        std::vector<std::pair<LineKind, OrderHeader>> calls;
-        e->importLines = [&](LineKind kind, const OrderHeader& h, QWidget* editor) {
+        std::vector<std::pair<LineKind, OrderHeaderTexts>> calls;
+        e->importLines = [&](LineKind kind, const OrderHeaderTexts& h, QWidget* editor) {
             calls.emplace_back(kind, h);
             if (editor != e.get())
                 return false;
-            WriteReceiptLine(db(), LineWrite::New, h, {0, h.drq, QStringLiteral("尾款"), 800, {}, {}});
+            const OrderHeader order = OrderHeaderForLine(h, kind, LineWrite::New);
+            WriteReceiptLine(db(), LineWrite::New, order, {0, order.drq, QStringLiteral("尾款"), 800, {}, {}});
             return true;
         };
         e->show();
@@ -672,11 +780,125 @@ private Q_SLOTS:
         QCOMPARE(calls.size(), size_t(1));
         QCOMPARE(calls.front().first, LineKind::Receipt);
         QCOMPARE(calls.front().second.djh, kFirstNo);
-        QCOMPARE(calls.front().second.fwdrq, QDateTime(QDate(2024, 10, 1), QTime(0, 0)));
+        QCOMPARE(calls.front().second.fwdrq, QStringLiteral("2024-10-01"));
         QCOMPARE(e->receivedEdit->text(), QStringLiteral("800"));
         QCOMPARE(e->outstandingEdit->text(), QStringLiteral("-800"));
         QCOMPARE(e->page(LineKind::Receipt).grid->rowCount(), 1);
         QVERIFY(desk.fake.shown.empty());
+    }
+
+    // Each editor's popup item runs the workbook import for the header as
+    // shown, stores the sheet's lines with the editor's copies, reloads the
+    // grid and takes the kind's line sum into its total before the totals
+    // rule; a sheet with only its header still sums the stored lines.
+    void importEntriesStoreLinesAndTotals_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<OrderEditorKind>("kind");
+        QTest::addColumn<LineKind>("lines");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("totals"); // its own total, order total, outstanding
+        const auto N = OrderEditorKind::NewOrder;
+        const auto M = OrderEditorKind::ModifyOrder;
+        const QStringList income{"婚车|800|2024-10-01 00:00", "鲜花|100|2024-10-01 00:00"};
+        const QStringList receipts{"定金|1000|2024-06-01 10:30", "尾款|500.5|2024-05-07 00:00"};
+        // The stored order has an income line of 700, a discount of 100 and
+        // a typed received total of 300.
+        const QString kept = QStringLiteral("司仪|700|2024-10-01 00:00");
+        for (const char* backend : {"sqlite", "postgres"}) {
+            QTest::addRow("%s new order, income", backend)
+                << backend << N << LineKind::Income << "income.xls" << income << QStringList{"900", "900", "900"};
+            QTest::addRow("%s new order, receipts", backend)
+                << backend << N << LineKind::Receipt << "receipt.xls" << receipts << QStringList{"1500.5", "0", "-1500.5"};
+            QTest::addRow("%s modify, income", backend)
+                << backend << M << LineKind::Income << "income.xls" << QStringList{kept} + income
+                << QStringList{"1600", "1500", "1200"};
+            QTest::addRow("%s modify, receipts", backend)
+                << backend << M << LineKind::Receipt << "receipt.xls" << receipts << QStringList{"1500.5", "600", "-900.5"};
+            QTest::addRow("%s modify, header only", backend)
+                << backend << M << LineKind::Income << "header.xls" << QStringList{kept} << QStringList{"700", "600", "300"};
+            QTest::addRow("%s with expenses, expenses", backend)
+                << backend << OrderEditorKind::WithExpenses << LineKind::Expense << "expense.xls"
+                << QStringList{"鲜花|300|2024-05-01 00:00", "婚车|800|2024-05-01 00:00"}
+                << QStringList{"1100", "600", "300"};
+        }
+    }
+    void importEntriesStoreLinesAndTotals()
+    {
+        OPEN_TEST_APP(app);
+        QFETCH(OrderEditorKind, kind);
+        QFETCH(LineKind, lines);
+        QFETCH(QString, file);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, totals);
+        logIn(app);
+        FakeUi fake;
+        const QString djh = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
+        const auto e = TFormOrderEditor::open(kind, db(), djh);
+        if (kind == OrderEditorKind::NewOrder)
+            fillHeader(*e);
+        e->show();
+        QAction* item = e->findChild<QAction*>(QString::fromLatin1(importItem(lines)));
+        QVERIFY(item && item->isEnabled());
+        fake.files = {m_dir.filePath(file)};
+
+        item->trigger();
+        QCOMPARE(fake.files.size(), size_t(0)); // the file dialog opened
+        const QString success = lines == LineKind::Income ? QStringLiteral("导入收入明细成功")
+            : lines == LineKind::Receipt                  ? QStringLiteral("导入收款明细成功")
+                                                          : QStringLiteral("导入支出明细成功");
+        QCOMPARE(fake.texts(), QStringList{success});
+        QCOMPARE(storedLines(lines, e->orderNo()), stored);
+        QCOMPARE(e->page(lines).grid->rowCount(), stored.size());
+        QLineEdit* total = lines == LineKind::Income ? e->incomeTotalEdit
+            : lines == LineKind::Receipt             ? e->receivedEdit
+                                                     : e->expenseTotalEdit;
+        QCOMPARE((QStringList{total->text(), e->orderTotalEdit->text(), e->outstandingEdit->text()}), totals);
+        if (lines != LineKind::Income)
+            QCOMPARE(e->incomeTotalEdit->text(), kind == OrderEditorKind::NewOrder ? QStringLiteral("0") : QStringLiteral("700"));
+    }
+
+    // The import checks the header fields as shown, for emptiness and in
+    // their order, before it converts any date or opens a file.
+    void importChecksTheFieldsAsShown_data()
+    {
+        QTest::addColumn<OrderEditorKind>("kind");
+        QTest::addColumn<LineKind>("lines");
+        QTest::addColumn<QStringList>("cleared");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("new order: customer before service date")
+            << OrderEditorKind::NewOrder << LineKind::Income << QStringList{"Edit9", "Edit3"} << "客户姓名不能为空！" << "Edit3";
+        QTest::newRow("new order: registration date")
+            << OrderEditorKind::NewOrder << LineKind::Receipt << QStringList{"Edit1"} << "订单登记日期不能为空！" << "Edit1";
+        QTest::newRow("modify: service date")
+            << OrderEditorKind::ModifyOrder << LineKind::Receipt << QStringList{"Edit9", "Edit10"} << "服务日期不能为空！" << "Edit9";
+        QTest::newRow("with expenses: venue")
+            << OrderEditorKind::WithExpenses << LineKind::Expense << QStringList{"Edit10"} << "举办地点不能为空！" << "Edit10";
+    }
+    void importChecksTheFieldsAsShown()
+    {
+        QFETCH(OrderEditorKind, kind);
+        QFETCH(LineKind, lines);
+        QFETCH(QStringList, cleared);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        Desk desk;
+        const QString djh = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
+        const auto e = TFormOrderEditor::open(kind, db(), djh);
+        if (kind == OrderEditorKind::NewOrder)
+            fillHeader(*e);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        for (const QString& name : cleared)
+            e->findChild<QLineEdit*>(name)->clear();
+        desk.fake.files = {m_dir.filePath(QStringLiteral("income.xls"))};
+        e->findChild<QAction*>(QString::fromLatin1(importItem(lines)))->trigger();
+        QCOMPARE(desk.fake.texts(), QStringList{message});
+        QCOMPARE(desk.fake.shown[0].kind, UiServices::Box::Plain);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(desk.fake.files.size(), size_t(1));
     }
 
     // As a user would: an order with two income lines and a receipt entered

@@ -36,18 +36,17 @@ void TestOrderLineAmounts::afterChange_data()
     QTest::newRow("modify income: empty quantity reads 0") << Dialog::ModifyIncome << Q << Fields{"", "80", "160"} << Fields{"0", "80", "0"};
     QTest::newRow("modify income: price change recomputes") << Dialog::ModifyIncome << P << Fields{"2", "90", "160"} << Fields{"2", "90", "180"};
 
-    QTest::newRow("new expense: empty quantity after quantity change reads 1") << Dialog::NewExpense << Q << Fields{"", "12", "0"} << Fields{"1", "12", "12"};
-    QTest::newRow("new expense: empty quantity after price change reads 0") << Dialog::NewExpense << P << Fields{"", "12", "9"} << Fields{"0", "12", "0"};
-    QTest::newRow("new expense: zero quantity") << Dialog::NewExpense << Q << Fields{"0", "12", "12"} << Fields{"0", "12", "0"};
-    QTest::newRow("new expense: letters keep amount") << Dialog::NewExpense << Q << Fields{"abc", "12", "24"} << Fields{"abc", "12", "24"};
-    QTest::newRow("new expense: negative") << Dialog::NewExpense << P << Fields{"2", "-1.5", "0"} << Fields{"2", "-1.5", "-3"};
+    QTest::newRow("expense: empty quantity after quantity change reads 1") << Dialog::Expense << Q << Fields{"", "12", "0"} << Fields{"1", "12", "12"};
+    QTest::newRow("expense: empty quantity after price change reads 0") << Dialog::Expense << P << Fields{"", "12", "9"} << Fields{"0", "12", "0"};
+    QTest::newRow("expense: zero quantity") << Dialog::Expense << Q << Fields{"0", "12", "12"} << Fields{"0", "12", "0"};
+    QTest::newRow("expense: letters keep amount") << Dialog::Expense << Q << Fields{"abc", "12", "24"} << Fields{"abc", "12", "24"};
+    QTest::newRow("expense: negative") << Dialog::Expense << P << Fields{"2", "-1.5", "0"} << Fields{"2", "-1.5", "-3"};
 
-    QTest::newRow("modify expense: quantity 0 stays 0, amount kept") << Dialog::ModifyExpense << Q << Fields{"0", "80", "160"} << Fields{"0", "80", "160"};
-    QTest::newRow("modify expense: emptied quantity reads 0, amount kept") << Dialog::ModifyExpense << Q << Fields{"", "80", "160"} << Fields{"0", "80", "160"};
-    QTest::newRow("modify expense: quantity change keeps amount") << Dialog::ModifyExpense << Q << Fields{"3", "80", "160"} << Fields{"3", "80", "160"};
-    QTest::newRow("modify expense: price change recomputes") << Dialog::ModifyExpense << P << Fields{"3", "70", "160"} << Fields{"3", "70", "210"};
-    QTest::newRow("modify expense: price change, empty quantity reads 0") << Dialog::ModifyExpense << P << Fields{"", "70", "160"} << Fields{"0", "70", "0"};
-    QTest::newRow("modify expense: price not a number keeps amount") << Dialog::ModifyExpense << P << Fields{"3", "x", "160"} << Fields{"3", "x", "160"};
+    // A stored line shows its own amount; the user's next change of quantity
+    // or price recomputes it.
+    QTest::newRow("expense: stored amount gives way to a quantity change") << Dialog::Expense << Q << Fields{"10", "80", "500"} << Fields{"10", "80", "800"};
+    QTest::newRow("expense: stored amount gives way to a price change") << Dialog::Expense << P << Fields{"3", "70", "160"} << Fields{"3", "70", "210"};
+    QTest::newRow("expense: price not a number keeps amount") << Dialog::Expense << P << Fields{"3", "x", "160"} << Fields{"3", "x", "160"};
 }
 
 void TestOrderLineAmounts::afterChange()

@@ -208,8 +208,8 @@ private Q_SLOTS:
         QCOMPARE(storedLines(t.db(), k, columns, order().djh), expected + expected);
     }
 
-    // A sheet with only its header stores nothing; the totals still come
-    // from the lines already stored.
+    // A sheet with only its header stores nothing and leaves the lines
+    // already stored (the editor's totals: tst_ordereditor).
     void headerOnlySheet_data() { addBackendRows(); }
     void headerOnlySheet()
     {
@@ -220,13 +220,7 @@ private Q_SLOTS:
         before.je = 88.5;
         WriteIncomeLine(t.db(), LineWrite::New, order(), before);
         QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), Workbook(path(QStringLiteral("header.xls")))), 0);
-        const OrderTotalsResult totals = totalsAfterLineChange(
-            t.db(), LineKind::Income, order().djh, {QStringLiteral("0"), QStringLiteral("10"), QString(), QString(), QStringLiteral("8.5"), QString(), {}});
-        QCOMPARE(totals.fields.income, QStringLiteral("88.5"));
-        QCOMPARE(totals.fields.discount, QStringLiteral("0"));
-        QCOMPARE(totals.fields.orderTotal, QStringLiteral("98.5"));
-        QCOMPARE(totals.fields.outstanding, QStringLiteral("90"));
-        QVERIFY(totals.changed.income);
+        QCOMPARE(OrderLineSum(t.db(), LineKind::Income, order().djh), 88.5);
     }
 
     // A row the database refuses undoes the rows before it: the sheet stores
@@ -268,7 +262,7 @@ private Q_SLOTS:
     }
 
     // 5,000 rows in one transaction: a refused last row leaves none of them;
-    // without the refusal all are stored and the totals follow their sum.
+    // without the refusal all are stored and their sum is exact.
     void largeSheet_data() { addBackendRows(); }
     void largeSheet()
     {
@@ -286,35 +280,9 @@ private Q_SLOTS:
         double sum = 0;
         for (int r = 1; r <= 5000; ++r)
             sum += (r % 7) + 0.25;
-        OrderTotalsFields shown{QStringLiteral("0"), QStringLiteral("100"), QStringLiteral("30.5"), QStringLiteral("69.5"),
-                                QStringLiteral("1000"), QStringLiteral("-930.5"), {}};
-        const OrderTotalsResult totals = totalsAfterLineChange(t.db(), LineKind::Income, order().djh, shown);
-        QCOMPARE(totals.fields.income, amountText(sum));
-        QCOMPARE(totals.fields.income, QStringLiteral("16247"));
-        QCOMPARE(totals.fields.orderTotal, QStringLiteral("16316.5"));
-        QCOMPARE(totals.fields.outstanding, QStringLiteral("15316.5"));
-    }
-
-    // Each kind's sum goes into its own total field; only the expense total
-    // stays out of order total and outstanding.
-    void totalsTakeTheKindsSum_data() { addBackendRows(); }
-    void totalsTakeTheKindsSum()
-    {
-        OPEN_TEST_DB(t);
-        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
-        importOrderLineRows(t.db(), LineKind::Receipt, order(), Workbook(path(QStringLiteral("receipt.xls"))));
-        importOrderLineRows(t.db(), LineKind::Expense, order(), Workbook(path(QStringLiteral("expense.xls"))));
-        const OrderTotalsFields shown{QStringLiteral("2000"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2000"),
-                                      QStringLiteral("0"), QStringLiteral("2000"), QString()};
-        const OrderTotalsResult received = totalsAfterLineChange(t.db(), LineKind::Receipt, order().djh, shown);
-        QCOMPARE(received.fields.received, QStringLiteral("1701.25"));
-        QCOMPARE(received.fields.outstanding, QStringLiteral("298.75"));
-        QCOMPARE(received.fields.expense, QString()); // a received-total run leaves it empty
-        const OrderTotalsResult spent = totalsAfterLineChange(t.db(), LineKind::Expense, order().djh, shown);
-        QCOMPARE(spent.fields.expense, QStringLiteral("800.25"));
-        QCOMPARE(spent.fields.orderTotal, QStringLiteral("2000"));
-        QCOMPARE(spent.fields.outstanding, QStringLiteral("2000"));
-        QVERIFY(spent.changed.expense);
+        const QString stored = amountText(OrderLineSum(t.db(), LineKind::Income, order().djh));
+        QCOMPARE(stored, amountText(sum));
+        QCOMPARE(stored, QStringLiteral("16247"));
     }
 };
 

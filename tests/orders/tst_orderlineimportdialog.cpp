@@ -54,14 +54,14 @@ struct Editor {
     }
 };
 
-OrderHeader order()
+OrderHeaderTexts order()
 {
-    OrderHeader h;
+    OrderHeaderTexts h;
     h.djh = QStringLiteral("H2405070010001");
     h.sgdh = h.djh;
-    h.drq = QDateTime(QDate(2024, 5, 7), QTime(0, 0));
+    h.drq = QStringLiteral("2024-05-07");
     h.khmc1 = QStringLiteral("张三");
-    h.fwdrq = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
+    h.fwdrq = QStringLiteral("2024-10-01");
     h.qbaddr = QStringLiteral("江边酒店");
     return h;
 }
@@ -110,14 +110,14 @@ private Q_SLOTS:
         fake.files = {m_dir.filePath(QStringLiteral("income.xls"))};
         Editor editor;
         QVERIFY(QTest::qWaitForWindowActive(&editor.w));
-        OrderHeader h = order();
+        OrderHeaderTexts h = order();
         // Every later field empty too: the first empty one in order wins.
         if (missing <= 0)
-            h.drq = {};
+            h.drq.clear();
         if (missing <= 1)
             h.khmc1.clear();
         if (missing <= 2)
-            h.fwdrq = {};
+            h.fwdrq.clear();
         h.qbaddr.clear();
         QVERIFY(!importOrderLines(LineKind(kind), h, &editor.w));
         QCOMPARE(fake.texts(), QStringList{message});
@@ -128,7 +128,8 @@ private Q_SLOTS:
     }
 
     // Past the checks the editor always recomputes: after a cancelled
-    // dialog, a file that cannot be read, a refused row and a success.
+    // dialog, a file that cannot be read, a date that is none, a refused
+    // row and a success.
     void runsTheImport_data()
     {
         QTest::addColumn<int>("kind");
@@ -136,15 +137,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refuse");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("serviceDate");
         const int income = int(LineKind::Income);
-        QTest::newRow("cancelled") << income << QString() << false << QString() << 0;
+        QTest::newRow("cancelled") << income << QString() << false << QString() << 0 << "2024-10-01";
         QTest::newRow("not a workbook") << income << "text.xls" << false
-                                        << "无法读取Excel文件：不是Excel 97-2003工作簿（.xls）文件." << 0;
-        QTest::newRow("header only") << income << "header.xls" << false << "导入收入明细成功" << 0;
-        QTest::newRow("income") << income << "income.xls" << false << "导入收入明细成功" << 2;
-        QTest::newRow("receipt") << int(LineKind::Receipt) << "receipt.xls" << false << "导入收款明细成功" << 1;
-        QTest::newRow("expense") << int(LineKind::Expense) << "expense.xls" << false << "导入支出明细成功" << 1;
-        QTest::newRow("refused row") << income << "income.xls" << true << "导入失败，没有导入任何记录：" << 0;
+                                        << "无法读取Excel文件：不是Excel 97-2003工作簿（.xls）文件." << 0 << "2024-10-01";
+        QTest::newRow("header only") << income << "header.xls" << false << "导入收入明细成功" << 0 << "2024-10-01";
+        QTest::newRow("income") << income << "income.xls" << false << "导入收入明细成功" << 2 << "2024-10-01";
+        QTest::newRow("receipt") << int(LineKind::Receipt) << "receipt.xls" << false << "导入收款明细成功" << 1 << "2024-10-01";
+        QTest::newRow("expense") << int(LineKind::Expense) << "expense.xls" << false << "导入支出明细成功" << 1 << "2024-10-01";
+        QTest::newRow("refused row") << income << "income.xls" << true << "导入失败，没有导入任何记录：" << 0 << "2024-10-01";
+        // Filled, so past the checks; no date, so nothing stored. The
+        // expense import copies no service date and stores its line.
+        QTest::newRow("service date no date") << income << "income.xls" << false
+                                              << "'2024-13-01' 不是有效的日期时间." << 0 << "2024-13-01";
+        QTest::newRow("expense, service date no date") << int(LineKind::Expense) << "expense.xls" << false
+                                                       << "导入支出明细成功" << 1 << "2024-13-01";
     }
     void runsTheImport()
     {
@@ -153,6 +161,7 @@ private Q_SLOTS:
         QFETCH(bool, refuse);
         QFETCH(QString, message);
         QFETCH(int, stored);
+        QFETCH(QString, serviceDate);
         TestApp app(TestDb::Backend::Sqlite);
         app.connect();
         const QSqlDatabase db = app.data().business();
@@ -165,14 +174,16 @@ private Q_SLOTS:
         int maximum = -1;
         QObject::connect(editor.bar, &QProgressBar::valueChanged, [&] { maximum = std::max(maximum, editor.bar->maximum()); });
 
-        QVERIFY(importOrderLines(LineKind(kind), order(), &editor.w));
+        OrderHeaderTexts h = order();
+        h.fwdrq = serviceDate;
+        QVERIFY(importOrderLines(LineKind(kind), h, &editor.w));
         QCOMPARE(lineCount(db, LineKind(kind)), stored);
         if (message.isEmpty()) {
             QVERIFY(fake.shown.empty());
         } else {
             QCOMPARE(fake.shown.size(), size_t(1));
             QVERIFY2(fake.lastText().startsWith(message), qPrintable(fake.lastText()));
-            const bool failed = refuse || file == QLatin1String("text.xls");
+            const bool failed = refuse || file == QLatin1String("text.xls") || message.startsWith(QLatin1Char('\''));
             QCOMPARE(fake.shown[0].kind, failed ? UiServices::Box::Stop : UiServices::Box::Plain);
         }
         if (stored > 0)

@@ -3,6 +3,7 @@
 #include "fakeui.h"
 #include "pickdialog.h"
 #include "testdb.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -76,6 +77,51 @@ private Q_SLOTS:
         QCOMPARE(numbers, d.rowNumbers ? QStringLiteral("123456789").left(listed.size()) : QString());
         QCOMPARE(a.text(), first);
         QCOMPARE(b.text(), second);
+    }
+
+    // Where each dialog puts the focus, Enter chooses the highlighted row;
+    // Enter in the search field does not close the dialog.
+    void enterChoosesWhereTheFocusStarts_data()
+    {
+        QTest::addColumn<int>("picker");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("income item") << 0 << "BitBtn1" << "婚车";
+        QTest::newRow("partner") << 1 << "DBGrid1" << "G01";
+        QTest::newRow("expense item") << 2 << "DBGrid1" << "场地";
+    }
+    void enterChoosesWhereTheFocusStarts()
+    {
+        QFETCH(int, picker);
+        QFETCH(QString, focus);
+        QFETCH(QString, chosen);
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        app.connect();
+        fillCatalogues(dbhouse().business());
+        const PickDescription& d = picker == 0 ? Picks::incomeItem() : picker == 1 ? Picks::partner() : Picks::expenseItem();
+        QLineEdit a;
+        QString focused;
+        bool closedBySearchEnter = true;
+        fake.onModal = [&](QDialog* dlg) {
+            auto* p = static_cast<TPickDialog*>(dlg);
+            p->show();
+            if (!QTest::qWaitForWindowActive(p))
+                return int(QDialog::Rejected);
+            focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            QWidget* start = QApplication::focusWidget();
+            p->searchEdit->setFocus();
+            QTest::keyClick(p->searchEdit, Qt::Key_Return);
+            closedBySearchEnter = p->isHidden();
+            if (start)
+                start->setFocus();
+            QTest::keyClick(start ? start : p, Qt::Key_Return);
+            return p->isHidden() ? p->result() : int(QDialog::Rejected);
+        };
+        QVERIFY(pickInto(nullptr, dbhouse().business(), d, {}, {{d.columns[0].field, &a}}));
+        QCOMPARE(focused, focus);
+        QVERIFY(!closedBySearchEnter);
+        QCOMPARE(a.text(), chosen);
     }
 
     void noRowOpensNothing_data()

@@ -138,16 +138,6 @@ SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& i
     return SaveResult::Saved;
 }
 
-void replaceItem(const QSqlDatabase& db, ItemKind kind, const QString& name, double price, const QString& remark)
-{
-    const QString col = itemNameColumn(kind);
-    Transaction tx(db);
-    execSql(db, QStringLiteral("delete from %1 where %2= :%2 ").arg(table(kind), col), {{QLatin1Char(':') + col, name}});
-    execSql(db, QStringLiteral("insert into %1(%2,pyzjh,dj,bzsm ) values(:%2,:pyzjh,:dj,:bzsm)").arg(table(kind), col),
-            {{QLatin1Char(':') + col, name}, {":pyzjh", PinyinInitials(name)}, {":dj", price}, {":bzsm", remark}});
-    tx.commit();
-}
-
 EmployeeRecord employeeFromRow(const GridRowValues& row)
 {
     return {text(row, "xm"), text(row, "xb"), text(row, "bmmc"), text(row, "lxdh"), amount(row, "jbgz"),

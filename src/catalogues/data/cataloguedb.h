@@ -73,8 +73,6 @@ Stored addItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in);
 // Stores the record under its iid.
 SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in);
 QString itemNameColumn(ItemKind kind);
-// Deletes every item of the name and inserts it anew, in one transaction.
-void replaceItem(const QSqlDatabase& db, ItemKind kind, const QString& name, double price, const QString& remark);
 
 // Employees (h_ygb).
 struct EmployeeRecord {

@@ -9,10 +9,9 @@ static QString emptyQuantity(Dialog dialog, Changed changed)
     switch (dialog) {
     case Dialog::NewIncome:
         return QStringLiteral("1");
-    case Dialog::NewExpense:
+    case Dialog::Expense:
         return changed == Changed::Quantity ? QStringLiteral("1") : QStringLiteral("0");
     case Dialog::ModifyIncome:
-    case Dialog::ModifyExpense:
         break;
     }
     return QStringLiteral("0");
@@ -26,10 +25,6 @@ Fields afterChange(Dialog dialog, Changed changed, Fields f)
         f.price = QStringLiteral("0");
     if (f.amount.isEmpty())
         f.amount = QStringLiteral("0");
-    // A modified expense line keeps the amount its partner's statement shows
-    // until the user changes the price or the amount itself.
-    if (dialog == Dialog::ModifyExpense && changed == Changed::Quantity)
-        return f;
     double quantity = 0, price = 0;
     if (OrderConvert::toNumber(f.quantity, &quantity) && OrderConvert::toNumber(f.price, &price))
         f.amount = amountText(quantity * price);

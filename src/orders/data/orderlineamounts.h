@@ -6,10 +6,9 @@
 namespace LineAmounts {
 
 enum class Dialog {
-    NewIncome,     // empty quantity reads 1
-    ModifyIncome,  // empty quantity reads 0
-    NewExpense,    // empty quantity reads 1 after a quantity change, 0 after a price change
-    ModifyExpense, // empty quantity reads 0; a quantity change alone keeps the amount shown
+    NewIncome,    // empty quantity reads 1
+    ModifyIncome, // empty quantity reads 0
+    Expense,      // new or modify: empty quantity reads 1 after a quantity change, 0 after a price change
 };
 
 enum class Changed { Quantity, Price };

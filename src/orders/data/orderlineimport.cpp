@@ -1,5 +1,4 @@
 #include "orderlineimport.h"
-#include "amount.h"
 #include "clock.h"
 #include "itemimport.h"
 #include "orderconvert.h"
@@ -122,23 +121,4 @@ int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader
     }
     tx.commit();
     return stored;
-}
-
-OrderTotalsResult totalsAfterLineChange(const QSqlDatabase& db, LineKind kind, const QString& djh,
-                                        const OrderTotalsFields& shown)
-{
-    OrderTotalsFields fields = shown;
-    const QString sum = amountText(OrderLineSum(db, kind, djh));
-    switch (kind) {
-    case LineKind::Income: fields.income = sum; break;
-    case LineKind::Receipt: fields.received = sum; break;
-    case LineKind::Expense: fields.expense = sum; break;
-    }
-    // Only a change of the received total leaves an empty expense total alone.
-    OrderTotalsResult result = applyOrderTotals(fields, kind != LineKind::Receipt);
-    // The sum written is a change the rule did not see.
-    result.changed.income |= fields.income != shown.income;
-    result.changed.received |= fields.received != shown.received;
-    result.changed.expense |= fields.expense != shown.expense;
-    return result;
 }

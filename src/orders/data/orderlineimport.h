@@ -1,6 +1,5 @@
 #pragma once
 #include "orderdb.h"
-#include "ordertotals.h"
 #include <QSqlDatabase>
 #include <functional>
 
@@ -16,9 +15,3 @@ class Workbook;
 // and once per stored row. Returns how many lines were stored.
 int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader& order, const Workbook& book,
                         const std::function<void(int, int)>& progress = {});
-
-// The editor's amount fields after the order's lines of kind changed: the
-// kind's line sum written into its total field (income, received or
-// expense total), then the totals rule.
-OrderTotalsResult totalsAfterLineChange(const QSqlDatabase& db, LineKind kind, const QString& djh,
-                                        const OrderTotalsFields& shown);
