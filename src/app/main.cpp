@@ -1,7 +1,7 @@
 #include "application.h"
-#include "appwindows.h"
 #include "datamodule.h"
 #include "mainwindow.h"
+#include "programmenu.h"
 #include "settings.h"
 #include "uiservices.h"
 #include <QApplication>
@@ -33,8 +33,8 @@ int main(int argc, char* argv[])
         // The data module connects nothing until the main window asks it to.
         Tdbhouse data(settings);
         setDbhouse(&data);
-        TFormmain mainForm(settings, data);
-        registerAppWindows(mainForm);
+        TFormmain mainForm(settings, data, programMenu());
+        installProgramReminder(mainForm);
         mainForm.showMaximized();
         rc = app.exec();
     }

@@ -22,57 +22,6 @@
 #include <QVBoxLayout>
 #include <QDockWidget>
 
-namespace {
-
-struct MenuDef {
-    const char* name;
-    const char* caption;
-    bool startOn;
-};
-struct TopDef {
-    const char* name;
-    const char* caption;
-    std::vector<MenuDef> items;
-};
-
-const std::vector<TopDef>& menuTable()
-{
-    static const std::vector<TopDef> t = {
-        {"m_jcsjgl", "基础数据管理",
-         {{"N2", "收入项目管理", false}, {"N6", "支出项目管理", false}, {"N12", "员工信息管理", false},
-          {"N17", "合作公司管理", false}, {"N18", "订单类别设置", false}, {"N21", "结算方式设置", false},
-          {"N23", "收款项目名称设置", false}, {"N32", "服务时间提前天数设置", false}}},
-        {"m_rccl", "日常业务管理", {{"N24", "订单管理", false}, {"N25", "订单支出管理", false}}},
-        {"N11", "财务管理",
-         {{"N26", "财务付款管理(付款给合作公司)", false}, {"N35", "合作公司应付款对账", false},
-          {"N27", "日常其他支出", false}, {"N40", "员工工资管理", false}}},
-        {"m_sjtj", "数据查询管理",
-         {{"N28", "已完结婚庆订单查询", false}, {"N29", "未完结订单查询", false},
-          {"N36", "工作餐统计", false}, {"N37", "收款明细查询", false}, {"N39", "订单利润查询", false}}},
-        {"m_czygl", "操作员管理", {{"s_xzczy", "编辑操作员", false}, {"s_czysqgl", "操作员授权管理", false}}},
-        {"m_xtwh", "系统维护", {{"s_csh", "系统初始化", false}}},
-        {"About", "在线帮助", {{"N9", "软件操作帮助", true}, {"N4", "在线帮助", true}, {"N1", "-", true}, {"n22", "退出", true}}},
-    };
-    return t;
-}
-
-struct NavDef {
-    const char* name;
-    const char* caption;
-    const char* guard;
-};
-const NavDef kNav[] = {
-    {"spSkinButton13", "收入项目管理", "N2"}, {"spSkinButton6", "支出项目管理", "N6"},
-    {"spSkinButton15", "合作公司管理", "N17"}, {"spSkinButton2", "婚庆订单管理", "N24"},
-    {"spSkinButton3", "订单支出管理", "N25"}, {"spSkinButton14", "财务付款管理", "N26"},
-    {"spSkinButton1", "合作公司对账", "N35"}, {"spSkinButton4", "工作餐统计", "N36"},
-};
-
-// The items whose window the login leaves to every operator.
-const char* const kAlwaysOn[] = {"N9", "N4", "n22"};
-
-} // namespace
-
 void closeChildWindow(QWidget* w)
 {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
@@ -81,8 +30,8 @@ void closeChildWindow(QWidget* w)
         w->close();
 }
 
-TFormmain::TFormmain(TGlobal& settings, Tdbhouse& data, QWidget* parent)
-    : QMainWindow(parent), m_settings(settings), m_data(data)
+TFormmain::TFormmain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget* parent)
+    : QMainWindow(parent), m_settings(settings), m_data(data), m_menu(std::move(menu))
 {
     setObjectName(QStringLiteral("Formmain"));
     m_caption = title() + QStringLiteral("  —  技术支持：Velnaro 软件服务部");
@@ -131,26 +80,31 @@ void TFormmain::buildMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    for (const TopDef& top : menuTable()) {
+    for (const MenuGroup& top : m_menu.menus) {
         QMenu* menu = bar->addMenu(QString::fromUtf8(top.caption));
         menu->setObjectName(QString::fromLatin1(top.name));
         menu->menuAction()->setObjectName(QString::fromLatin1(top.name));
-        for (const MenuDef& def : top.items) {
+        for (const MenuItem& def : top.items) {
             const QString name = QString::fromLatin1(def.name);
-            QAction* a = QString::fromUtf8(def.caption) == QLatin1String("-") ? menu->addSeparator()
-                                                                               : menu->addAction(QString::fromUtf8(def.caption));
+            QAction* a = def.does == MenuDoes::Separator ? menu->addSeparator() : menu->addAction(QString::fromUtf8(def.caption));
             a->setObjectName(name);
-            a->setEnabled(def.startOn);
+            a->setEnabled(def.forEveryone);
             m_items[name] = a;
+            switch (def.does) {
+            case MenuDoes::OpenWindow:
+                connect(a, &QAction::triggered, this, [this, name] { openItem(name); });
+                break;
+            case MenuDoes::ShowHelp:
+                a->setShortcut(QKeySequence(Qt::Key_F1));
+                connect(a, &QAction::triggered, this, &TFormmain::openHelp);
+                break;
+            case MenuDoes::Quit:
+                connect(a, &QAction::triggered, this, &QWidget::close);
+                break;
+            case MenuDoes::Separator:
+                break;
+            }
         }
-    }
-    item(QStringLiteral("N9"))->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(item(QStringLiteral("N9")), &QAction::triggered, this, &TFormmain::openHelp);
-    connect(item(QStringLiteral("n22")), &QAction::triggered, this, &QWidget::close);
-    for (const auto& [name, action] : m_items) {
-        if (name == QLatin1String("N9") || name == QLatin1String("n22") || action->isSeparator())
-            continue;
-        connect(action, &QAction::triggered, this, [this, n = name] { openItem(n); });
     }
 }
 
@@ -173,7 +127,7 @@ void TFormmain::buildNavigation()
     auto* buttons = new QWidget(panel);
     auto* list = new QVBoxLayout(buttons);
     list->setContentsMargins(0, 0, 0, 0);
-    for (const NavDef& n : kNav) {
+    for (const NavButton& n : m_menu.navigation) {
         auto* b = new QToolButton(buttons);
         b->setObjectName(QString::fromLatin1(n.name));
         b->setText(QString::fromUtf8(n.caption));
@@ -181,7 +135,7 @@ void TFormmain::buildNavigation()
         b->setMinimumHeight(36);
         list->addWidget(b);
         m_nav[b->objectName()] = b;
-        connect(b, &QToolButton::clicked, this, [this, g = QString::fromLatin1(n.guard)] { openItem(g, true); });
+        connect(b, &QToolButton::clicked, this, [this, g = QString::fromLatin1(n.item)] { openItem(g, true); });
     }
     box->addWidget(buttons);
     box->addStretch();
@@ -235,11 +189,6 @@ QWidget* TFormmain::currentChild() const
     return nullptr;
 }
 
-void TFormmain::registerWindow(const QString& itemName, Factory factory, bool normalSize)
-{
-    m_windows[itemName] = Registered{std::move(factory), normalSize, {}};
-}
-
 void TFormmain::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
@@ -280,8 +229,10 @@ void TFormmain::ApplyMenuRights(const QString& operatorCode)
 
 void TFormmain::afterLoginAttempt()
 {
-    for (const char* name : kAlwaysOn)
-        item(QString::fromLatin1(name))->setEnabled(true);
+    for (const MenuGroup& top : m_menu.menus)
+        for (const MenuItem& def : top.items)
+            if (def.forEveryone && def.does != MenuDoes::Separator)
+                item(QString::fromLatin1(def.name))->setEnabled(true);
     disableUnbuilt();
     m_panels[1]->setText(programValues().OperatorCode);
     m_panels[3]->setText(DateFormat::text(appClock().today()));
@@ -289,12 +240,10 @@ void TFormmain::afterLoginAttempt()
 
 void TFormmain::disableUnbuilt()
 {
-    for (const auto& [name, action] : m_items) {
-        if (action->isSeparator() || name == QLatin1String("N9") || name == QLatin1String("n22"))
-            continue;
-        if (!m_windows.count(name))
-            action->setEnabled(false);
-    }
+    for (const MenuGroup& top : m_menu.menus)
+        for (const MenuItem& def : top.items)
+            if (def.does == MenuDoes::OpenWindow && !def.window)
+                item(QString::fromLatin1(def.name))->setEnabled(false);
 }
 
 void TFormmain::CloseChildForms()
@@ -333,31 +282,31 @@ void TFormmain::openWindow(const QString& itemName)
 {
     CloseChildForms();
 
-    const auto it = m_windows.find(itemName);
-    if (it == m_windows.end())
+    const MenuItem* def = m_menu.item(itemName);
+    if (!def || def->does != MenuDoes::OpenWindow || !def->window)
         return;
-    Registered& reg = it->second;
-    if (reg.instance && reg.instance->isVisible())
+    QPointer<QMdiSubWindow>& instance = m_open[itemName];
+    if (instance && instance->isVisible())
         return; // it refused to close
     QWidget* w = nullptr;
-    if (!guarded([&] { w = reg.factory(); }))
+    if (!guarded([&] { w = def->window(); }))
         return;
     if (!w)
         return;
     w->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow* sub = m_mdi->addSubWindow(w, reg.normalSize ? Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+    QMdiSubWindow* sub = m_mdi->addSubWindow(w, def->normalSize ? Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
                                                               : Qt::SubWindow | Qt::FramelessWindowHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // Closing the inner window closes its frame too.
     connect(w, &QObject::destroyed, sub, [sub] { sub->close(); });
-    reg.instance = sub;
+    instance = sub;
     connect(sub, &QMdiSubWindow::windowStateChanged, this, &TFormmain::showChildCaption);
     connect(w, &QWidget::windowTitleChanged, this, &TFormmain::showChildCaption);
     if (itemName == QLatin1String("N28"))
         w->setWindowTitle(QStringLiteral("订单已完结查询"));
     else if (itemName == QLatin1String("N29"))
         w->setWindowTitle(QStringLiteral("订单未完结查询"));
-    if (reg.normalSize)
+    if (def->normalSize)
         sub->show();
     else
         sub->showMaximized();

@@ -1,4 +1,5 @@
 #pragma once
+#include "menutable.h"
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -18,17 +19,13 @@ class Tdbhouse;
 class TFormmain : public QMainWindow {
     Q_OBJECT
 public:
-    using Factory = std::function<QWidget*()>;
-
-    TFormmain(TGlobal& settings, Tdbhouse& data, QWidget* parent = nullptr);
+    // menu: the items, their captions and windows; the program's is programMenu().
+    TFormmain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget* parent = nullptr);
     ~TFormmain() override;
 
     static QString title() { return QStringLiteral("Taviro婚庆费用管理软件"); }
     static QString helpFileName() { return QStringLiteral("velnaro-help.html"); }
 
-    // A window a menu item opens. Items without one stay disabled whatever
-    // the grants say. normalSize: shown in its own size, not maximised.
-    void registerWindow(const QString& itemName, Factory factory, bool normalSize = false);
     // Runs two seconds after a successful login.
     void setReminder(std::function<void()> reminder) { m_reminder = std::move(reminder); }
 
@@ -62,6 +59,7 @@ private:
 
     TGlobal& m_settings;
     Tdbhouse& m_data;
+    MenuTable m_menu;
     QString m_caption;   // without the maximised child's caption
     QMdiArea* m_mdi = nullptr;
     QTimer* Timer1 = nullptr;
@@ -69,12 +67,7 @@ private:
     QLabel* m_panels[5] = {};
     std::map<QString, QAction*> m_items;
     std::map<QString, QToolButton*> m_nav;
-    struct Registered {
-        Factory factory;
-        bool normalSize = false;
-        QPointer<QMdiSubWindow> instance;
-    };
-    std::map<QString, Registered> m_windows;
+    std::map<QString, QPointer<QMdiSubWindow>> m_open; // by menu item
     std::function<void()> m_reminder;
     bool m_shown = false;
 };

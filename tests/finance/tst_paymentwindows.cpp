@@ -5,6 +5,7 @@
 #include "listgrid.h"
 #include "login.h"
 #include "mainwindow.h"
+#include "programmenu.h"
 #include "paymentdialog.h"
 #include "paymentlist.h"
 #include "pickdialog.h"
@@ -112,8 +113,7 @@ private Q_SLOTS:
                                     login->attemptButton->click();
                                     return login->result();
                                 }}});
-        TFormmain w(app.settings(), app.data());
-        w.registerWindow(QStringLiteral("N26"), createPaymentsWindow);
+        TFormmain w(app.settings(), app.data(), programMenu());
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
         addPartners(app.data().business());

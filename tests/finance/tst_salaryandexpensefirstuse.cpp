@@ -8,6 +8,7 @@
 #include "listgrid.h"
 #include "login.h"
 #include "mainwindow.h"
+#include "programmenu.h"
 #include "salarydialog.h"
 #include "salarylist.h"
 #include "testdb.h"
@@ -51,9 +52,7 @@ private Q_SLOTS:
         setAppClock(&clock);
         QTemporaryDir out;
         fake.onModal = signIn;
-        TFormmain w(app.settings(), app.data());
-        w.registerWindow(QStringLiteral("N27"), [] { return new TFormrczcgl; });
-        w.registerWindow(QStringLiteral("N40"), [] { return new TFormyggzgl; });
+        TFormmain w(app.settings(), app.data(), programMenu());
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
         const QSqlDatabase db = app.data().business();

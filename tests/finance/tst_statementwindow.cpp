@@ -7,6 +7,7 @@
 #include "listgrid.h"
 #include "login.h"
 #include "mainwindow.h"
+#include "programmenu.h"
 #include "orderdb.h"
 #include "pickdialog.h"
 #include "pyfixture.h"
@@ -395,8 +396,7 @@ private Q_SLOTS:
             login->attemptButton->click();
             return login->result();
         };
-        TFormmain main(p.app.settings(), p.app.data());
-        main.registerWindow(QStringLiteral("N35"), [] { return createStatementWindow(); });
+        TFormmain main(p.app.settings(), p.app.data(), programMenu());
         main.show();
         QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
         QVERIFY(main.item(QStringLiteral("N35"))->isEnabled());

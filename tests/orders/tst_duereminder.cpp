@@ -6,6 +6,7 @@
 #include "listgrid.h"
 #include "login.h"
 #include "mainwindow.h"
+#include "programmenu.h"
 #include "notificationpopup.h"
 #include "orderdb.h"
 #include "orderfixture.h"
@@ -29,12 +30,20 @@ void addDueOrder(const QSqlDatabase& db, const QString& djh, const QDate& fwdrq)
     InsertOrderHeader(db, testOrder(djh, kToday, fwdrq, 8800));
 }
 
-// The main window with the order lists, as the program registers them.
+// The program's main window; opener, when given, stands in for the order editor.
+MenuTable menuWithEditor(OrderEditorOpener opener)
+{
+    MenuTable menu = programMenu();
+    if (opener) {
+        menu.item(QStringLiteral("N24"))->window = [opener] { return createOrderList(OrderListKind::Orders, opener); };
+        menu.item(QStringLiteral("N25"))->window = [opener] { return createOrderList(OrderListKind::OrderExpenses, opener); };
+    }
+    return menu;
+}
+
 struct Program {
-    explicit Program(TestApp& app, OrderEditorOpener opener = {}) : main(app.settings(), app.data())
+    explicit Program(TestApp& app, OrderEditorOpener opener = {}) : main(app.settings(), app.data(), menuWithEditor(opener))
     {
-        main.registerWindow(QStringLiteral("N24"), [opener] { return createOrderList(OrderListKind::Orders, opener); });
-        main.registerWindow(QStringLiteral("N25"), [opener] { return createOrderList(OrderListKind::OrderExpenses, opener); });
         reminder = new DueReminder(main, dueOrderCountForReminder);
         main.setReminder([r = reminder] { r->run(); });
     }

@@ -6,6 +6,7 @@
 #include "listgrid.h"
 #include "login.h"
 #include "mainwindow.h"
+#include "programmenu.h"
 #include "orderdb.h"
 #include "orderfixture.h"
 #include "orderlist.h"
@@ -188,12 +189,7 @@ private Q_SLOTS:
             execSql(db, QStringLiteral("update h_ddhzb set ddzt='完结', zcje=40 where djh='H2'"));
         }
         fake.onModal = loginAsAdmin();
-        TFormmain main(app.settings(), app.data());
-        main.registerWindow(QStringLiteral("N28"), [] { return createOrderList(OrderListKind::OrderQuery); });
-        main.registerWindow(QStringLiteral("N29"), [] { return createOrderList(OrderListKind::OrderQuery); });
-        main.registerWindow(QStringLiteral("N36"), [] { return createOrderStats(OrderStatsKind::StaffMeals); });
-        main.registerWindow(QStringLiteral("N37"), [] { return createOrderStats(OrderStatsKind::Receipts); });
-        main.registerWindow(QStringLiteral("N39"), [] { return createOrderStats(OrderStatsKind::Profit); });
+        TFormmain main(app.settings(), app.data(), programMenu());
         main.show();
         QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
         fake.onModal = {};

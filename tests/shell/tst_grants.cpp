@@ -2,6 +2,7 @@
 #include "datamodule.h"
 #include "fakeui.h"
 #include "mainwindow.h"
+#include "programmenu.h"
 #include "settings.h"
 #include "grants.h"
 #include "login.h"
@@ -241,7 +242,7 @@ private Q_SLOTS:
                          QStringLiteral("123"));
         Grants::grantSub(db, QStringLiteral("li"), kDaily, {QStringLiteral("N24"), QStringLiteral("订单管理")});
 
-        TFormmain w(app.settings(), app.data());
+        TFormmain w(app.settings(), app.data(), programMenu());
         auto login = [&] {
             LoginFlow flow(app.settings(), app.data(),
                            {[&](const QString& code) { ApplyMenuRights(app.data().business(), w.menuBar(), code); }, {}});

@@ -2,6 +2,7 @@
 #include "datamodule.h"
 #include "fakeui.h"
 #include "mainwindow.h"
+#include "programmenu.h"
 #include "settings.h"
 #include "login.h"
 #include "menurights.h"
@@ -181,7 +182,7 @@ private Q_SLOTS:
         FakeUi fake;
         app.connect();
         const QSqlDatabase db = app.data().business();
-        TFormmain w(app.settings(), app.data());
+        TFormmain w(app.settings(), app.data(), programMenu());
         QMenuBar* bar = w.menuBar();
         auto enabled = [&](const char* n) { return w.item(QString::fromLatin1(n))->isEnabled(); };
 

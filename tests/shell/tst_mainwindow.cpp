@@ -2,6 +2,7 @@
 #include "datamodule.h"
 #include "fakeui.h"
 #include "mainwindow.h"
+#include "programmenu.h"
 #include "settings.h"
 #include "login.h"
 #include "testdb.h"
@@ -52,10 +53,12 @@ private Q_SLOTS:
         FixedClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 0)));
         setAppClock(&clock);
         fake.onModal = typeLogin({QStringLiteral("1")});
-        TFormmain w(app.settings(), app.data());
         int orders = 0, meals = 0;
-        w.registerWindow(QStringLiteral("N24"), [&] { return plainWindow(QStringLiteral("orders"), &orders); });
-        w.registerWindow(QStringLiteral("N36"), [&] { return plainWindow(QStringLiteral("meals"), &meals); });
+        MenuTable menu = programMenu();
+        menu.item(QStringLiteral("N24"))->window = [&] { return plainWindow(QStringLiteral("orders"), &orders); };
+        menu.item(QStringLiteral("N36"))->window = [&] { return plainWindow(QStringLiteral("meals"), &meals); };
+        menu.item(QStringLiteral("N2"))->window = {};
+        TFormmain w(app.settings(), app.data(), std::move(menu));
         int reminders = 0;
         w.setReminder([&] { ++reminders; });
         w.show();
@@ -103,7 +106,6 @@ private Q_SLOTS:
         TestApp app(TestDb::Backend::Sqlite);
         FakeUi fake;
         fake.onModal = typeLogin({QStringLiteral("1")});
-        TFormmain w(app.settings(), app.data());
         const auto titled = [](const QString& caption) {
             return [caption]() -> QWidget* {
                 auto* child = new QWidget;
@@ -111,10 +113,12 @@ private Q_SLOTS:
                 return child;
             };
         };
-        w.registerWindow(QStringLiteral("N24"), titled(QStringLiteral("婚庆订单管理")));
-        w.registerWindow(QStringLiteral("N36"), titled(QStringLiteral("工作餐统计")));
-        w.registerWindow(QStringLiteral("N28"), titled(QStringLiteral("订单查询")));
-        w.registerWindow(QStringLiteral("N4"), titled(QStringLiteral("服务时间提前天数设置")), true);
+        MenuTable menu = programMenu();
+        menu.item(QStringLiteral("N24"))->window = titled(QStringLiteral("婚庆订单管理"));
+        menu.item(QStringLiteral("N36"))->window = titled(QStringLiteral("工作餐统计"));
+        menu.item(QStringLiteral("N28"))->window = titled(QStringLiteral("订单查询"));
+        menu.item(QStringLiteral("N4"))->window = titled(QStringLiteral("服务时间提前天数设置")); // shown in its own size
+        TFormmain w(app.settings(), app.data(), std::move(menu));
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
         const QString main = w.windowTitle();
@@ -147,7 +151,7 @@ private Q_SLOTS:
         TestApp app(TestDb::Backend::Sqlite);
         FakeUi fake;
         fake.onModal = typeLogin({QStringLiteral("7"), QStringLiteral("x"), QStringLiteral("8"), QStringLiteral("9")});
-        TFormmain w(app.settings(), app.data());
+        TFormmain w(app.settings(), app.data(), programMenu());
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
         QVERIFY(!programValues().LoginOk);
@@ -165,7 +169,7 @@ private Q_SLOTS:
         blocker.close();
         bool loginShown = false;
         fake.onModal = [&](QDialog*) { loginShown = true; return 0; };
-        TFormmain w(app.settings(), app.data());
+        TFormmain w(app.settings(), app.data(), programMenu());
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("bddata error")});

@@ -29,7 +29,6 @@ struct CatalogueMember {
     std::vector<const char*> searchParams;
     std::vector<CatalogueColumn> columns;
     const char* deleteSql;
-    const char* menuItem;
     bool canModify;     // and records grid clicks as the current row
     const char* importCaption; // nullptr: no import button
     // Where the list stands after an add: its last row (as the documents say

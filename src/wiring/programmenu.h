@@ -1,0 +1,12 @@
+#pragma once
+#include "menutable.h"
+
+class TFormmain;
+
+// The program's menu and navigation panel: each item's object name, its
+// caption and the window it opens. From a caption on screen, this table
+// leads to the window's code.
+MenuTable programMenu();
+
+// The due-order reminder the main window runs after the login.
+void installProgramReminder(TFormmain& mainForm);

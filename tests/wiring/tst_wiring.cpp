@@ -1,0 +1,145 @@
+#include "datamodule.h"
+#include "fakeui.h"
+#include "grants.h"
+#include "login.h"
+#include "mainwindow.h"
+#include "operators.h"
+#include "programmenu.h"
+#include "settings.h"
+#include "testdb.h"
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Written from the windows' own names, not read from the menu table: a name
+// misspelt in the table or in a window leaves a row here unmatched.
+struct Expected {
+    const char* item;
+    const char* caption;       // the menu item's
+    const char* window;        // the object name of the window it opens
+    const char* windowCaption;
+    bool ownSize = false;      // not maximised
+};
+const Expected kItems[] = {
+    {"N2", "收入项目管理", "TFormsrxmgl", "收入项目名称管理"},
+    {"N6", "支出项目管理", "TFormzcmcgl", "支出项目名称管理"},
+    {"N12", "员工信息管理", "TFormyggl", "员工信息管理"},
+    {"N17", "合作公司管理", "TFormhzgsgl", "合作公司资料管理"},
+    {"N18", "订单类别设置", "TFormddlbgl", "订单类别管理"},
+    {"N21", "结算方式设置", "TFormjsfsgl", "结算方式管理"},
+    {"N23", "收款项目名称设置", "TFormskxmgl", "收款项目管理"},
+    {"N32", "服务时间提前天数设置", "TFormtqts", "服务时间提前天数设置"},
+    {"N24", "订单管理", "TFormddgl", "订单管理"},
+    {"N25", "订单支出管理", "TFormddglto2", "订单支出管理"},
+    {"N26", "财务付款管理(付款给合作公司)", "TFormcwszgl_fk", "财务付款管理"},
+    {"N35", "合作公司应付款对账", "TFormcwskgl_fk", "财务应付款账期对账管理(和合作公司对账管理)"},
+    {"N27", "日常其他支出", "TFormrczcgl", "日常其它收支管理"},
+    {"N40", "员工工资管理", "TFormyggzgl", "员工工资管理"},
+    {"N28", "已完结婚庆订单查询", "TFormywjddcx", "订单已完结查询"},
+    {"N29", "未完结订单查询", "TFormywjddcx", "订单未完结查询"},
+    {"N36", "工作餐统计", "TFormgzctj", "工作餐统计"},
+    {"N37", "收款明细查询", "TFormskmxtj", "收款明细统计"},
+    {"N39", "订单利润查询", "TFormddllcx", "订单利润查询"},
+    {"s_xzczy", "编辑操作员", "userfm", "用户管理"},
+    {"s_czysqgl", "操作员授权管理", "yhsqglfm", "用户授权管理"},
+    {"s_csh", "系统初始化", "Formxtcsh", "系统初始化"},
+    {"N4", "在线帮助", "Formzxbz", "在线技术支持", true},
+};
+
+const struct {
+    const char* button;
+    const char* caption;
+    const char* window;
+} kNavigation[] = {
+    {"spSkinButton13", "收入项目管理", "TFormsrxmgl"}, {"spSkinButton6", "支出项目管理", "TFormzcmcgl"},
+    {"spSkinButton15", "合作公司管理", "TFormhzgsgl"}, {"spSkinButton2", "婚庆订单管理", "TFormddgl"},
+    {"spSkinButton3", "订单支出管理", "TFormddglto2"}, {"spSkinButton14", "财务付款管理", "TFormcwszgl_fk"},
+    {"spSkinButton1", "合作公司对账", "TFormcwskgl_fk"}, {"spSkinButton4", "工作餐统计", "TFormgzctj"},
+};
+
+// The items that open no window: help, the separator, exit.
+const QSet<QString> kNoWindow = {QStringLiteral("N9"), QStringLiteral("N1"), QStringLiteral("n22")};
+
+} // namespace
+
+class TestWiring : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // An operator holding every grant reaches each business window from its
+    // menu item and from its navigation button.
+    void everyItemAndButtonOpensItsWindow_data() { addBackendRows(); }
+    void everyItemAndButtonOpensItsWindow()
+    {
+        OPEN_TEST_APP(app);
+        app.connect();
+        FakeUi fake;
+        resetProgramValues();
+        const QSqlDatabase db = app.data().business();
+        Operators::store(db, QStringLiteral("admin"), {QStringLiteral("li"), QStringLiteral("李"), QStringLiteral("02"), {}, 1}, {},
+                         QStringLiteral("123"));
+        Grants::grantAll(db, QStringLiteral("li"));
+        fake.onModal = [](QDialog* d) {
+            auto* login = static_cast<Tloginfm*>(d);
+            login->codeEdit->setText(QStringLiteral("li"));
+            login->passwordEdit->setText(QStringLiteral("123"));
+            login->attemptButton->click();
+            return login->result();
+        };
+        TFormmain w(app.settings(), app.data(), programMenu());
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
+        QCOMPARE(programValues().OperatorCode, QStringLiteral("li"));
+        fake.onModal = {};
+
+        for (const Expected& e : kItems) {
+            const QString item = QString::fromLatin1(e.item);
+            QAction* a = w.item(item);
+            QVERIFY2(a, qPrintable(QStringLiteral("no menu item ") + item));
+            QCOMPARE(a->text(), QString::fromUtf8(e.caption));
+            QVERIFY2(a->isEnabled(), qPrintable(item + QStringLiteral(" is disabled")));
+            a->trigger();
+            QWidget* child = w.currentChild();
+            QVERIFY2(child, qPrintable(item + QStringLiteral(" opened no window")));
+            QCOMPARE(child->objectName(), QString::fromLatin1(e.window));
+            QCOMPARE(child->windowTitle(), QString::fromUtf8(e.windowCaption));
+            auto* frame = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+            QVERIFY(frame);
+            QCOMPARE(frame->isMaximized(), !e.ownSize);
+        }
+
+        for (const auto& n : kNavigation) {
+            const QString name = QString::fromLatin1(n.button);
+            QToolButton* b = w.navButton(name);
+            QVERIFY2(b, qPrintable(QStringLiteral("no navigation button ") + name));
+            QCOMPARE(b->text(), QString::fromUtf8(n.caption));
+            w.CloseChildForms();
+            QTRY_VERIFY(!w.currentChild());
+            b->click();
+            QWidget* child = w.currentChild();
+            QVERIFY2(child, qPrintable(name + QStringLiteral(" opened no window")));
+            QCOMPARE(child->objectName(), QString::fromLatin1(n.window));
+        }
+        QCOMPARE(fake.texts(), QStringList());
+
+        // And the menu holds no item besides these and the ones that open no window.
+        QSet<QString> expected;
+        for (const Expected& e : kItems)
+            expected.insert(QString::fromLatin1(e.item));
+        QStringList unknown;
+        for (QAction* top : w.menuBar()->actions())
+            for (QAction* a : top->menu()->actions())
+                if (!expected.contains(a->objectName()) && !kNoWindow.contains(a->objectName()))
+                    unknown << a->objectName();
+        QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("items nobody expects: ") + unknown.join(QLatin1Char(' '))));
+    }
+};
+
+QTEST_MAIN(TestWiring)
+#include "tst_wiring.moc"
