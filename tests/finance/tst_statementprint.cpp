@@ -204,11 +204,11 @@ void TestStatementPrint::batchPrintsTheHighlightedCompany()
         "''|G002|灯光公司|''|''|''|''|''|0|0|" + kPrinted + "|张会计|账期：2023-12-01 8:30:00 到 2024-01-31|''|''|HA_1"
         "|''|喜庆婚庆服务有限公司|0571-88886666|杭州市西湖路1号|NULL|NULL|NULL|NULL|NULL|NULL"}));
 
-    // The highlighted G003 prints both companies of its name under its own header.
+    // The highlighted G003 prints its own lines only, not those of G001 of the same name.
     QVERIFY(StatementPrint::fillBatch(m_db, QStringLiteral("G003"), stamp()));
-    QCOMPARE(rows(m_db, QStringLiteral("select * from tb_mxb where strdrq = '总计' order by ixh"),
-                  {QStringLiteral("ixh"), QStringLiteral("khbh"), QStringLiteral("ye")}),
-             (QStringList{"4|G001|0", "7|G003|3"}));
+    QCOMPARE(rows(m_db, QStringLiteral("select * from tb_mxb order by ixh"),
+                  {QStringLiteral("ixh"), QStringLiteral("khbh"), QStringLiteral("strdrq"), QStringLiteral("ye")}),
+             (QStringList{"1|G003|上期余额(欠款)|NULL", "2|G003|小计|NULL", "3|G003|总计|3"}));
     QCOMPARE(rows(m_db, QStringLiteral("select * from tb_khb"), {QStringLiteral("khbh"), QStringLiteral("zdjh")}),
              QStringList{"G003|HA_1"});
 }

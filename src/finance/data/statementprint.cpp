@@ -217,8 +217,8 @@ bool fillBatch(QSqlDatabase local, const QString& khbh, const PrintStamp& stamp)
 
     numberGroups(local, QStringLiteral("iid "));
     clearPrintTables(local);
-    SqlQuery read(local, QStringLiteral("select * from x_cwmxb where khmc= :khmc  order by iid "));
-    read.bind(QStringLiteral(":khmc"), h.khmc).exec();
+    SqlQuery read(local, QStringLiteral("select * from x_cwmxb where khbh= :khbh  order by iid "));
+    read.bind(QStringLiteral(":khbh"), h.khbh).exec();
     const std::vector<QSqlRecord> lines = readAll(read);
     copyLines(local, lines, stamp.today);
     if (!lines.empty())

@@ -31,7 +31,8 @@ bool fillSingle(QSqlDatabase local, const PrintStamp& stamp);
 // The batch page, for the company whose summary row has the number khbh (the
 // highlighted one): the print group comes from the first numbered line of the
 // whole table in insertion order; the lines copied are those of the company's
-// name, as the page's line grid selects them; the header is the summary row's.
+// number, as the page's line grid selects them (two companies may share a
+// name); the header is the summary row's.
 // False, and nothing changed, when no summary row has that number.
 bool fillBatch(QSqlDatabase local, const QString& khbh, const PrintStamp& stamp);
 
