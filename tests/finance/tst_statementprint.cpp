@@ -250,6 +250,21 @@ void TestStatementPrint::reportDataAndWorkbook()
     QCOMPARE(last.at(9).toDouble(), 0.0);
     QCOMPARE(sheet.at(4).toArray().at(4).toString(), QString());   // no quantity on the opening row
 
+    // Each page on a sheet of its own, named for its company.
+    Report::Data two = data;
+    two.pages.push_back(page);
+    two.pages.back().records[QStringLiteral("khb")][QStringLiteral("khmc")] = QStringLiteral("灯光公司");
+    two.pages.back().details.resize(2);
+    StatementPrint::writeWorkbook(two, path);
+    const QString sheets = runPython(QStringLiteral(
+        "import json, sys, xlrd\n"
+        "b = xlrd.open_workbook(sys.argv[1])\n"
+        "print(json.dumps([[s.name, s.nrows, s.cell_value(2, 0)] for s in b.sheets()]))\n"), {path}, &out);
+    QVERIFY2(sheets.isEmpty(), qPrintable(sheets));
+    QCOMPARE(QJsonDocument::fromJson(out).array(),
+             QJsonArray({QJsonArray{QStringLiteral("花艺公司"), 4 + 10, QStringLiteral("合作公司：花艺公司")},
+                         QJsonArray{QStringLiteral("灯光公司"), 4 + 2, QStringLiteral("合作公司：灯光公司")}}));
+
     // A file that cannot be written is an ExportError naming it.
     QVERIFY_THROWS_EXCEPTION(ExportError, StatementPrint::writeWorkbook(data, m_dir.filePath(QStringLiteral("no/such/dir.xls"))));
 }

@@ -50,8 +50,9 @@ QString defaultTemplate();
 // The template of the next print: its file, or the default and why.
 Report::Loaded loadTemplate(const QString& programDir);
 
-// The rows of the report as an .xls workbook: per page its heading lines,
-// the column titles and the detail rows. Throws ExportError.
+// The rows of the report as an .xls workbook, each page on a sheet of its own
+// named for its company: its heading lines, the column titles and the detail
+// rows. Throws ExportError.
 void writeWorkbook(const Report::Data& data, const QString& path);
 
 } // namespace StatementPrint
