@@ -342,6 +342,11 @@ QString templatePath(const QString& programDir)
     return QDir(programDir).filePath(QStringLiteral("report/sdgck2w_dzf.html"));
 }
 
+QString pictureDir(const QString& programDir)
+{
+    return QDir(programDir).filePath(QStringLiteral("report"));
+}
+
 QString defaultTemplate()
 {
     QFile file(QStringLiteral(":/report/sdgck2w_dzf.html"));

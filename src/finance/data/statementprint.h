@@ -45,6 +45,8 @@ Report::Data reportData(QSqlDatabase local);
 
 // The template file in the program's report folder.
 QString templatePath(const QString& programDir);
+// The report folder, the only place a template's pictures come from.
+QString pictureDir(const QString& programDir);
 // The default template built into the program, the same as the shipped file.
 QString defaultTemplate();
 // The template of the next print: its file, or the default and why.
