@@ -196,7 +196,7 @@ void writeLines(const GridSheet& s, const QString& path, QChar separator, void (
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 line += separator;
-            append(line, cell(c));
+            append(line, ExportText::inert(cell(c)));
         }
         line += QLatin1String("\r\n");
         file.text(line);
@@ -223,7 +223,7 @@ void writeHtml(const GridSheet& s, const QString& path)
             if (!titles && s.numeric.value(c))
                 line += QLatin1String(" align=\"right\"");
             line += u'>';
-            appendHtml(line, cell(c));
+            appendHtml(line, ExportText::inert(cell(c)));
             line += titles ? QLatin1String("</th>") : QLatin1String("</td>");
         }
         line += QLatin1String("</tr>\n");
@@ -259,7 +259,7 @@ void writeRtf(const GridSheet& s, const QString& path)
         for (int c = 0; c < columns; ++c) {
             line += "\\pard\\intbl";
             line += row == 0 ? "\\qc\\b " : (s.numeric.value(c) ? "\\qr " : "\\ql ");
-            line += ExportText::rtf(cell(c));
+            line += ExportText::rtf(ExportText::inert(cell(c)));
             line += row == 0 ? "\\b0\\cell\n" : "\\cell\n";
         }
         line += "\\row\n";
@@ -272,6 +272,21 @@ void writeRtf(const GridSheet& s, const QString& path)
 } // namespace
 
 namespace ExportText {
+
+QString inert(const QString& value)
+{
+    static const QString kLeads = QStringLiteral("=+-@\t\r");
+    if (value.isEmpty() || !kLeads.contains(value.front()))
+        return value;
+    // A signed number is data, not a formula: it stays a number.
+    const bool numberChars = std::all_of(value.begin(), value.end(), [](QChar ch) {
+        return ch.isDigit() || QStringView(u"+-.,eE").contains(ch);
+    });
+    bool number = false;
+    if (numberChars)
+        QString(value).remove(QLatin1Char(',')).toDouble(&number);
+    return number ? value : QLatin1Char('\'') + value;
+}
 
 QString csvField(const QString& value)
 {

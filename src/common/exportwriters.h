@@ -46,6 +46,7 @@ struct GridTable {
 // file and the cause. Returns how many cells the file does not hold
 // faithfully (only .xls loses any: GBK, 255 bytes).
 //  xls:  BIFF2, title row, rows, footer; numbers of number columns as NUMBER cells
+//  (the text formats write each cell through ExportText::inert)
 //  txt:  UTF-8 with BOM, TAB between cells, CRLF after each row; TAB, CR, LF in a value become blanks
 //  csv:  UTF-8 with BOM, commas, CRLF, fields quoted as RFC 4180 asks
 //  htm:  UTF-8 table, title row in th cells, footer in tfoot
@@ -62,6 +63,11 @@ int writeGridXls(const ListGrid& grid, const QString& path);
 
 // Texts of the formats that have to be escaped, exposed for their tests.
 namespace ExportText {
+// A cell of the text formats (txt, csv, htm, rtf) that a spreadsheet would run
+// as a formula ("=", "+", "-", "@", TAB or CR first) gets a single quote before
+// it, so it opens as text; a signed number stays as it is. .xls needs none:
+// its LABEL cells are text whatever they begin with.
+QString inert(const QString& value);
 QString csvField(const QString& value);
 QString txtField(const QString& value);
 QString html(const QString& value);

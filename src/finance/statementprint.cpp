@@ -37,7 +37,9 @@ void showStatementPreview(QWidget* parent, const Report::Data& data, const Repor
     ReportPreviewRequest request;
     request.caption = QStringLiteral("预览");
     request.orientation = QPageLayout::Landscape;
-    request.render = [html = filled.html](QPrinter* printer) { printReportHtml(printer, html); };
+    request.render = [html = filled.html, pictures = StatementPrint::pictureDir(Global().programDir())](QPrinter* printer) {
+        printReportHtml(printer, html, pictures);
+    };
     request.notice = notice.join(QLatin1Char('\n'));
     request.fileName = QStringLiteral("对账单");
     request.saveXls = [data](const QString& path) { StatementPrint::writeWorkbook(data, path); };

@@ -2,6 +2,7 @@
 #include "data/statementprint.h"
 #include "filesaver.h"
 #include "formkit.h"
+#include "reportpreview.h"
 #include "statementprint.h"
 #include "uiservices.h"
 #include <QDir>
@@ -34,6 +35,9 @@ StatementTemplateEditor::StatementTemplateEditor(const QString& programDir, Repo
     m_preview = new QTextBrowser(this);
     m_preview->setObjectName(QStringLiteral("livePreview"));
     m_preview->setOpenLinks(false);
+    // Laid out as the print lays it out: pictures from the report folder only.
+    m_document = new ReportDocument(StatementPrint::pictureDir(programDir), m_preview);
+    m_preview->setDocument(m_document);
     m_problems = new QLabel(this);
     m_problems->setObjectName(QStringLiteral("problems"));
     m_problems->setWordWrap(true);
@@ -129,7 +133,7 @@ void StatementTemplateEditor::refreshPreview()
     const Report::Filled filled = Report::fill(source(), m_data);
     // The scroll position stays where the user was reading.
     const int scrolled = m_preview->verticalScrollBar()->value();
-    m_preview->setHtml(filled.html);
+    m_document->setReportHtml(filled.html);
     m_preview->verticalScrollBar()->setValue(scrolled);
     m_problems->setText(filled.problems.join(QLatin1Char('\n')));
     m_problems->setVisible(!filled.problems.isEmpty());

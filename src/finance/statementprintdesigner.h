@@ -8,6 +8,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QTextBrowser;
+class ReportDocument;
 
 // The statement template's editor: the source beside a live preview on the
 // print tables' rows, the fields to insert, "保存" (a whole file or none, so a
@@ -36,6 +37,7 @@ private:
     QListWidget* m_fields = nullptr;
     QPlainTextEdit* m_source = nullptr;
     QTextBrowser* m_preview = nullptr;
+    ReportDocument* m_document = nullptr;   // the preview's
     QLabel* m_problems = nullptr;
     QLabel* m_status = nullptr;
     QTimer m_refresh;

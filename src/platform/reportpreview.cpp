@@ -2,6 +2,10 @@
 #include "filesaver.h"
 #include "xlswriter.h"
 #include <QAction>
+#include <QBuffer>
+#include <QImageReader>
+#include <QUrl>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,16 +18,73 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-void printReportHtml(QPrinter* printer, const QString& html)
+ReportDocument::ReportDocument(const QString& pictureDir, QObject* parent) : QTextDocument(parent)
 {
-    QTextDocument doc;
+    if (!pictureDir.isEmpty()) {
+        m_dir = QFileInfo(pictureDir).canonicalFilePath();
+        // Relative names in the template are names in the folder.
+        if (!m_dir.isEmpty())
+            setBaseUrl(QUrl::fromLocalFile(m_dir + QLatin1Char('/')));
+    }
+}
+
+void ReportDocument::setReportHtml(const QString& html)
+{
+    clear();   // and the pictures read for the last one
+    m_read = 0;
+    setHtml(html);
+}
+
+QVariant ReportDocument::loadResource(int type, const QUrl& name)
+{
+    // Never QTextDocument's own loader: it reads any file or resource named.
+    // The copy that QTextDocument::print lays out asks here with the names as
+    // written, so they are resolved here against the folder.
+    const QUrl url = baseUrl().resolved(name);
+    QVariant v = type == QTextDocument::ImageResource ? picture(url) : QVariant(QString());
+    addResource(type, url, v);
+    return v;
+}
+
+QVariant ReportDocument::picture(const QUrl& name)
+{
+    // A null picture would make Qt's image handler load the file itself.
+    QImage none(1, 1, QImage::Format_ARGB32);
+    none.fill(Qt::transparent);
+    if (m_dir.isEmpty() || !name.isLocalFile())
+        return none;
+    const QFileInfo info(name.toLocalFile());
+    const QString real = info.canonicalFilePath();   // every link resolved
+    if (real.isEmpty() || !real.startsWith(m_dir + QLatin1Char('/')))
+        return none;
+    const QFileInfo target(real);
+    if (!target.isFile() || target.size() > kMaxPictureBytes || m_read + target.size() > kMaxTotalBytes)
+        return none;
+    QFile file(real);
+    if (!file.open(QIODevice::ReadOnly))
+        return none;
+    const QByteArray bytes = file.read(kMaxPictureBytes + 1);
+    m_read += bytes.size();
+    if (bytes.size() > kMaxPictureBytes || m_read > kMaxTotalBytes)
+        return none;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kMaxDecodedMiB);
+    const QImage image = reader.read();
+    return image.isNull() ? none : image;
+}
+
+void printReportHtml(QPrinter* printer, const QString& html, const QString& pictureDir)
+{
+    ReportDocument doc(pictureDir);
     QFont font;
     // Where 宋体 is not installed a Chinese font of the system stands in.
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
                       QStringLiteral("Noto Sans CJK SC")});
     font.setPointSize(10);
     doc.setDefaultFont(font);
-    doc.setHtml(html);
+    doc.setReportHtml(html);
     doc.print(printer);
 }
 
@@ -132,12 +193,67 @@ QString ReportPreviewDialog::askPath(const QString& caption, const QString& suff
     return path;
 }
 
+namespace {
+
+// Whether the bytes are a PDF that was written to its end: the trailer's
+// cross-reference table is where it says, and every object it lists starts
+// where it lists it. A scratch file cut short (a full temporary folder) fails.
+bool isWholePdf(const QByteArray& pdf)
+{
+    if (!pdf.startsWith("%PDF-") || !pdf.trimmed().endsWith("%%EOF"))
+        return false;
+    const qsizetype start = pdf.lastIndexOf("startxref");
+    if (start < 0)
+        return false;
+    bool ok = false;
+    const qint64 xref = pdf.mid(start + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    if (!ok || xref <= 0 || xref >= start || pdf.mid(xref, 4) != "xref")
+        return false;
+    // "xref\n0 N\n" and N entries "oooooooooo ggggg n \n" of 20 bytes.
+    const qsizetype firstLine = pdf.indexOf('\n', xref) + 1;
+    const qsizetype secondLine = pdf.indexOf('\n', firstLine) + 1;
+    if (firstLine <= 0 || secondLine <= 0)
+        return false;
+    const QList<QByteArray> range = pdf.mid(firstLine, secondLine - firstLine).trimmed().split(' ');
+    const qint64 first = range.value(0).toLongLong(&ok);
+    bool countOk = false;
+    const qint64 count = range.value(1).toLongLong(&countOk);
+    if (!ok || !countOk || count <= 0 || secondLine + count * 20 > start)
+        return false;
+    for (qint64 i = 0; i < count; ++i) {
+        const QByteArray entry = pdf.mid(secondLine + i * 20, 20);
+        if (entry.at(17) != 'n')
+            continue;
+        const qint64 at = entry.left(10).toLongLong(&ok);
+        const QByteArray obj = QByteArray::number(first + i) + " 0 obj";
+        if (!ok || at <= 0 || at >= xref || pdf.mid(at, obj.size()) != obj)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ReportPreviewDialog::savePdf(const QString& path, QString* error)
 {
     // Drawn into a scratch file first: the file under its name is replaced
-    // only by a whole PDF.
-    QTemporaryDir scratch;
+    // only by a whole PDF. Qt's PDF writer does not report a failed write
+    // (a full temporary folder), so what it left is checked before use.
+    auto fail = [&](const QString& cause) {
+        if (error)
+            *error = fileSaveMessage(path, cause);
+        return false;
+    };
+    // A temporary folder that is not there has no path (and a scratch folder
+    // would go to the root).
+    const QString temp = QDir::tempPath();
+    if (temp.isEmpty())
+        return fail(QStringLiteral("临时文件夹“%1”不存在，无法生成 PDF").arg(qEnvironmentVariable("TMPDIR")));
+    QTemporaryDir scratch(QDir(temp).filePath(QStringLiteral("velnaro-XXXXXX")));
+    if (!scratch.isValid())
+        return fail(QStringLiteral("无法在临时文件夹“%1”中生成 PDF").arg(QDir::toNativeSeparators(temp)));
     const QString drawn = scratch.filePath(QStringLiteral("report.pdf"));
+    bool drawnOk = true;
     {
         QPrinter pdf(QPrinter::HighResolution);
         pdf.setOutputFormat(QPrinter::PdfFormat);
@@ -145,14 +261,16 @@ bool ReportPreviewDialog::savePdf(const QString& path, QString* error)
         pdf.setPageLayout(m_printer.pageLayout());
         if (m_request.render)
             m_request.render(&pdf);
+        drawnOk = pdf.printerState() != QPrinter::Error && pdf.printerState() != QPrinter::Aborted;
     }
     QFile file(drawn);
-    if (!scratch.isValid() || !file.open(QIODevice::ReadOnly) || file.size() == 0) {
-        if (error)
-            *error = fileSaveMessage(path, QStringLiteral("无法生成 PDF"));
-        return false;
-    }
-    return saveWholeFile(path, file.readAll(), error);
+    if (!drawnOk || !file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("无法生成 PDF"));
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size() || file.error() != QFileDevice::NoError || !isWholePdf(bytes))
+        return fail(QStringLiteral("临时文件夹“%1”中的 PDF 没有写完整（可能是磁盘空间不足），原来的文件没有改动")
+                        .arg(QDir::toNativeSeparators(temp)));
+    return saveWholeFile(path, bytes, error);
 }
 
 void ReportPreviewDialog::savePdfAs()
@@ -182,4 +300,6 @@ void ReportPreviewDialog::saveXlsAs()
         return;
     }
     ui().hint(QStringLiteral("已保存到“%1”").arg(path));
+    // The workbook is opened for the user, where a desktop can open it.
+    ui().openPath(path);
 }

@@ -41,6 +41,16 @@ QString UiServices::withFullStop(const QString& text)
     return text + QLatin1Char('.');
 }
 
+// The window a box belongs to: the modal dialog on top (a login dialog is
+// modal but need not be the active window), else the active window. A box
+// parented there is shown above it, never behind.
+static QWidget* boxParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
 static QMessageBox::Icon iconFor(UiServices::Box kind)
 {
     switch (kind) {
@@ -57,14 +67,14 @@ static QMessageBox::Icon iconFor(UiServices::Box kind)
 void QtUiServices::show(Box kind, const QString& text, const QString& caption)
 {
     QMessageBox box(iconFor(kind), caption.isEmpty() ? captionFor(kind) : caption, text,
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton, boxParent());
     box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.exec();
 }
 
 bool QtUiServices::ask(const QString& text, const QString& caption, Box icon, Default defaultButton)
 {
-    QMessageBox box(iconFor(icon), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(iconFor(icon), caption, text, QMessageBox::NoButton, boxParent());
     QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
     box.setDefaultButton(defaultButton == Default::No ? no : yes);
@@ -75,7 +85,7 @@ bool QtUiServices::ask(const QString& text, const QString& caption, Box icon, De
 
 bool QtUiServices::askOkCancel(const QString& text, const QString& caption, Box icon)
 {
-    QMessageBox box(iconFor(icon), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(iconFor(icon), caption, text, QMessageBox::NoButton, boxParent());
     QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
@@ -88,14 +98,14 @@ QString QtUiServices::saveFileName(QWidget* parent, const QString& caption, cons
                                    const QString& filter, QString* selectedFilter)
 {
     // The callers ask about overwriting themselves.
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter,
+    return QFileDialog::getSaveFileName(parent ? parent : boxParent(), caption, dir, filter, selectedFilter,
                                         QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtUiServices::openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileName(parent ? parent : boxParent(), caption, dir, filter);
 }
 
 bool QtUiServices::openPath(const QString& path)

@@ -418,6 +418,48 @@ private Q_SLOTS:
         QVERIFY(!html.contains(QStringLiteral("备注")));
     }
 
+    // A text a spreadsheet would run as a formula opens as text in every text
+    // format; numbers, negative ones too, stay numbers; .xls labels are text already.
+    void formulaTextOpensAsText()
+    {
+        QTemporaryDir dir;
+        GridTable t;
+        t.titles = {QStringLiteral("名称"), QStringLiteral("金额")};
+        t.widths = {100, 60};
+        t.numeric = {false, true};
+        t.rows = {{QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("-12.50")},
+                  {QStringLiteral("+1+1"), QStringLiteral("-1,234.00")},
+                  {QStringLiteral("-2+3"), QStringLiteral("1e5")},
+                  {QStringLiteral("@SUM(A1)"), QStringLiteral("+5")},
+                  {QStringLiteral("-"), QStringLiteral("-3e-2")},
+                  {QStringLiteral("a=b"), QStringLiteral("=1+1")}};
+        t.footer = {QStringLiteral("合计"), QStringLiteral("-1,228.00")};
+
+        writeGridTable(t, ExportFormat::Csv, dir.filePath(QStringLiteral("a.csv")));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("a.csv"))),
+                 "\xEF\xBB\xBF" + QStringLiteral("名称,金额\r\n'=cmd|' /C calc'!A0,-12.50\r\n'+1+1,\"-1,234.00\"\r\n'-2+3,1e5\r\n"
+                                "'@SUM(A1),+5\r\n'-,-3e-2\r\na=b,'=1+1\r\n合计,\"-1,228.00\"\r\n").toUtf8());
+        writeGridTable(t, ExportFormat::Text, dir.filePath(QStringLiteral("a.txt")));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("a.txt"))),
+                 "\xEF\xBB\xBF" + QStringLiteral("名称\t金额\r\n'=cmd|' /C calc'!A0\t-12.50\r\n'+1+1\t-1,234.00\r\n'-2+3\t1e5\r\n"
+                                "'@SUM(A1)\t+5\r\n'-\t-3e-2\r\na=b\t'=1+1\r\n合计\t-1,228.00\r\n").toUtf8());
+        writeGridTable(t, ExportFormat::Html, dir.filePath(QStringLiteral("a.htm")));
+        const QString html = QString::fromUtf8(readFile(dir.filePath(QStringLiteral("a.htm"))));
+        QVERIFY(html.contains(QStringLiteral("<tr><td>&#39;=cmd|&#39; /C calc&#39;!A0</td><td align=\"right\">-12.50</td></tr>")));
+        QVERIFY(html.contains(QStringLiteral("<tr><td>&#39;@SUM(A1)</td><td align=\"right\">+5</td></tr>")));
+        writeGridTable(t, ExportFormat::Rtf, dir.filePath(QStringLiteral("a.rtf")));
+        const QByteArray rtf = readFile(dir.filePath(QStringLiteral("a.rtf")));
+        QVERIFY(rtf.contains("\\ql '+1+1\\cell\n\\pard\\intbl\\qr -1,234.00\\cell"));
+        QVERIFY(rtf.contains("\\ql '-2+3\\cell"));
+
+        writeGridTable(t, ExportFormat::Xls, dir.filePath(QStringLiteral("a.xls")));
+        const Sheet sheet(readFile(dir.filePath(QStringLiteral("a.xls"))));
+        QCOMPARE(sheet.cells.at({1, 0}).record, 4);
+        QCOMPARE(sheet.cells.at({1, 0}).text, QByteArray("=cmd|' /C calc'!A0"));
+        QCOMPARE(sheet.cells.at({1, 1}).record, 3);
+        QCOMPARE(sheet.cells.at({1, 1}).number, -12.5);
+    }
+
     // Each format byte for byte as it was when the files were built whole in
     // memory (these digests are of that output): the fixture grid sorted, and a
     // table whose cells end and start halfway through a character.

@@ -204,11 +204,11 @@ void TestStatementPrint::batchPrintsTheHighlightedCompany()
         "''|G002|灯光公司|''|''|''|''|''|0|0|" + kPrinted + "|张会计|账期：2023-12-01 8:30:00 到 2024-01-31|''|''|HA_1"
         "|''|喜庆婚庆服务有限公司|0571-88886666|杭州市西湖路1号|NULL|NULL|NULL|NULL|NULL|NULL"}));
 
-    // The highlighted G003 prints both companies of its name under its own header.
+    // The highlighted G003 prints its own lines only, not those of G001 of the same name.
     QVERIFY(StatementPrint::fillBatch(m_db, QStringLiteral("G003"), stamp()));
-    QCOMPARE(rows(m_db, QStringLiteral("select * from tb_mxb where strdrq = '总计' order by ixh"),
-                  {QStringLiteral("ixh"), QStringLiteral("khbh"), QStringLiteral("ye")}),
-             (QStringList{"4|G001|0", "7|G003|3"}));
+    QCOMPARE(rows(m_db, QStringLiteral("select * from tb_mxb order by ixh"),
+                  {QStringLiteral("ixh"), QStringLiteral("khbh"), QStringLiteral("strdrq"), QStringLiteral("ye")}),
+             (QStringList{"1|G003|上期余额(欠款)|NULL", "2|G003|小计|NULL", "3|G003|总计|3"}));
     QCOMPARE(rows(m_db, QStringLiteral("select * from tb_khb"), {QStringLiteral("khbh"), QStringLiteral("zdjh")}),
              QStringList{"G003|HA_1"});
 }
@@ -249,6 +249,21 @@ void TestStatementPrint::reportDataAndWorkbook()
     QCOMPARE(last.at(6).toDouble(), 350.0);
     QCOMPARE(last.at(9).toDouble(), 0.0);
     QCOMPARE(sheet.at(4).toArray().at(4).toString(), QString());   // no quantity on the opening row
+
+    // Each page on a sheet of its own, named for its company.
+    Report::Data two = data;
+    two.pages.push_back(page);
+    two.pages.back().records[QStringLiteral("khb")][QStringLiteral("khmc")] = QStringLiteral("灯光公司");
+    two.pages.back().details.resize(2);
+    StatementPrint::writeWorkbook(two, path);
+    const QString sheets = runPython(QStringLiteral(
+        "import json, sys, xlrd\n"
+        "b = xlrd.open_workbook(sys.argv[1])\n"
+        "print(json.dumps([[s.name, s.nrows, s.cell_value(2, 0)] for s in b.sheets()]))\n"), {path}, &out);
+    QVERIFY2(sheets.isEmpty(), qPrintable(sheets));
+    QCOMPARE(QJsonDocument::fromJson(out).array(),
+             QJsonArray({QJsonArray{QStringLiteral("花艺公司"), 4 + 10, QStringLiteral("合作公司：花艺公司")},
+                         QJsonArray{QStringLiteral("灯光公司"), 4 + 2, QStringLiteral("合作公司：灯光公司")}}));
 
     // A file that cannot be written is an ExportError naming it.
     QVERIFY_THROWS_EXCEPTION(ExportError, StatementPrint::writeWorkbook(data, m_dir.filePath(QStringLiteral("no/such/dir.xls"))));

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextBrowser>
 #include <memory>
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void batchHeaderIsTheHighlightedCompany();
     void changedTemplateShowsInTheNextPrint();
     void editorKeepsTheOldTemplateWhenSavingFails();
+    void templateReadingDevicesStillOpensTheDesigner();
 
 private:
     QString print();   // the single print to PDF; its text
@@ -259,6 +261,30 @@ void TestStatementPrintWindows::editorKeepsTheOldTemplateWhenSavingFails()
     editor.refreshPreview();
     const QString problems = editor.findChild<QLabel*>(QStringLiteral("problems"))->text();
     QVERIFY2(problems.contains(QStringLiteral("明细字段 {{mxb.ixh}} 只能写在明细行中")), qPrintable(problems));
+}
+
+void TestStatementPrintWindows::templateReadingDevicesStillOpensTheDesigner()
+{
+    // Pictures and style sheets that name a device, a file outside the report
+    // folder and a network address: none is read, the print shows the rest.
+    QVERIFY(QDir().mkpath(QFileInfo(templatePath()).absolutePath()));
+    writeFile(templatePath(),
+              "<html><head><style>@import url(/etc/passwd); body { background-image: url(/dev/zero); }</style>"
+              "<link rel=\"stylesheet\" href=\"/dev/urandom\"></head>"
+              "<body style=\"background-image: url(/dev/zero)\"><p>甲方 {{khb.khmc}}</p><img src=\"/dev/zero\">"
+              "<img src=\"http://127.0.0.1:9/a.png\"><table style=\"background-image: url('/dev/zero')\">"
+              "<!--detail--><tr><td background=\"/dev/zero\">{{mxb.ixh}}</td></tr><!--/detail--></table></body></html>");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(print().contains(QStringLiteral("甲方 花艺公司")));
+
+    // The designer opens on it, and "恢复默认" puts the built-in template back.
+    StatementTemplateEditor editor(m_app->dir(), StatementPrint::reportData(m_app->data().local()));
+    QVERIFY(editor.findChild<QTextBrowser*>(QStringLiteral("livePreview"))->toPlainText().contains(QStringLiteral("甲方 花艺公司")));
+    editor.findChild<QPushButton*>(QStringLiteral("restoreDefault"))->click();
+    QVERIFY(editor.save());
+    QCOMPARE(QString::fromUtf8(readFile(templatePath())), StatementPrint::defaultTemplate());
+    QVERIFY2(clock.elapsed() < 20000, "the devices were read");
 }
 
 QTEST_MAIN(TestStatementPrintWindows)

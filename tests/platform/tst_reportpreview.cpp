@@ -4,6 +4,11 @@
 #include "testfiles.h"
 #include "xlswriter.h"
 #include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -58,7 +63,10 @@ private Q_SLOTS:
     void pagesZoomAndNotice();
     void printAndPageSetupRunThroughTheServices();
     void savesPdf();
+    void brokenScratchPdfKeepsTheOldFile();
     void savesWorkbook();
+    void templatePicturesComeFromTheReportFolderOnly_data();
+    void templatePicturesComeFromTheReportFolderOnly();
 };
 
 void TestReportPreview::pagesZoomAndNotice()
@@ -131,6 +139,51 @@ void TestReportPreview::savesPdf()
     QVERIFY(fake.lastText().contains(QStringLiteral("a.pdf")));
 }
 
+void TestReportPreview::brokenScratchPdfKeepsTheOldFile()
+{
+    FakeUi fake;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("对账单.pdf"));
+    ReportPreviewDialog whole(request(threePages()));
+    QString error;
+    QVERIFY2(whole.savePdf(path, &error), qPrintable(error));
+    const qint64 size = QFileInfo(path).size();
+    writeFile(path, "%PDF-1.4 the good old file");
+
+    // The temporary folder fills up halfway: Qt's PDF writer says nothing and
+    // leaves a file cut short, which must not replace the old one.
+    {
+        FileSizeLimit full(size / 2);
+        QVERIFY(full.active());
+        QVERIFY(!whole.savePdf(path, &error));
+    }
+    QVERIFY2(error.contains(QStringLiteral("没有写完整")), qPrintable(error));
+    QCOMPARE(readFile(path), QByteArray("%PDF-1.4 the good old file"));
+
+    // Through the button: an error box naming the file, never "已保存到".
+    fake.files.push_back(path);
+    fake.answers.push_back(true);
+    {
+        FileSizeLimit full(size / 2);
+        action(whole, "savePdfAction")->trigger();
+    }
+    QCOMPARE(fake.shown.back().kind, UiServices::Box::Error);
+    QVERIFY2(fake.lastText().contains(QStringLiteral("对账单.pdf")), qPrintable(fake.lastText()));
+    QCOMPARE(readFile(path), QByteArray("%PDF-1.4 the good old file"));
+
+    // A temporary folder that is not there.
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir.filePath(QStringLiteral("gone")).toLocal8Bit());
+    const bool saved = whole.savePdf(path, &error);
+    qputenv("TMPDIR", oldTmp);
+    QVERIFY(!saved);
+    QVERIFY2(error.contains(QStringLiteral("临时文件夹")), qPrintable(error));
+    QCOMPARE(readFile(path), QByteArray("%PDF-1.4 the good old file"));
+    // And with it back, the whole PDF replaces the old file.
+    QVERIFY2(whole.savePdf(path, &error), qPrintable(error));
+    QCOMPARE(pdfText(path).count(QLatin1Char('\f')), 3);
+}
+
 void TestReportPreview::savesWorkbook()
 {
     FakeUi fake;
@@ -146,9 +199,66 @@ void TestReportPreview::savesWorkbook()
     fake.files = {dir.filePath(QStringLiteral("rows")), dir.filePath(QStringLiteral("bad.xls"))};
     action(dialog, "saveXlsAction")->trigger();
     QCOMPARE(written, QStringList{dir.filePath(QStringLiteral("rows.xls"))});
+    // The saved workbook is opened through the desktop; a failed one is not.
+    QCOMPARE(fake.opened, QStringList{dir.filePath(QStringLiteral("rows.xls"))});
     action(dialog, "saveXlsAction")->trigger();
+    QCOMPARE(fake.opened.size(), 1);
     QCOMPARE(fake.shown.back().kind, UiServices::Box::Error);
     QVERIFY(fake.lastText().contains(QStringLiteral("bad.xls")));
+}
+
+void TestReportPreview::templatePicturesComeFromTheReportFolderOnly_data()
+{
+    QTest::addColumn<QString>("src");   // %1: the report folder, %2: a folder beside it
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("in the folder") << "green.png" << true;
+    QTest::newRow("in the folder, full path") << "%1/green.png" << true;
+    QTest::newRow("in the folder, file URL") << "file://%1/green.png" << true;
+    QTest::newRow("beside the folder") << "%2/green.png" << false;
+    QTest::newRow("up and out") << "../other/green.png" << false;
+    QTest::newRow("file URL outside") << "file://%2/green.png" << false;
+    QTest::newRow("link leaving the folder") << "away.png" << false;
+    QTest::newRow("over the size cap") << "big.png" << false;
+    QTest::newRow("a device") << "/dev/zero" << false;
+    QTest::newRow("a link to a device") << "zero.png" << false;
+    QTest::newRow("network") << "http://127.0.0.1:9/green.png" << false;
+    QTest::newRow("resource") << ":/report/sdgck2w_dzf.html" << false;
+}
+
+void TestReportPreview::templatePicturesComeFromTheReportFolderOnly()
+{
+    QFETCH(QString, src);
+    QFETCH(bool, shown);
+    QTemporaryDir dir;
+    const QString reportDir = dir.filePath(QStringLiteral("report"));
+    const QString other = dir.filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(reportDir) && QDir().mkpath(other));
+    QImage green(200, 200, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QVERIFY(green.save(reportDir + QStringLiteral("/green.png")));
+    QVERIFY(green.save(other + QStringLiteral("/green.png")));
+    QVERIFY(QFile::link(other + QStringLiteral("/green.png"), reportDir + QStringLiteral("/away.png")));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), reportDir + QStringLiteral("/zero.png")));
+    // A picture that decodes, padded past the cap after its end.
+    QByteArray big = readFile(reportDir + QStringLiteral("/green.png"));
+    big += QByteArray(ReportDocument::kMaxPictureBytes, '\0');
+    writeFile(reportDir + QStringLiteral("/big.png"), big);
+
+    const QString html = QStringLiteral("<p><img src=\"%1\"></p>").arg(QString(src).replace(QStringLiteral("%1"), reportDir).replace(QStringLiteral("%2"), other));
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("a.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printReportHtml(&printer, html, reportDir);
+    }
+    // The PDF's pictures: a 200 x 200 one only where the template may show it.
+    QProcess p;
+    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
+    const QString list = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(list.contains(QRegularExpression(QStringLiteral("image\\s+200\\s+200"))), shown);
 }
 
 QTEST_MAIN(TestReportPreview)

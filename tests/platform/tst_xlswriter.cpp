@@ -1,7 +1,12 @@
 #include "xlswriter.h"
 #include "filesaver.h"
+#include "pyfixture.h"
 #include "testfiles.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -186,6 +191,77 @@ private Q_SLOTS:
             XlsHandle h = XlsBeginFile(path);
             XlsWriteLabel(*h, 0, 0, QStringLiteral("new"));
         } // dropped without XlsEndFile
+        QCOMPARE(readFile(path), QByteArray("old bytes"));
+    }
+
+    // The workbook of several sheets, read back by xlrd: a small one (its
+    // stream padded to a whole compound-document stream), sheet names Excel
+    // would refuse, and one large enough to need more than 109 FAT sectors.
+    void bookReadsBack_data()
+    {
+        QTest::addColumn<int>("sheets");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one small sheet") << 1 << 3;
+        QTest::newRow("three sheets") << 3 << 200;
+        QTest::newRow("past the header's FAT list") << 3 << 60000;
+    }
+    void bookReadsBack()
+    {
+        QFETCH(int, sheets);
+        QFETCH(int, rows);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.xls"));
+        const QStringList names{QStringLiteral("花艺公司"), QStringLiteral("a/b:c"), QStringLiteral("花艺公司")};
+        XlsBook book;
+        for (int s = 0; s < sheets; ++s) {
+            book.addSheet(names.at(s));
+            book.label(0, 0, QStringLiteral("合作公司：") + names.at(s) + QStringLiteral("\U0001F36C"));
+            for (int r = 1; r < rows; ++r) {
+                book.number(r, 0, r);
+                book.number(r, 1, -0.5 * s);
+                book.number(r, 2, r);
+            }
+        }
+        book.label(0, 3, QString(300, QLatin1Char('x')));
+        QCOMPARE(book.save(path), 1);
+        if (rows > 50000)
+            QVERIFY(QFileInfo(path).size() > 109 * 128 * 512);
+
+        QByteArray out;
+        const QString problem = runPython(QStringLiteral(
+            "import json, sys, xlrd\n"
+            "b = xlrd.open_workbook(sys.argv[1])\n"
+            "print(json.dumps([{'name': s.name, 'rows': s.nrows, 'first': s.cell_value(0, 0),"
+            " 'last': s.row_values(s.nrows - 1)[:2], 'wide': len(s.cell_value(0, 3)) if s.ncols > 3 else 0}"
+            " for s in b.sheets()]))\n"), {path}, &out);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const QJsonArray got = QJsonDocument::fromJson(out).array();
+        QCOMPARE(got.size(), sheets);
+        const QStringList wantNames{QStringLiteral("花艺公司"), QStringLiteral("a_b_c"), QStringLiteral("花艺公司(2)")};
+        for (int s = 0; s < sheets; ++s) {
+            const QJsonObject sheet = got.at(s).toObject();
+            QCOMPARE(sheet.value(QStringLiteral("name")).toString(), wantNames.at(s));
+            QCOMPARE(sheet.value(QStringLiteral("rows")).toInt(), rows);
+            QCOMPARE(sheet.value(QStringLiteral("first")).toString(),
+                     QStringLiteral("合作公司：") + names.at(s) + QStringLiteral("\U0001F36C"));
+            const QJsonArray last = sheet.value(QStringLiteral("last")).toArray();
+            QCOMPARE(last.at(0).toDouble(), double(rows - 1));
+            QCOMPARE(last.at(1).toDouble(), -0.5 * s);
+            QCOMPARE(sheet.value(QStringLiteral("wide")).toInt(), s == sheets - 1 ? 255 : 0);
+        }
+    }
+
+    void bookFailsWhole()
+    {
+        QTemporaryDir dir;
+        XlsBook book;
+        book.label(0, 0, QStringLiteral("x"));
+        QVERIFY_THROWS_EXCEPTION(ExportError, book.save(dir.filePath(QStringLiteral("no/such/dir/a.xls"))));
+        const QString path = dir.filePath(QStringLiteral("keep.xls"));
+        writeFile(path, "old bytes");
+        FileSizeLimit limit(2048);
+        QVERIFY(limit.active());
+        QVERIFY_THROWS_EXCEPTION(ExportError, book.save(path));
         QCOMPARE(readFile(path), QByteArray("old bytes"));
     }
 };

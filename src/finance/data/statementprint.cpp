@@ -217,8 +217,8 @@ bool fillBatch(QSqlDatabase local, const QString& khbh, const PrintStamp& stamp)
 
     numberGroups(local, QStringLiteral("iid "));
     clearPrintTables(local);
-    SqlQuery read(local, QStringLiteral("select * from x_cwmxb where khmc= :khmc  order by iid "));
-    read.bind(QStringLiteral(":khmc"), h.khmc).exec();
+    SqlQuery read(local, QStringLiteral("select * from x_cwmxb where khbh= :khbh  order by iid "));
+    read.bind(QStringLiteral(":khbh"), h.khbh).exec();
     const std::vector<QSqlRecord> lines = readAll(read);
     copyLines(local, lines, stamp.today);
     if (!lines.empty())
@@ -342,6 +342,11 @@ QString templatePath(const QString& programDir)
     return QDir(programDir).filePath(QStringLiteral("report/sdgck2w_dzf.html"));
 }
 
+QString pictureDir(const QString& programDir)
+{
+    return QDir(programDir).filePath(QStringLiteral("report"));
+}
+
 QString defaultTemplate()
 {
     QFile file(QStringLiteral(":/report/sdgck2w_dzf.html"));
@@ -373,21 +378,20 @@ const SheetColumn kSheetColumns[] = {
 
 void writeWorkbook(const Report::Data& data, const QString& path)
 {
-    // Per page four heading rows and its lines; a blank row between pages.
-    qsizetype rows = qMax<qsizetype>(0, data.pages.size() - 1);
+    // A sheet per page: four heading rows and the page's lines.
     for (const Report::Page& p : data.pages)
-        rows += 4 + p.details.size();
-    XlsCheckRowCount(rows);
+        XlsCheckRowCount(4 + p.details.size());
 
-    XlsHandle file = XlsBeginFile(path);
-    int row = 0;
-    auto label = [&file](int r, int c, const QString& text) {
+    XlsBook book;
+    auto label = [&book](int r, int c, const QString& text) {
         if (!text.isEmpty())
-            XlsWriteLabel(*file, r, c, text);
+            book.label(r, c, text);
     };
     for (const Report::Page& page : data.pages) {
         const Report::Record head = page.records.value(QStringLiteral("khb"));
         auto text = [&head](const char* field) { return head.value(QString::fromLatin1(field)).toString(); };
+        book.addSheet(text("khmc"));
+        int row = 0;
         label(row++, 0, text("gsmc"));
         label(row++, 0, QStringLiteral("合作公司应付款对账单"));
         label(row, 0, QStringLiteral("合作公司：") + text("khmc"));
@@ -403,16 +407,15 @@ void writeWorkbook(const Report::Data& data, const QString& path)
                 bool ok = false;
                 const double d = c.number ? ValueConv::toNumber(v, &ok) : 0;
                 if (ok)
-                    XlsWriteNumber(*file, row, col, d);
+                    book.number(row, col, d);
                 else
                     label(row, col, v.toString());
                 ++col;
             }
             ++row;
         }
-        ++row;   // a blank row before the next statement
     }
-    XlsEndFile(*file);
+    book.save(path);
 }
 
 } // namespace StatementPrint

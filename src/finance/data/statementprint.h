@@ -31,7 +31,8 @@ bool fillSingle(QSqlDatabase local, const PrintStamp& stamp);
 // The batch page, for the company whose summary row has the number khbh (the
 // highlighted one): the print group comes from the first numbered line of the
 // whole table in insertion order; the lines copied are those of the company's
-// name, as the page's line grid selects them; the header is the summary row's.
+// number, as the page's line grid selects them (two companies may share a
+// name); the header is the summary row's.
 // False, and nothing changed, when no summary row has that number.
 bool fillBatch(QSqlDatabase local, const QString& khbh, const PrintStamp& stamp);
 
@@ -44,13 +45,16 @@ Report::Data reportData(QSqlDatabase local);
 
 // The template file in the program's report folder.
 QString templatePath(const QString& programDir);
+// The report folder, the only place a template's pictures come from.
+QString pictureDir(const QString& programDir);
 // The default template built into the program, the same as the shipped file.
 QString defaultTemplate();
 // The template of the next print: its file, or the default and why.
 Report::Loaded loadTemplate(const QString& programDir);
 
-// The rows of the report as an .xls workbook: per page its heading lines,
-// the column titles and the detail rows. Throws ExportError.
+// The rows of the report as an .xls workbook, each page on a sheet of its own
+// named for its company: its heading lines, the column titles and the detail
+// rows. Throws ExportError.
 void writeWorkbook(const Report::Data& data, const QString& path);
 
 } // namespace StatementPrint

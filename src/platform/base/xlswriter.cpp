@@ -205,3 +205,300 @@ int XlsEndFile(XlsFile& f)
         throw ExportError(f.saver.errorMessage());
     return f.unfaithfulCells;
 }
+
+// ---- BIFF8 workbook in a compound document ----
+
+namespace {
+
+void add16(QByteArray& b, quint16 v)
+{
+    char x[2];
+    qToLittleEndian(v, x);
+    b.append(x, 2);
+}
+
+void add32(QByteArray& b, quint32 v)
+{
+    char x[4];
+    qToLittleEndian(v, x);
+    b.append(x, 4);
+}
+
+void addRecord(QByteArray& b, quint16 id, const QByteArray& body)
+{
+    add16(b, id);
+    add16(b, quint16(body.size()));
+    b += body;
+}
+
+// A BIFF8 string: its length (8 or 16 bits), the option byte (1: UTF-16) and the characters.
+QByteArray biff8String(const QString& s, bool shortLength)
+{
+    QByteArray b;
+    if (shortLength)
+        b.append(char(s.size()));
+    else
+        add16(b, quint16(s.size()));
+    b.append(char(1));
+    for (QChar ch : s)
+        add16(b, ch.unicode());
+    return b;
+}
+
+QByteArray bof(quint16 type)
+{
+    QByteArray b;
+    add16(b, 0x0600);   // BIFF8
+    add16(b, type);
+    add16(b, 0x0DBB);   // build and year of Excel 97
+    add16(b, 0x07CC);
+    add32(b, 0);
+    add32(b, 6);        // the earliest version that can read it: Excel 97
+    return b;
+}
+
+// An XF record: font 0, format 0, a style XF or a cell XF based on style 0.
+QByteArray xf(bool style)
+{
+    QByteArray b;
+    add16(b, 0);
+    add16(b, 0);
+    add16(b, style ? 0xFFF5 : 0x0001);   // style: locked, parent none; cell: locked, parent XF 0
+    b.append(char(0x20));                // bottom aligned
+    b.append(char(0));
+    b.append(char(0));
+    b.append(char(style ? 0xF4 : 0x00)); // a style XF ignores its attributes
+    add32(b, 0);
+    add32(b, 0);
+    add16(b, 0x20C0);                    // pattern colours: automatic
+    return b;
+}
+
+// The compound document holding one stream, "Workbook". Streams under 4096
+// bytes would go to the mini stream; the workbook is padded to that size
+// instead, as xlwt does.
+QByteArray compoundDocument(QByteArray stream)
+{
+    constexpr quint32 kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFat = 0xFFFFFFFD, kDif = 0xFFFFFFFC;
+    if (stream.size() < 4096)
+        stream.append(QByteArray(4096 - stream.size(), '\0'));
+    const quint32 streamSize = quint32(stream.size());
+    stream.append(QByteArray((512 - stream.size() % 512) % 512, '\0'));
+    const quint32 data = quint32(stream.size() / 512);   // the stream's sectors, then the directory's one
+    quint32 fat = 1, dif = 0;
+    for (;;) {
+        const quint32 total = data + 1 + fat + dif;
+        const quint32 needFat = (total + 127) / 128;
+        const quint32 needDif = needFat > 109 ? (needFat - 109 + 126) / 127 : 0;
+        if (needFat == fat && needDif == dif)
+            break;
+        fat = needFat;
+        dif = needDif;
+    }
+    const quint32 dirSector = data, firstFat = data + 1, firstDif = firstFat + fat;
+
+    QByteArray header;
+    header.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header.append(QByteArray(16, '\0'));
+    add16(header, 0x003E);
+    add16(header, 0x0003);
+    add16(header, 0xFFFE);
+    add16(header, 9);    // 512-byte sectors
+    add16(header, 6);    // 64-byte mini sectors
+    header.append(QByteArray(6, '\0'));
+    add32(header, 0);
+    add32(header, fat);
+    add32(header, dirSector);
+    add32(header, 0);
+    add32(header, 4096);
+    add32(header, kEnd);
+    add32(header, 0);
+    add32(header, dif ? firstDif : kEnd);
+    add32(header, dif);
+    for (quint32 i = 0; i < 109; ++i)
+        add32(header, i < fat ? firstFat + i : kFree);
+
+    QByteArray directory;
+    auto entry = [&directory](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e(128, '\0');
+        for (int i = 0; i < name.size(); ++i)
+            qToLittleEndian(name.at(i).unicode(), e.data() + 2 * i);
+        qToLittleEndian(quint16(name.isEmpty() ? 0 : 2 * (name.size() + 1)), e.data() + 64);
+        e[66] = char(type);
+        e[67] = char(1);   // black
+        qToLittleEndian(quint32(0xFFFFFFFF), e.data() + 68);
+        qToLittleEndian(quint32(0xFFFFFFFF), e.data() + 72);
+        qToLittleEndian(child, e.data() + 76);
+        qToLittleEndian(start, e.data() + 116);
+        qToLittleEndian(size, e.data() + 120);
+        directory += e;
+    };
+    entry(QStringLiteral("Root Entry"), 5, 1, kEnd, 0);
+    entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize);
+    entry(QString(), 0, 0xFFFFFFFF, 0, 0);
+    entry(QString(), 0, 0xFFFFFFFF, 0, 0);
+
+    QByteArray table;
+    for (quint32 i = 0; i < data; ++i)
+        add32(table, i + 1 < data ? i + 1 : kEnd);
+    add32(table, kEnd);   // the directory
+    for (quint32 i = 0; i < fat; ++i)
+        add32(table, kFat);
+    for (quint32 i = 0; i < dif; ++i)
+        add32(table, kDif);
+    while (table.size() < qsizetype(fat) * 512)
+        add32(table, kFree);
+
+    QByteArray difat;
+    for (quint32 d = 0; d < dif; ++d) {
+        for (quint32 i = 0; i < 127; ++i) {
+            const quint32 n = 109 + d * 127 + i;
+            add32(difat, n < fat ? firstFat + n : kFree);
+        }
+        add32(difat, d + 1 < dif ? firstDif + d + 1 : kEnd);
+    }
+    return header + stream + directory + table + difat;
+}
+
+} // namespace
+
+struct XlsBook::Sheet {
+    QString name;
+    QByteArray cells;   // LABEL and NUMBER records
+    int rows = 0, cols = 0;
+};
+
+XlsBook::XlsBook() = default;
+XlsBook::~XlsBook() = default;
+
+void XlsBook::addSheet(const QString& name)
+{
+    QString n = name;
+    for (QChar bad : QStringLiteral("[]:*?/\\"))
+        n.replace(bad, QLatin1Char('_'));
+    n = n.trimmed().left(31);
+    if (n.isEmpty())
+        n = QStringLiteral("Sheet%1").arg(m_sheets.size() + 1);
+    auto taken = [this](const QString& s) {
+        return std::any_of(m_sheets.begin(), m_sheets.end(),
+                           [&s](const Sheet& x) { return x.name.compare(s, Qt::CaseInsensitive) == 0; });
+    };
+    const QString base = n;
+    for (int i = 2; taken(n); ++i) {
+        const QString tail = QStringLiteral("(%1)").arg(i);
+        n = base.left(31 - tail.size()) + tail;
+    }
+    m_sheets.push_back({n, {}, 0, 0});
+}
+
+void XlsBook::label(int row, int col, const QString& text)
+{
+    if (m_sheets.empty())
+        addSheet({});
+    Sheet& s = m_sheets.back();
+    QString t = text;
+    if (t.size() > 255) {
+        t.truncate(t.at(254).isHighSurrogate() ? 254 : 255);
+        ++m_cut;
+    }
+    QByteArray body;
+    add16(body, quint16(row));
+    add16(body, quint16(col));
+    add16(body, 15);   // the cell XF
+    body += biff8String(t, false);
+    addRecord(s.cells, 0x0204, body);
+    s.rows = qMax(s.rows, row + 1);
+    s.cols = qMax(s.cols, col + 1);
+}
+
+void XlsBook::number(int row, int col, double value)
+{
+    if (m_sheets.empty())
+        addSheet({});
+    Sheet& s = m_sheets.back();
+    QByteArray body;
+    add16(body, quint16(row));
+    add16(body, quint16(col));
+    add16(body, 15);
+    quint64 bits;
+    std::memcpy(&bits, &value, 8);
+    char x[8];
+    qToLittleEndian(bits, x);
+    body.append(x, 8);
+    addRecord(s.cells, 0x0203, body);
+    s.rows = qMax(s.rows, row + 1);
+    s.cols = qMax(s.cols, col + 1);
+}
+
+int XlsBook::save(const QString& path)
+{
+    if (m_sheets.empty())
+        addSheet({});
+    for (const Sheet& s : m_sheets)
+        XlsCheckRowCount(s.rows);
+
+    // Workbook globals; each BOUNDSHEET is written with the offset of its
+    // sheet, known once the globals' length is.
+    QByteArray globals;
+    addRecord(globals, 0x0809, bof(0x0005));
+    QByteArray codepage;
+    add16(codepage, 1200);   // UTF-16
+    addRecord(globals, 0x0042, codepage);
+    QByteArray window;
+    for (quint16 v : {0, 0, 0x3000, 0x2000, 0x0038, 0, 0, 1, 600})
+        add16(window, v);
+    addRecord(globals, 0x003D, window);
+    for (int i = 0; i < 4; ++i) {   // FONT 0-3 (index 4 is never used)
+        QByteArray font;
+        for (quint16 v : {200, 0, 0x7FFF, 400, 0})
+            add16(font, v);
+        font.append(char(0));      // no underline
+        font.append(char(0));      // family
+        font.append(char(134));    // GB2312 character set
+        font.append(char(0));
+        font += biff8String(QStringLiteral("宋体"), true);
+        addRecord(globals, 0x0031, font);
+    }
+    for (int i = 0; i < 15; ++i)
+        addRecord(globals, 0x00E0, xf(true));
+    addRecord(globals, 0x00E0, xf(false));
+    QByteArray style;
+    add16(style, 0x8000);   // built-in "Normal" on XF 0
+    style.append(char(0));
+    style.append(char(char(0xFF)));
+    addRecord(globals, 0x0293, style);
+    std::vector<qsizetype> offsetAt;
+    for (const Sheet& s : m_sheets) {
+        offsetAt.push_back(globals.size() + 4);
+        QByteArray bound(4, '\0');
+        add16(bound, 0);   // visible worksheet
+        bound += biff8String(s.name, true);
+        addRecord(globals, 0x0085, bound);
+    }
+    addRecord(globals, 0x000A, {});
+
+    QByteArray stream = globals;
+    for (size_t i = 0; i < m_sheets.size(); ++i) {
+        const Sheet& s = m_sheets[i];
+        qToLittleEndian(quint32(stream.size()), stream.data() + offsetAt[i]);
+        addRecord(stream, 0x0809, bof(0x0010));
+        QByteArray dims;
+        add32(dims, 0);
+        add32(dims, quint32(s.rows));
+        add16(dims, 0);
+        add16(dims, quint16(s.cols));
+        add16(dims, 0);
+        addRecord(stream, 0x0200, dims);
+        QByteArray window2;
+        for (int v : {i == 0 ? 0x06B6 : 0x00B6, 0, 0, 64, 0, 0, 0, 0, 0})
+            add16(window2, quint16(v));
+        addRecord(stream, 0x023E, window2);
+        stream += s.cells;
+        addRecord(stream, 0x000A, {});
+    }
+
+    QString error;
+    if (!saveWholeFile(path, compoundDocument(stream), &error))
+        throw ExportError(error);
+    return m_cut;
+}

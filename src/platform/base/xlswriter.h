@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 // A file that could not be created or written.
@@ -40,3 +41,29 @@ int XlsEndFile(XlsFile& f);
 // The GBK bytes of a text, cut at a character boundary to at most maxBytes;
 // a character GBK cannot hold becomes "?". *faithful: nothing was cut or replaced.
 QByteArray XlsGbkText(const QString& text, int maxBytes = 255, bool* faithful = nullptr);
+
+// A workbook of several sheets, as Excel 97 and later write it (BIFF8 in a
+// compound document), for reports that put each page on a sheet of its own.
+// Texts are Unicode, at most 255 characters a cell; the whole file is built
+// in memory and written whole or not at all.
+class XlsBook {
+public:
+    XlsBook();
+    ~XlsBook();
+    XlsBook(const XlsBook&) = delete;
+    XlsBook& operator=(const XlsBook&) = delete;
+
+    // Starts the next sheet; later cells go there. A name Excel cannot take
+    // (empty, too long, one of []:*?/\, a repeat) is made into one it can.
+    void addSheet(const QString& name);
+    void label(int row, int col, const QString& text);
+    void number(int row, int col, double value);
+    // Throws ExportError, naming the file and the cause. Returns how many
+    // label cells were cut at 255 characters.
+    int save(const QString& path);
+
+private:
+    struct Sheet;
+    std::vector<Sheet> m_sheets;
+    int m_cut = 0;
+};
