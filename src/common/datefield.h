@@ -18,13 +18,12 @@ public:
     enum class Variant { HiddenButton, AlwaysVisible };
 
     // Wires an existing edit and button; the field belongs to the edit.
+    // next: where the focus goes after a date was chosen; none leaves it alone.
     static DateField* attach(QLineEdit* edit, QAbstractButton* button, Variant variant,
                              QWidget* next = nullptr);
     // A ">>>" button for a window to place beside its date edit.
     static QPushButton* newButton(QWidget* parent, const QString& objectName);
 
-    // Where the focus goes after a date was chosen; none leaves it alone.
-    void setNext(QWidget* next) { m_next = next; }
     QLineEdit* edit() const { return m_edit; }
     QAbstractButton* button() const { return m_button; }
     Variant variant() const { return m_variant; }

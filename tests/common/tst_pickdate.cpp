@@ -24,7 +24,8 @@ struct DateWindow {
     QLineEdit* other;
     DateField* field;
 
-    explicit DateWindow(DateField::Variant variant)
+    // withNext false: the field moves the focus nowhere after a pick.
+    explicit DateWindow(DateField::Variant variant, bool withNext = true)
     {
         auto* layout = new QVBoxLayout(&w);
         other = new QLineEdit(&w);
@@ -36,7 +37,7 @@ struct DateWindow {
         layout->addWidget(edit);
         layout->addWidget(button);
         layout->addWidget(next);
-        field = DateField::attach(edit, button, variant, next);
+        field = DateField::attach(edit, button, variant, withNext ? next : nullptr);
         w.show();
         w.activateWindow();
     }
@@ -279,8 +280,7 @@ private Q_SLOTS:
     void alwaysVisibleButtonStays()
     {
         FakeUi fake;
-        DateWindow win(DateField::Variant::AlwaysVisible);
-        win.field->setNext(nullptr);
+        DateWindow win(DateField::Variant::AlwaysVisible, false);
         QVERIFY(QTest::qWaitForWindowActive(&win.w));
         QVERIFY(win.button->isVisible());
         focus(win.edit);
