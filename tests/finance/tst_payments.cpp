@@ -267,6 +267,10 @@ private Q_SLOTS:
                 QTest::addRow("%s/%s", backend, r.name) << QString::fromLatin1(backend) << QString::fromUtf8(r.company)
                                                         << QString::fromLatin1(r.from) << QString::fromLatin1(r.to)
                                                         << r.expected;
+            // A control character typed or pasted into the search is not searched for.
+            QTest::addRow("%s/company with NUL", backend)
+                << QString::fromLatin1(backend) << QStringLiteral("光") + QChar(0) + QStringLiteral("花\x01") << QString()
+                << QString() << QStringList{"CW01", "CW04"};
         }
     }
     void listFilter()

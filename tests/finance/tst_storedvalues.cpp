@@ -10,16 +10,44 @@
 #include <QTest>
 #include <cmath>
 
-// What one backend stores the other stores alike: amounts at the edges of
-// the books' range.
+// What one backend stores the other stores alike: typed texts with control
+// characters, and amounts at the edges of the books' range.
 
 namespace {
 
 const QDate kToday(2024, 5, 7);
 
+// "婚<NUL>庆<SOH>公司<tab>" as pasted from elsewhere: the NUL and SOH go, the tab stays.
+QString pasted(const QString& word)
+{
+    return word + QChar(0) + QStringLiteral("庆") + QChar(1) + QStringLiteral("公司\t");
+}
+QString kept(const QString& word)
+{
+    return word + QStringLiteral("庆公司\t");
+}
+
+QString stored(const QSqlDatabase& db, const QString& sql)
+{
+    return scalar(db, sql).toString();
+}
+
+QStringList column(const QSqlDatabase& db, const BoundSql& b, const QString& name)
+{
+    SqlQuery q(db, b.sql);
+    for (const auto& [param, value] : b.params)
+        q.bind(param, value);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << q.text(name);
+    return out;
+}
+
 void addPartnerG01(const QSqlDatabase& db)
 {
-    QVERIFY(addPartner(db, {QStringLiteral("G01"), {}, QStringLiteral("花店"), {}, {}, {}}).saved());
+    QVERIFY(addPartner(db, {QStringLiteral("G01"), {}, pasted(QStringLiteral("花")), {}, {}, pasted(QStringLiteral("备"))})
+                .saved());
 }
 
 } // namespace
@@ -27,6 +55,61 @@ void addPartnerG01(const QSqlDatabase& db)
 class TestStoredValues : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every kind of write stores the text without its control characters,
+    // and a search typed with one finds what it would find without.
+    void controlCharactersInText_data() { addBackendRows(); }
+    void controlCharactersInText()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+
+        OrderHeader h;
+        h.djh = QStringLiteral("H2405070010001");
+        h.drq = QDateTime(kToday, QTime(0, 0));
+        h.fwdrq = h.drq;
+        h.khmc1 = pasted(QStringLiteral("张"));
+        h.bzsm = pasted(QStringLiteral("备"));
+        InsertOrderHeader(db, h);
+        QCOMPARE(ReadOrderHeader(db, h.djh)->khmc1, kept(QStringLiteral("张")));
+        QCOMPARE(ReadOrderHeader(db, h.djh)->bzsm, kept(QStringLiteral("备")));
+        QCOMPARE(column(db, OrderListQuery({QStringLiteral("张") + QChar(0), {}, {}, {}}), QStringLiteral("djh")),
+                 QStringList{h.djh});
+
+        IncomeLine line;
+        line.srmc = pasted(QStringLiteral("婚"));
+        line.je = 1;
+        WriteIncomeLine(db, LineWrite::New, h, line);
+        QCOMPARE(stored(db, QStringLiteral("select srmc from h_ddsrmxb")), kept(QStringLiteral("婚")));
+
+        addPartnerG01(db);
+        QCOMPARE(stored(db, QStringLiteral("select hzgsmc from h_hzgsmcb")), kept(QStringLiteral("花")));
+        QCOMPARE(column(db, catalogueSearch(Catalogue::Partners, QStringLiteral("花") + QChar(0) + QStringLiteral("庆")),
+                        QStringLiteral("gsbh")),
+                 QStringList{QStringLiteral("G01")});
+
+        const PaymentSave payment = SavePayment(
+            db, {pasted(QStringLiteral("付")), QStringLiteral("10"), {}, QStringLiteral("2024-05-07"), QStringLiteral("G01"), {}},
+            QStringLiteral("cw01"), QStringLiteral("01"), kToday);
+        QVERIFY2(payment.stored(), qPrintable(payment.refusal));
+        QCOMPARE(stored(db, QStringLiteral("select bzsm from dd_hkb")), kept(QStringLiteral("付")));
+        QCOMPARE(stored(db, QStringLiteral("select zymc from x_zyb")), kept(QStringLiteral("付")));
+
+        DailyExpense e;
+        e.drq = QDateTime(kToday, QTime(0, 0));
+        e.fymc = pasted(QStringLiteral("房"));
+        addDailyExpense(db, e, kToday, QStringLiteral("01"));
+        QCOMPARE(stored(db, QStringLiteral("select fymc from h_rczcb")), kept(QStringLiteral("房")));
+
+        Salary s;
+        s.xm = pasted(QStringLiteral("李"));
+        s.yf = 5;
+        addSalary(db, s);
+        QCOMPARE(stored(db, QStringLiteral("select xm from h_yggzb")), kept(QStringLiteral("李")));
+        const SalaryListQuery sq = salaryList(QStringLiteral("李") + QChar(0), {}, allMonths());
+        QCOMPARE(column(db, {sq.sql, sq.binds}, QStringLiteral("xm")), QStringList{kept(QStringLiteral("李"))});
+    }
+
     // One range and one precision on both backends: 4 decimals kept, sizes
     // from 1e11 refused with the field's caption before anything is stored.
     void amountsThroughPaymentsAndExpenses_data()

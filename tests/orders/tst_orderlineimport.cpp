@@ -71,6 +71,12 @@ sheet('baddate.xls', ('收款日期', '收款项目', '金额', '结算方式', 
     ('2024-05-07', '定金', 1000, '现金', ''),
     ('2024-13-01', '押金', 1, '', ''),
 ])
+# Text pasted with control characters: a NUL inside a name and a remark.
+sheet('nul.xls', ('项目名称', '数量', '单价', '金额', '备注'), [
+    ('婚\x00车', 1, 2, 2, '备\x00注'),
+    ('鲜花', 1, 2, 2, 'a\x00\x01b'),
+    ('灯\x00光', 1, 2, 2, ''),
+])
 sheet('amounts.xls', ('公司编号', '公司名称', '项目名称', '数量', '单价', '金额', '备注'), [
     ('G001', '花店', '鲜花', 0.00001, 12.34567, 99999999999.9999, ''),
     ('G001', '花店', '婚车', '-0.00004', '2.00006', '-99999999999.9999', ''),
@@ -195,6 +201,10 @@ private Q_SLOTS:
                        "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 00:00:00|1001|车行|婚车|1|800|800||张三|13800000000|",
                        "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 00:00:00|G009|不存在的公司|灯光|0|0|0.25||张三|13800000000|",
                    };
+            // Text with control characters is stored without them, on both backends alike.
+            QTest::addRow("%s control characters", backend)
+                << backend << int(LineKind::Income) << "nul.xls" << QStringList{"srmc", "bzsm"}
+                << QStringList{"婚车|备注", "鲜花|ab", "灯光|"};
             // Numbers to the books' 4 decimals, the largest size both keep.
             QTest::addRow("%s amounts at the edges", backend)
                 << backend << int(LineKind::Expense) << "amounts.xls" << QStringList{"zcxmmc", "sl", "dj", "je"}
