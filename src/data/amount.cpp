@@ -53,20 +53,6 @@ double RoundDecimals(double x, int n)
     return negative ? -out : out;
 }
 
-bool amountFromText(const QString& text, double* value)
-{
-    if (text.isEmpty()) {
-        *value = 0;
-        return true;
-    }
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return false;
-    *value = d;
-    return true;
-}
-
 QString conversionError(const QString& text)
 {
     return QStringLiteral("'%1' 不是有效的数值").arg(text);

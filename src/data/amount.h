@@ -8,8 +8,6 @@
 // nearest to the rounded decimal. n of 0 or less rounds to a whole number.
 double RoundDecimals(double x, int n);
 
-// A typed amount: empty counts as 0; anything else must be a number.
-bool amountFromText(const QString& text, double* value);
 // The message for a typed text that is not a number.
 QString conversionError(const QString& text);
 // An amount shown for editing: up to 15 significant digits, 0 as "0".

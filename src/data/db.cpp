@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -272,14 +273,32 @@ QDateTime toDateTime(const QVariant& v)
     return ValueConv::toDateTime(v);
 }
 
+QString storedText(const QString& text)
+{
+    const auto control = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r';
+    };
+    if (std::none_of(text.cbegin(), text.cend(), control))
+        return text;
+    QString out = text;
+    out.removeIf(control);
+    return out;
+}
+
 QVariant param(const QVariant& value)
 {
     switch (value.metaType().id()) {
     case QMetaType::QDate: return dateParam(value.toDate());
     case QMetaType::QDateTime: return dateParam(value.toDateTime());
-    case QMetaType::QString:
+    case QMetaType::QString: {
         // Typed text is stored as text, empty included; NULL is bound only as an empty QVariant.
-        return value.toString().isNull() ? QVariant(QStringLiteral("")) : value;
+        const QString text = value.toString();
+        if (text.isNull())
+            return QVariant(QStringLiteral(""));
+        const QString stored = storedText(text);
+        return stored.size() == text.size() ? value : QVariant(stored);
+    }
     default: return value;
     }
 }

@@ -102,8 +102,15 @@ double toNumber(const QVariant& v);
 // The SQL text as the backend needs it: LIKE is case-insensitive on both.
 QString adapt(const QSqlDatabase& db, const QString& sql);
 
+// Text as both backends store it: without C0 control characters other than
+// tab, line feed and carriage return. PostgreSQL cannot hold a NUL in text
+// (its driver fails with an English message) while SQLite would keep it; so
+// neither gets one, in a value written or a pattern searched.
+QString storedText(const QString& text);
+
 // A value as the statements bind it: QDate and QDateTime through dateParam,
-// a null QString as empty text (an empty QVariant stays NULL).
+// a null QString as empty text (an empty QVariant stays NULL), text through
+// storedText.
 QVariant param(const QVariant& value);
 
 // How many transactions the program holds open now, on any connection.

@@ -6,7 +6,7 @@
 #include "formkit.h"
 #include "guarded.h"
 #include "numerickeyfilter.h"
-#include "orderconvert.h"
+#include "typedvalue.h"
 #include "pickdate.h"
 #include "pickdialog.h"
 #include "uiservices.h"
@@ -54,10 +54,10 @@ void resetAmounts(QLineEdit* quantity, QLineEdit* price, QLineEdit* amount, Line
     amount->clear();
 }
 
-// A field left empty is stored as its default.
-double numberOr(const QString& text, const char* empty)
+// A field left empty is stored as its default; caption names it in a refusal.
+double numberOr(const QString& text, const char* empty, const QString& caption)
 {
-    return OrderConvert::number(text.isEmpty() ? QString::fromLatin1(empty) : text);
+    return TypedValue::number(text.isEmpty() ? QString::fromLatin1(empty) : text, caption);
 }
 
 QLineEdit* withPick(QWidget* owner, QFormLayout* form, const QString& label, const char* editName,
@@ -157,9 +157,9 @@ IncomeLine TFormIncomeLine::line() const
 {
     IncomeLine l;
     l.srmc = itemEdit->text();
-    l.sl = numberOr(quantityEdit->text(), "0");
-    l.dj = numberOr(priceEdit->text(), "0");
-    l.je = numberOr(amountEdit->text(), "0");
+    l.sl = numberOr(quantityEdit->text(), "0", QStringLiteral("数量"));
+    l.dj = numberOr(priceEdit->text(), "0", QStringLiteral("单价"));
+    l.je = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
     l.bzsm = remarkEdit->text();
     return l;
 }
@@ -232,10 +232,10 @@ ReceiptLine TFormReceiptLine::line() const
 {
     ReceiptLine l;
     l.xmmc = itemBox->currentText();
-    l.je = numberOr(amountEdit->text(), "0");
+    l.je = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
     l.jsfs = methodBox->currentText();
     l.bzsm = remarkEdit->text();
-    l.skrq = OrderConvert::dateTime(dateEdit->text());
+    l.skrq = TypedValue::dateTime(dateEdit->text());
     return l;
 }
 
@@ -326,9 +326,9 @@ ExpenseLine TFormExpenseLine::line() const
     l.zcgsbh = companyNoEdit->text();
     l.zcgsmc = companyEdit->text();
     l.zcxmmc = itemEdit->text();
-    l.sl = numberOr(quantityEdit->text(), m_modify ? "0" : "1");
-    l.dj = numberOr(priceEdit->text(), "0");
-    l.je = numberOr(amountEdit->text(), "0");
+    l.sl = numberOr(quantityEdit->text(), m_modify ? "0" : "1", QStringLiteral("数量"));
+    l.dj = numberOr(priceEdit->text(), "0", QStringLiteral("单价"));
+    l.je = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
     l.bzsm = remarkEdit->text();
     l.jsfs = m_modify ? methodBox->currentText() : QString();
     return l;

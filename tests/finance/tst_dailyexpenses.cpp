@@ -197,10 +197,10 @@ private Q_SLOTS:
 
         // The date is converted before the amount; neither half-typed text passes.
         try {
-            dailyExpenseFromFields({QStringLiteral("2024-5-7"), {}, QStringLiteral("房租"), QStringLiteral("1,5"), {}, {}});
+            dailyExpenseFromFields({QStringLiteral("2024-5-7 9"), {}, QStringLiteral("房租"), QStringLiteral("1,5"), {}, {}});
             QFAIL("a bad date was taken");
         } catch (const ConversionError& e) {
-            QCOMPARE(e.text(), QStringLiteral("2024-5-7"));
+            QCOMPARE(e.text(), QStringLiteral("2024-5-7 9"));
         }
         try {
             dailyExpenseFromFields({QStringLiteral("2024-05-07"), {}, QStringLiteral("房租"), QStringLiteral("1,5"), {}, {}});

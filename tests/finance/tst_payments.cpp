@@ -251,6 +251,8 @@ private Q_SLOTS:
             {"end day with a time", "", "2024-05-31", "2024-05-31", {"CW04", "CW05"}},
             {"end bound typed with a time", "", "2024-05-31", "2024-05-31 08:00:00", {"CW04", "CW05"}},
             {"start bound with a time", "", "2024-05-31 12:00:00", "", {"CW04", "CW06"}},
+            {"month without leading zeros", "", "2024-5-1", "2024-5-31", {"CW02", "CW03", "CW04", "CW05"}},
+            {"start bound without seconds", "", "2024-5-31 12:00", "", {"CW04", "CW06"}},
             {"no dates", "", "", "", {"CW01", "CW02", "CW03", "CW04", "CW05", "CW06"}},
             {"from only", "", "2024-06-01", "", {"CW06"}},
             {"to only", "", "", "2024-04-30", {"CW01"}},
@@ -260,11 +262,16 @@ private Q_SLOTS:
             {"company and range", "光花", "2024-05-01", "2024-05-31", {"CW04"}},
             {"company matches nothing", "无此公司", "", "", {}},
         };
-        for (const char* backend : {"sqlite", "postgres"})
+        for (const char* backend : {"sqlite", "postgres"}) {
             for (const Row& r : rows)
                 QTest::addRow("%s/%s", backend, r.name) << QString::fromLatin1(backend) << QString::fromUtf8(r.company)
                                                         << QString::fromLatin1(r.from) << QString::fromLatin1(r.to)
                                                         << r.expected;
+            // A control character typed or pasted into the search is not searched for.
+            QTest::addRow("%s/company with NUL", backend)
+                << QString::fromLatin1(backend) << QStringLiteral("光") + QChar(0) + QStringLiteral("花\x01") << QString()
+                << QString() << QStringList{"CW01", "CW04"};
+        }
     }
     void listFilter()
     {
@@ -289,7 +296,7 @@ private Q_SLOTS:
 
     void listFilterRefusesBadDates()
     {
-        for (const PaymentFilter& f : {PaymentFilter{{}, QStringLiteral("2024-5-1"), {}},
+        for (const PaymentFilter& f : {PaymentFilter{{}, QStringLiteral("2024-5-1 10"), {}},
                                        PaymentFilter{{}, {}, QStringLiteral("2024-05-32")}})
             QVERIFY_THROWS_EXCEPTION(ConversionError, PaymentsQuery(f));
     }

@@ -204,13 +204,24 @@ private Q_SLOTS:
         QCOMPARE(pay.methodBox->currentText(), QStringLiteral("微信"));
         QCOMPARE(stored.count(), 0);
 
+        // An amount out of the books' range is refused with the field's name.
+        fake.clear();
+        pay.amountEdit->setText(QStringLiteral("1e16"));
+        pay.saveButton->click();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("付款金额 '1e16' 超出范围（绝对值必须小于 1000 亿）.")});
+        QCOMPARE(stored.count(), 0);
+
+        // A date typed without leading zeros and seconds is taken as meant.
         fake.clear();
         pay.amountEdit->setText(QStringLiteral("800"));
+        pay.dateEdit->setText(QStringLiteral("2024-5-7 18:30"));
         pay.saveButton->click();
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("数据保存成功！")});
         QCOMPARE(stored.count(), 1);
         QCOMPARE(stored.front().front().toString(), QStringLiteral("CW2405070100001"));
         QCOMPARE(scalar(db, QStringLiteral("select skfs from dd_hkb")).toString(), QStringLiteral("微信"));
+        QCOMPARE(Db::toDateTime(scalar(db, QStringLiteral("select djrq from dd_hkb"))),
+                 QDateTime(QDate(2024, 5, 7), QTime(18, 30)));
         // Reset for the next payment.
         QCOMPARE(pay.numberEdit->text(), QStringLiteral("CW2405070100002"));
         for (QLineEdit* e : {pay.remarkEdit, pay.amountEdit, pay.partnerNoEdit, pay.partnerNameEdit})

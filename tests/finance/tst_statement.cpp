@@ -328,6 +328,11 @@ private Q_SLOTS:
         QCOMPARE(p.start, QDate(2024, 1, 1));
         QCOMPARE(p.end, QDate(2024, 3, 31));
         QCOMPARE(p.today, kToday);
+        // Without leading zeros, or with a time but no seconds.
+        const StatementPeriod typed = StatementPeriodFromTexts(QStringLiteral("2024-1-1"),
+                                                               QStringLiteral("2024-01-01 10:00"), kToday);
+        QCOMPARE(typed.start, QDate(2024, 1, 1));
+        QCOMPARE(typed.end, QDate(2024, 1, 1));
         QVERIFY_THROWS_EXCEPTION(ConversionError, StatementPeriodFromTexts(QStringLiteral("2024-01-01"),
                                                                            QStringLiteral("2024-02-30"), kToday));
         QVERIFY_THROWS_EXCEPTION(ConversionError, StatementPeriodFromTexts(QStringLiteral("1/1/2024"),
@@ -348,6 +353,11 @@ private Q_SLOTS:
         odd.add(1.0 / 3);
         odd.add(1);
         QCOMPARE(odd.value(), 1.0 / 3 + 1);
+        // The largest amounts the books take still sum in ten-thousandths.
+        MoneySum edge;
+        edge.add(99999999999.9999);
+        edge.add(-99999999999.9998);
+        QCOMPARE(edge.value(), 0.0001);
     }
 };
 

@@ -161,7 +161,7 @@ private Q_SLOTS:
             failed = true;
         }
         QCOMPARE(failed, needsServiceDate);
-        t.drq = QStringLiteral("2024-5-7");
+        t.drq = QStringLiteral("2024-5-32");
         QVERIFY_THROWS_EXCEPTION(ConversionError, OrderHeaderForLine(t, kind, write));
     }
 

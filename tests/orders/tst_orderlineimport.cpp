@@ -61,10 +61,29 @@ sheet('income.xls', ('项目名称', '数量', '单价', '金额', '备注'), [
 sheet('receipt.xls', ('收款日期', '收款项目', '金额', '结算方式', '备注'), [
     ('2024-05-07', '定金', 1000, '现金', '首付'),
     (None, '尾款', ('currency', 500), None, None),
-    ('2024-13-01', '押金', 'abc', '', ''),
+    ('2024-5-7', '押金', 'abc', '', ''),
     (('date', datetime.date(2024, 6, 1)), '', 100, '现金', '无项目'),
     (('datetime', datetime.datetime(2024, 6, 2, 10, 30)), '补款', ('formula', '100+100.25', 200.25), '刷卡', None),
     ('2024-05-07 9:05:00', '加钱', 1, None, None),
+    ('2024-5-7 18:30', '晚间', 0, None, None),
+])
+sheet('baddate.xls', ('收款日期', '收款项目', '金额', '结算方式', '备注'), [
+    ('2024-05-07', '定金', 1000, '现金', ''),
+    ('2024-13-01', '押金', 1, '', ''),
+])
+# Text pasted with control characters: a NUL inside a name and a remark.
+sheet('nul.xls', ('项目名称', '数量', '单价', '金额', '备注'), [
+    ('婚\x00车', 1, 2, 2, '备\x00注'),
+    ('鲜花', 1, 2, 2, 'a\x00\x01b'),
+    ('灯\x00光', 1, 2, 2, ''),
+])
+sheet('amounts.xls', ('公司编号', '公司名称', '项目名称', '数量', '单价', '金额', '备注'), [
+    ('G001', '花店', '鲜花', 0.00001, 12.34567, 99999999999.9999, ''),
+    ('G001', '花店', '婚车', '-0.00004', '2.00006', '-99999999999.9999', ''),
+])
+sheet('toolarge.xls', ('公司编号', '公司名称', '项目名称', '数量', '单价', '金额', '备注'), [
+    ('G001', '花店', '鲜花', 1, 1, 1, ''),
+    ('G001', '花店', '婚车', 1, 1e16, 1, ''),
 ])
 sheet('expense.xls', ('公司编号', '公司名称', '项目名称', '数量', '单价', '金额', '备注'), [
     ('G001', '花店', '鲜花', 2, 150, None, '两束'),
@@ -145,7 +164,7 @@ private Q_SLOTS:
 
     // Each layout over its sheet: skipped rows, formatted numbers by their
     // value, text that is no number as 0, formulas by their stored result,
-    // receipt dates that are no date as today; the header copies of a new line.
+    // an empty receipt date as today; the header copies of a new line.
     void storesEachLayout_data()
     {
         QTest::addColumn<QString>("backend");
@@ -169,9 +188,10 @@ private Q_SLOTS:
                 << QStringList{
                        "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 00:00:00|张三|13800000000|定金|1000|现金|首付|婚宴|江边酒店|李四|2024-10-01 00:00:00",
                        "H2405070010001|A-17|2024-05-07 00:00:00|2024-08-08 00:00:00|张三|13800000000|尾款|500|||婚宴|江边酒店|李四|2024-10-01 00:00:00",
-                       "H2405070010001|A-17|2024-05-07 00:00:00|2024-08-08 00:00:00|张三|13800000000|押金|0|||婚宴|江边酒店|李四|2024-10-01 00:00:00",
+                       "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 00:00:00|张三|13800000000|押金|0|||婚宴|江边酒店|李四|2024-10-01 00:00:00",
                        "H2405070010001|A-17|2024-05-07 00:00:00|2024-06-02 10:30:00|张三|13800000000|补款|200.25|刷卡||婚宴|江边酒店|李四|2024-10-01 00:00:00",
                        "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 09:05:00|张三|13800000000|加钱|1|||婚宴|江边酒店|李四|2024-10-01 00:00:00",
+                       "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 18:30:00|张三|13800000000|晚间|0|||婚宴|江边酒店|李四|2024-10-01 00:00:00",
                    };
             QTest::addRow("%s expense", backend)
                 << backend << int(LineKind::Expense) << "expense.xls"
@@ -181,6 +201,14 @@ private Q_SLOTS:
                        "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 00:00:00|1001|车行|婚车|1|800|800||张三|13800000000|",
                        "H2405070010001|A-17|2024-05-07 00:00:00|2024-05-07 00:00:00|G009|不存在的公司|灯光|0|0|0.25||张三|13800000000|",
                    };
+            // Text with control characters is stored without them, on both backends alike.
+            QTest::addRow("%s control characters", backend)
+                << backend << int(LineKind::Income) << "nul.xls" << QStringList{"srmc", "bzsm"}
+                << QStringList{"婚车|备注", "鲜花|ab", "灯光|"};
+            // Numbers to the books' 4 decimals, the largest size both keep.
+            QTest::addRow("%s amounts at the edges", backend)
+                << backend << int(LineKind::Expense) << "amounts.xls" << QStringList{"zcxmmc", "sl", "dj", "je"}
+                << QStringList{"鲜花|0|12.3457|99999999999.9999", "婚车|0|2.0001|-99999999999.9999"};
         }
     }
     void storesEachLayout()
@@ -259,6 +287,41 @@ private Q_SLOTS:
         QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from %1").arg(LineTable(k))).toInt(), 1);
         QVERIFY(t.db().transaction());
         QVERIFY(t.db().rollback());
+    }
+
+    // A receipt date text that is no date, or a number out of the books'
+    // range, fails the import with the row and the conversion's message
+    // instead of storing today or a value one backend would refuse.
+    void unconvertibleCellStoresNothing_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        for (const char* backend : {"sqlite", "postgres"}) {
+            QTest::addRow("%s receipt date", backend)
+                << backend << int(LineKind::Receipt) << "baddate.xls"
+                << QStringLiteral("导入失败，没有导入任何记录：第3行，'2024-13-01' 不是有效的日期时间");
+            QTest::addRow("%s price out of range", backend)
+                << backend << int(LineKind::Expense) << "toolarge.xls"
+                << QStringLiteral("导入失败，没有导入任何记录：第3行，单价 '1e+16' 超出范围（绝对值必须小于 1000 亿）");
+        }
+    }
+    void unconvertibleCellStoresNothing()
+    {
+        OPEN_TEST_DB(t);
+        QFETCH(int, kind);
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const auto k = LineKind(kind);
+        try {
+            importOrderLineRows(t.db(), k, order(), Workbook(path(file)));
+            QFAIL("the unconvertible cell was stored");
+        } catch (const ConversionError& e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from %1").arg(LineTable(k))).toInt(), 0);
     }
 
     // 5,000 rows in one transaction: a refused last row leaves none of them;

@@ -1,6 +1,7 @@
 #include "cataloguedb.h"
 #include "db.h"
 #include "pinyin.h"
+#include "typedvalue.h"
 #include <optional>
 
 namespace {
@@ -126,13 +127,19 @@ QString itemNameColumn(ItemKind kind)
 
 namespace {
 // A row is refused before anything is written when its name is empty or its
-// typed amount is not a number.
-std::optional<SaveResult> refusal(const QString& name, const QString& amount, double* value)
+// typed amount is not a number; an empty amount is 0. An amount out of the
+// books' range throws ConversionError naming the field by its caption.
+std::optional<SaveResult> refusal(const QString& name, const QString& amount, const QString& caption, double* value)
 {
     if (name.isEmpty())
         return SaveResult::EmptyName;
-    if (!amountFromText(amount, value))
+    if (amount.isEmpty()) {
+        *value = 0;
+        return std::nullopt;
+    }
+    if (!TypedValue::toNumber(amount, value))
         return SaveResult::BadNumber;
+    *value = TypedValue::number(*value, caption, amount);
     return std::nullopt;
 }
 
@@ -166,7 +173,7 @@ ItemRecord itemFromRow(ItemKind kind, const GridRowValues& row)
 Stored addItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in)
 {
     double price = 0;
-    if (const auto r = refusal(in.name, in.price, &price))
+    if (const auto r = refusal(in.name, in.price, QStringLiteral("单价"), &price))
         return {*r};
     const QString col = itemNameColumn(kind);
     const int count = scalar(db, QStringLiteral("select count(*) as expr1001 from %1 where  %2= :%2  ").arg(table(kind), col),
@@ -181,7 +188,7 @@ Stored addItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in)
 SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in)
 {
     double price = 0;
-    if (const auto r = refusal(in.name, in.price, &price))
+    if (const auto r = refusal(in.name, in.price, QStringLiteral("单价"), &price))
         return *r;
     const QString col = itemNameColumn(kind);
     execSql(db, QStringLiteral("update %1 set %2= :%2,pyzjh= :pyzjh,dj= :dj,bzsm= :bzsm where iid= :iid ").arg(table(kind), col),
@@ -199,7 +206,7 @@ EmployeeRecord employeeFromRow(const GridRowValues& row)
 Stored addEmployee(const QSqlDatabase& db, const EmployeeRecord& in)
 {
     double salary = 0;
-    if (const auto r = refusal(in.name, in.salary, &salary))
+    if (const auto r = refusal(in.name, in.salary, QStringLiteral("基本工资"), &salary))
         return {*r};
     const qint64 iid = insertRow(db, QStringLiteral("insert into h_ygb(xm,pyzjh,xb,bmmc,lxdh,jbgz,bzsm) values(:xm,:pyzjh,:xb,:bmmc,:lxdh,:jbgz,:bzsm) "),
                                  {{":xm", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":xb", in.sex}, {":bmmc", in.department},
@@ -210,7 +217,7 @@ Stored addEmployee(const QSqlDatabase& db, const EmployeeRecord& in)
 SaveResult updateEmployee(const QSqlDatabase& db, const EmployeeRecord& in)
 {
     double salary = 0;
-    if (const auto r = refusal(in.name, in.salary, &salary))
+    if (const auto r = refusal(in.name, in.salary, QStringLiteral("基本工资"), &salary))
         return *r;
     // The search code follows the name, or a renamed employee could not be found by it.
     execSql(db, QStringLiteral("update h_ygb set xm= :xm,pyzjh= :pyzjh,xb= :xb,bmmc= :bmmc,lxdh= :lxdh,jbgz= :jbgz,bzsm= :bzsm where iid= :iid "),

@@ -1,6 +1,7 @@
 #include "itemimport.h"
 #include "db.h"
 #include "pinyin.h"
+#include "typedvalue.h"
 #include "workbook.h"
 
 namespace {
@@ -20,12 +21,12 @@ QString importText(const WorkbookCell& cell)
     return trimControls(cell.toString());
 }
 
-double importAmount(const WorkbookCell& cell)
+double importAmount(const WorkbookCell& cell, const QString& caption)
 {
     if (cell.isNumber())
-        return cell.toDouble();
+        return TypedValue::number(cell.toDouble(), caption);
     double v = 0;
-    return amountFromText(importText(cell), &v) ? v : 0;
+    return TypedValue::toNumber(importText(cell), &v) ? TypedValue::number(v, caption, importText(cell)) : 0;
 }
 
 QString importMessage(const ImportCount& count)
@@ -68,7 +69,7 @@ ImportCount importItems(const QSqlDatabase& db, ItemKind kind, const Workbook& b
         remove.exec();
         insert.bind(nameParam, name);
         insert.bind(QStringLiteral(":pyzjh"), PinyinInitials(name));
-        insert.bind(QStringLiteral(":dj"), importAmount(priceCell));
+        insert.bind(QStringLiteral(":dj"), importAmount(priceCell, QStringLiteral("单价")));
         insert.bind(QStringLiteral(":bzsm"), importText(remarkCell));
         insert.exec();
         ++count.stored;

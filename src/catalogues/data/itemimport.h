@@ -10,8 +10,10 @@ class WorkbookCell;
 // characters at both ends; a number as a person would type it
 // (numberAsTyped: 13800000000, not "1.38e+10").
 QString importText(const WorkbookCell& cell);
-// A price cell: a number as it is; text that converts, else 0.
-double importAmount(const WorkbookCell& cell);
+// A number cell: a number as it is; text that converts, else 0. Rounded
+// and range-checked as a typed number: a value out of range throws
+// ConversionError naming the column by its caption.
+double importAmount(const WorkbookCell& cell, const QString& caption);
 
 struct ImportCount {
     int stored = 0;

@@ -2,16 +2,16 @@
 #include "amount.h"
 #include "dateformat.h"
 #include "docnumbers.h"
-#include "orderconvert.h"
+#include "typedvalue.h"
 
 DailyExpense dailyExpenseFromFields(const DailyExpenseFields& f, qint64 iid)
 {
     DailyExpense e;
     e.iid = iid;
     e.djh = f.number;
-    e.drq = OrderConvert::dateTime(f.date);
+    e.drq = TypedValue::dateTime(f.date);
     e.fymc = f.name;
-    e.je = OrderConvert::number(f.amount.isEmpty() ? QStringLiteral("0") : f.amount);
+    e.je = TypedValue::number(f.amount.isEmpty() ? QStringLiteral("0") : f.amount, QStringLiteral("金额"));
     e.jsfs = f.method;
     e.bzsm = f.remark;
     return e;
@@ -45,13 +45,13 @@ ExpenseListQuery dailyExpenseList(const ExpenseListFilter& filter)
     ExpenseListQuery q{QStringLiteral("select * from h_rczcb where  1=1 "), {}};
     if (!filter.from.isEmpty()) {
         q.sql += QStringLiteral(" and drq>= :rq0 ");
-        q.binds.emplace_back(QStringLiteral(":rq0"), OrderConvert::dateTime(filter.from));
+        q.binds.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(filter.from));
     }
     if (!filter.to.isEmpty()) {
         // Before the next day: an expense stored with a time of day on the
         // last day is in the range.
         q.sql += QStringLiteral(" and drq< :rq1 ");
-        q.binds.emplace_back(QStringLiteral(":rq1"), OrderConvert::dateTime(filter.to).date().addDays(1));
+        q.binds.emplace_back(QStringLiteral(":rq1"), TypedValue::dateTime(filter.to).date().addDays(1));
     }
     if (!filter.name.isEmpty() && filter.name != allExpenseNames()) {
         q.sql += QStringLiteral(" and fymc= :fymc ");

@@ -1,13 +1,13 @@
 #include "salaries.h"
 #include "amount.h"
-#include "orderconvert.h"
+#include "typedvalue.h"
 #include <cmath>
 
 namespace {
 
-double amountOf(const QString& text)
+double amountOf(const QString& text, const QString& caption)
 {
-    return OrderConvert::number(text.isEmpty() ? QStringLiteral("0") : text);
+    return TypedValue::number(text.isEmpty() ? QStringLiteral("0") : text, caption);
 }
 
 } // namespace
@@ -19,7 +19,7 @@ std::optional<QString> salaryTotal(const SalaryFields& f)
         if (money->isEmpty() || *money == QLatin1String("0"))
             continue;
         double d = 0;
-        if (!OrderConvert::toNumber(*money, &d))
+        if (!TypedValue::toNumber(*money, &d))
             return std::nullopt;
         sum += d;
     }
@@ -43,12 +43,12 @@ Salary salaryFromFields(const SalaryFields& f, qint64 iid)
     Salary s;
     s.iid = iid;
     s.xm = f.name;
-    s.jbgz = amountOf(f.base);
-    s.fwje = amountOf(f.service);
-    s.cqts = amountOf(f.days);
-    s.tcje = amountOf(f.commission);
-    s.qtje = amountOf(f.other);
-    s.zje = amountOf(f.total);
+    s.jbgz = amountOf(f.base, QStringLiteral("基本工资"));
+    s.fwje = amountOf(f.service, QStringLiteral("服务费"));
+    s.cqts = amountOf(f.days, QStringLiteral("出勤天数"));
+    s.tcje = amountOf(f.commission, QStringLiteral("提成金额"));
+    s.qtje = amountOf(f.other, QStringLiteral("其他金额"));
+    s.zje = amountOf(f.total, QStringLiteral("总工资"));
     s.bzsm = f.remark;
     s.nf = f.year;
     s.yf = monthNumber(f.month);

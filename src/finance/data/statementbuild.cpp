@@ -1,5 +1,5 @@
 #include "statementbuild.h"
-#include "orderconvert.h"
+#include "typedvalue.h"
 #include "statementreader.h"
 #include "statementtables.h"
 
@@ -18,7 +18,7 @@ QString StatementMissingField(const QString& number, const QString& startText, c
 
 StatementPeriod StatementPeriodFromTexts(const QString& startText, const QString& endText, const QDate& today)
 {
-    return {OrderConvert::dateTime(startText).date(), OrderConvert::dateTime(endText).date(), today};
+    return {TypedValue::dateTime(startText).date(), TypedValue::dateTime(endText).date(), today};
 }
 
 Statement BuildPartnerStatement(const QSqlDatabase& business, const QSqlDatabase& local, const QString& number,

@@ -1,7 +1,7 @@
 #include "orderheadertexts.h"
 #include "amount.h"
 #include "dateformat.h"
-#include "orderconvert.h"
+#include "typedvalue.h"
 
 namespace {
 
@@ -56,16 +56,16 @@ OrderHeader OrderHeaderFromTexts(const OrderHeaderTexts& t)
 {
     // In the order the save binds them, so the first bad field is the one named.
     OrderHeader h = withTexts(t);
-    h.drq = OrderConvert::dateTime(t.drq);
-    h.fwdrq = OrderConvert::dateTime(t.fwdrq);
-    h.srzje = OrderConvert::number(t.totals.income);
-    h.dgje = OrderConvert::number(t.totals.songFee);
-    h.zkje = OrderConvert::number(t.totals.discount);
-    h.ddzje = OrderConvert::number(t.totals.orderTotal);
-    h.yskje = OrderConvert::number(t.totals.received);
-    h.qkje = OrderConvert::number(t.totals.outstanding);
+    h.drq = TypedValue::dateTime(t.drq);
+    h.fwdrq = TypedValue::dateTime(t.fwdrq);
+    h.srzje = TypedValue::number(t.totals.income, QStringLiteral("收入总额"));
+    h.dgje = TypedValue::number(t.totals.songFee, QStringLiteral("点歌费用"));
+    h.zkje = TypedValue::number(t.totals.discount, QStringLiteral("折扣金额"));
+    h.ddzje = TypedValue::number(t.totals.orderTotal, QStringLiteral("订单总金额"));
+    h.yskje = TypedValue::number(t.totals.received, QStringLiteral("收款总额"));
+    h.qkje = TypedValue::number(t.totals.outstanding, QStringLiteral("欠款金额"));
     if (t.totals.expense)
-        h.zcje = OrderConvert::number(*t.totals.expense);
+        h.zcje = TypedValue::number(*t.totals.expense, QStringLiteral("支出总额"));
     return h;
 }
 
@@ -74,9 +74,9 @@ OrderHeader OrderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWri
     OrderHeader h = withTexts(t);
     const QStringList copies = HeaderCopies(kind, write);
     if (copies.contains(QLatin1String("drq")) || copies.contains(QLatin1String("dddrq")))
-        h.drq = OrderConvert::dateTime(t.drq);
+        h.drq = TypedValue::dateTime(t.drq);
     if (copies.contains(QLatin1String("fwdrq")))
-        h.fwdrq = OrderConvert::dateTime(t.fwdrq);
+        h.fwdrq = TypedValue::dateTime(t.fwdrq);
     return h;
 }
 

@@ -1,6 +1,6 @@
 #include "orderlineamounts.h"
 #include "amount.h"
-#include "orderconvert.h"
+#include "typedvalue.h"
 
 namespace LineAmounts {
 
@@ -26,7 +26,7 @@ Fields afterChange(Dialog dialog, Changed changed, Fields f)
     if (f.amount.isEmpty())
         f.amount = QStringLiteral("0");
     double quantity = 0, price = 0;
-    if (OrderConvert::toNumber(f.quantity, &quantity) && OrderConvert::toNumber(f.price, &price))
+    if (TypedValue::toNumber(f.quantity, &quantity) && TypedValue::toNumber(f.price, &price))
         f.amount = amountText(quantity * price);
     return f;
 }

@@ -1,7 +1,7 @@
 #include "orderlineimport.h"
 #include "clock.h"
 #include "itemimport.h"
-#include "orderconvert.h"
+#include "typedvalue.h"
 #include "workbook.h"
 #include <vector>
 
@@ -10,7 +10,7 @@ namespace {
 enum class CellKind {
     Text,
     Number,
-    ReceiptDate, // today when empty or no date
+    ReceiptDate, // today when empty
 };
 
 struct SheetColumn {
@@ -18,6 +18,7 @@ struct SheetColumn {
     const char* param;
     CellKind kind;
     bool key = false; // the row is stored only when every key cell is filled
+    const char* caption = nullptr; // a number's, for a value out of range
 };
 
 // One kind of line as the workbook gives it: the statement, the sheet's
@@ -35,20 +36,21 @@ const LineLayout& layoutOf(LineKind kind)
     static const LineLayout income{
         "insert into h_ddsrmxb(djh,sgdh,drq,lb,khmc1,khdh1,srmc,sl,dj,je,bzsm,qbaddr,fwdrq )"
         " values(:djh,:sgdh,:drq,:lb,:khmc1,:khdh1,:srmc,:sl,:dj,:je,:bzsm,:qbaddr,:fwdrq) ",
-        {{0, ":srmc", K::Text, true}, {1, ":sl", K::Number}, {2, ":dj", K::Number}, {3, ":je", K::Number},
-         {4, ":bzsm", K::Text}},
+        {{0, ":srmc", K::Text, true}, {1, ":sl", K::Number, false, "数量"}, {2, ":dj", K::Number, false, "单价"},
+         {3, ":je", K::Number, false, "金额"}, {4, ":bzsm", K::Text}},
         {}};
     static const LineLayout receipt{
         "insert into h_ddskmxb(djh,sgdh,dddrq,skrq,khmc1,khdh1,xmmc,je,jsfs,bzsm,lb,qbaddr,ywy,fwdrq )"
         " values(:djh,:sgdh,:dddrq,:skrq,:khmc1,:khdh1,:xmmc,:je,:jsfs,:bzsm,:lb,:qbaddr,:ywy,:fwdrq ) ",
-        {{0, ":skrq", K::ReceiptDate}, {1, ":xmmc", K::Text, true}, {2, ":je", K::Number}, {3, ":jsfs", K::Text},
-         {4, ":bzsm", K::Text}},
+        {{0, ":skrq", K::ReceiptDate}, {1, ":xmmc", K::Text, true}, {2, ":je", K::Number, false, "金额"},
+         {3, ":jsfs", K::Text}, {4, ":bzsm", K::Text}},
         {}};
     static const LineLayout expense{
         "insert into h_ddzcmxb(djh,sgdh,dddrq,zcdrq,zcgsbh,zcgsmc,zcxmmc,sl,dj,je,bzsm,khmc1,khdh1,jsfs )"
         " values(:djh,:sgdh,:dddrq,:zcdrq,:zcgsbh,:zcgsmc,:zcxmmc,:sl,:dj,:je,:bzsm,:khmc1,:khdh1,:jsfs ) ",
         {{0, ":zcgsbh", K::Text, true}, {1, ":zcgsmc", K::Text, true}, {2, ":zcxmmc", K::Text, true},
-         {3, ":sl", K::Number}, {4, ":dj", K::Number}, {5, ":je", K::Number}, {6, ":bzsm", K::Text}},
+         {3, ":sl", K::Number, false, "数量"}, {4, ":dj", K::Number, false, "单价"},
+         {5, ":je", K::Number, false, "金额"}, {6, ":bzsm", K::Text}},
         {":jsfs"}};
     switch (kind) {
     case LineKind::Income: return income;
@@ -58,23 +60,24 @@ const LineLayout& layoutOf(LineKind kind)
     return expense;
 }
 
+// An empty cell is today; a text that is no date fails the import like a
+// typed one, rather than turning into today without a word.
 QDateTime receiptDate(const WorkbookCell& cell)
 {
-    QDateTime d = cell.toDateTime(); // a date cell; invalid for any other
-    if (!d.isValid()) {
-        try {
-            d = OrderConvert::dateTime(importText(cell));
-        } catch (const ConversionError&) {
-        }
-    }
-    return d.isValid() ? d : QDateTime(appClock().today(), QTime(0, 0));
+    const QDateTime d = cell.toDateTime(); // a date cell; invalid for any other
+    if (d.isValid())
+        return d;
+    const QString text = importText(cell);
+    if (text.isEmpty())
+        return QDateTime(appClock().today(), QTime(0, 0));
+    return TypedValue::dateTime(text);
 }
 
-QVariant cellValue(const WorkbookCell& cell, CellKind kind)
+QVariant cellValue(const WorkbookCell& cell, const SheetColumn& column)
 {
-    switch (kind) {
+    switch (column.kind) {
     case CellKind::Text: return importText(cell);
-    case CellKind::Number: return importAmount(cell);
+    case CellKind::Number: return importAmount(cell, QString::fromUtf8(column.caption));
     case CellKind::ReceiptDate: return receiptDate(cell);
     }
     return {};
@@ -114,8 +117,13 @@ int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader
             insert.bind(param, value);
         for (const char* param : layout.emptyTexts)
             insert.bind(QLatin1String(param), QStringLiteral(""));
-        for (const SheetColumn& c : layout.cells)
-            insert.bind(QLatin1String(c.param), cellValue(book.cell(r, c.column), c.kind));
+        try {
+            for (const SheetColumn& c : layout.cells)
+                insert.bind(QLatin1String(c.param), cellValue(book.cell(r, c.column), c));
+        } catch (const ConversionError& e) {
+            // The sheet's own row number, its header being row 1.
+            throw ConversionError(e.text(), QStringLiteral("导入失败，没有导入任何记录：第%1行，%2").arg(r + 1).arg(e.message()));
+        }
         insert.exec();
         ++stored;
     }

@@ -1,6 +1,6 @@
 #include "orderqueries.h"
 #include "grants.h"
-#include "orderconvert.h"
+#include "typedvalue.h"
 #include "settings.h"
 #include <QRegularExpression>
 
@@ -22,11 +22,11 @@ void appendDateRange(BoundSql& b, const QString& column, const QString& from, co
 {
     if (required || !from.isEmpty()) {
         b.sql += QStringLiteral(" and %1>= :rq0 ").arg(column);
-        b.params.emplace_back(QStringLiteral(":rq0"), OrderConvert::dateTime(from));
+        b.params.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(from));
     }
     if (required || !to.isEmpty()) {
         b.sql += QStringLiteral(" and %1< :rq1 ").arg(column);
-        b.params.emplace_back(QStringLiteral(":rq1"), OrderConvert::dateTime(to).date().addDays(1).startOfDay());
+        b.params.emplace_back(QStringLiteral(":rq1"), TypedValue::dateTime(to).date().addDays(1).startOfDay());
     }
 }
 

@@ -1,6 +1,6 @@
 #include "ordertotals.h"
 #include "amount.h"
-#include "orderconvert.h"
+#include "typedvalue.h"
 #include <cmath>
 
 namespace {
@@ -36,15 +36,15 @@ OrderTotalsResult applyOrderTotals(const OrderTotalsFields& fields, bool fillEmp
 
     [&] {
         double income = 0, song = 0, discount = 0, received = 0, total = 0;
-        if (!OrderConvert::toNumber(f.income, &income) || !OrderConvert::toNumber(f.songFee, &song)
-            || !OrderConvert::toNumber(f.discount, &discount))
+        if (!TypedValue::toNumber(f.income, &income) || !TypedValue::toNumber(f.songFee, &song)
+            || !TypedValue::toNumber(f.discount, &discount))
             return;
         QString totalText;
         if (!sumText((long double)income + song - discount, &totalText))
             return;
         f.orderTotal = totalText;
         // From the text just written, as a later run would read it.
-        if (!OrderConvert::toNumber(f.orderTotal, &total) || !OrderConvert::toNumber(f.received, &received))
+        if (!TypedValue::toNumber(f.orderTotal, &total) || !TypedValue::toNumber(f.received, &received))
             return;
         QString outstandingText;
         if (!sumText((long double)total - received, &outstandingText))

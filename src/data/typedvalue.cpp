@@ -1,0 +1,135 @@
+#include "typedvalue.h"
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Checks the grammar first: from_chars alone would take "1." or "nan" or
+// stop quietly before trailing garbage.
+bool wellFormed(const QByteArray& s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    if (i < n && s[i] == '-')
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && isDigit(s[i]))
+        ++i, ++digits;
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && isDigit(s[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        qsizetype expDigits = 0;
+        while (i < n && isDigit(s[i]))
+            ++i, ++expDigits;
+        if (expDigits == 0)
+            return false;
+    }
+    return i == n;
+}
+
+QString rangeMessage(const QString& caption, const QString& text)
+{
+    return QStringLiteral("%1 '%2' 超出范围（绝对值必须小于 1000 亿）").arg(caption, text);
+}
+
+// Reads 1 to maxDigits ASCII digits at i; false when there are none or more.
+bool digitsAt(const QString& s, qsizetype& i, int minDigits, int maxDigits, int* value)
+{
+    int n = 0, v = 0;
+    while (i < s.size() && s.at(i) >= QLatin1Char('0') && s.at(i) <= QLatin1Char('9')) {
+        if (++n > maxDigits)
+            return false;
+        v = v * 10 + (s.at(i).unicode() - '0');
+        ++i;
+    }
+    *value = v;
+    return n >= minDigits;
+}
+
+bool skip(const QString& s, qsizetype& i, char c)
+{
+    if (i >= s.size() || s.at(i) != QLatin1Char(c))
+        return false;
+    ++i;
+    return true;
+}
+
+} // namespace
+
+namespace TypedValue {
+
+bool toNumber(const QString& text, double* value)
+{
+    const QByteArray s = text.trimmed().toLatin1();
+    if (!wellFormed(s))
+        return false;
+    double d = 0;
+    // from_chars ignores the locale; "5." and ".5" need no special case.
+    const auto res = std::from_chars(s.constData(), s.constData() + s.size(), d);
+    if (res.ec != std::errc() || res.ptr != s.constData() + s.size() || !std::isfinite(d))
+        return false;
+    *value = d == 0 ? 0.0 : d; // "-0" is 0
+    return true;
+}
+
+double number(const QString& text, const QString& caption)
+{
+    double d = 0;
+    if (!toNumber(text, &d))
+        throw ConversionError(text, conversionError(text));
+    return number(d, caption, text);
+}
+
+double number(double value, const QString& caption, const QString& text)
+{
+    const double rounded = RoundDecimals(value, decimals);
+    if (!std::isfinite(rounded) || std::fabs(rounded) >= limit) {
+        const QString shown = text.isEmpty() ? amountText(value) : text;
+        throw ConversionError(shown, rangeMessage(caption, shown));
+    }
+    return rounded;
+}
+
+bool toDateTime(const QString& text, QDateTime* value)
+{
+    const QString s = text.trimmed();
+    qsizetype i = 0;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    if (!digitsAt(s, i, 4, 4, &y) || !skip(s, i, '-') || !digitsAt(s, i, 1, 2, &mo) || !skip(s, i, '-')
+        || !digitsAt(s, i, 1, 2, &d))
+        return false;
+    if (i < s.size()) {
+        if (!skip(s, i, ' ') || !digitsAt(s, i, 1, 2, &h) || !skip(s, i, ':') || !digitsAt(s, i, 2, 2, &mi))
+            return false;
+        if (i < s.size() && (!skip(s, i, ':') || !digitsAt(s, i, 2, 2, &sec)))
+            return false;
+        if (i != s.size())
+            return false;
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    *value = QDateTime(date, time);
+    return true;
+}
+
+QDateTime dateTime(const QString& text)
+{
+    QDateTime d;
+    if (!toDateTime(text, &d))
+        throw ConversionError(text, QStringLiteral("'%1' 不是有效的日期时间").arg(text));
+    return d;
+}
+
+} // namespace TypedValue

@@ -1,0 +1,39 @@
+#pragma once
+#include "amount.h"
+#include <QDateTime>
+#include <QString>
+
+// The one conversion of typed numbers and dates: what a user types into a
+// window and what a workbook holds as text. Every failure raises
+// ConversionError with the offending text, before anything is written.
+namespace TypedValue {
+
+// Money, prices and quantities are kept to 4 decimals (what PostgreSQL's
+// NUMERIC(19,4) keeps) and below 1e11 in size on both backends: every such
+// value has at most 15 significant digits, so it survives the editors'
+// number text and a double unchanged, and its ten-thousandths stay below
+// 1e15, where the statement sums them exactly in 64-bit integers (9,000 rows
+// at the limit before they could overflow).
+inline constexpr int decimals = 4;
+inline constexpr double limit = 1e11;
+
+// A number in the C locale: an optional "-", digits with at most one ".",
+// and an optional exponent ("1.5e+17": the general format writes one for very
+// large and very small values, so the program's own texts convert back).
+// Spaces around it are allowed; an empty text, "inf", "1,5" or "1.2.3" are
+// not. The grammar alone: no rounding, no range.
+bool toNumber(const QString& text, double* value);
+
+// A typed number the books store: rounded to 4 decimals and refused, naming
+// the field by its caption, when it is as large as the limit.
+double number(const QString& text, const QString& caption);
+// A number already converted (a workbook's number cell) rounded and checked
+// the same way; text is what the message quotes, the value's own when empty.
+double number(double value, const QString& caption, const QString& text = {});
+
+// A date "yyyy-M-d" with an optional time "H:mm" or "H:mm:ss"; midnight
+// without one. Month, day and hour take one or two digits.
+bool toDateTime(const QString& text, QDateTime* value);
+QDateTime dateTime(const QString& text);
+
+} // namespace TypedValue

@@ -1,0 +1,180 @@
+#include "cataloguedb.h"
+#include "dailyexpenses.h"
+#include "db.h"
+#include "orderdb.h"
+#include "orderqueries.h"
+#include "payments.h"
+#include "salaries.h"
+#include "schema.h"
+#include "testdb.h"
+#include <QTest>
+#include <cmath>
+
+// What one backend stores the other stores alike: typed texts with control
+// characters, and amounts at the edges of the books' range.
+
+namespace {
+
+const QDate kToday(2024, 5, 7);
+
+// "婚<NUL>庆<SOH>公司<tab>" as pasted from elsewhere: the NUL and SOH go, the tab stays.
+QString pasted(const QString& word)
+{
+    return word + QChar(0) + QStringLiteral("庆") + QChar(1) + QStringLiteral("公司\t");
+}
+QString kept(const QString& word)
+{
+    return word + QStringLiteral("庆公司\t");
+}
+
+QString stored(const QSqlDatabase& db, const QString& sql)
+{
+    return scalar(db, sql).toString();
+}
+
+QStringList column(const QSqlDatabase& db, const BoundSql& b, const QString& name)
+{
+    SqlQuery q(db, b.sql);
+    for (const auto& [param, value] : b.params)
+        q.bind(param, value);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << q.text(name);
+    return out;
+}
+
+void addPartnerG01(const QSqlDatabase& db)
+{
+    QVERIFY(addPartner(db, {QStringLiteral("G01"), {}, pasted(QStringLiteral("花")), {}, {}, pasted(QStringLiteral("备"))})
+                .saved());
+}
+
+} // namespace
+
+class TestStoredValues : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Every kind of write stores the text without its control characters,
+    // and a search typed with one finds what it would find without.
+    void controlCharactersInText_data() { addBackendRows(); }
+    void controlCharactersInText()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+
+        OrderHeader h;
+        h.djh = QStringLiteral("H2405070010001");
+        h.drq = QDateTime(kToday, QTime(0, 0));
+        h.fwdrq = h.drq;
+        h.khmc1 = pasted(QStringLiteral("张"));
+        h.bzsm = pasted(QStringLiteral("备"));
+        InsertOrderHeader(db, h);
+        QCOMPARE(ReadOrderHeader(db, h.djh)->khmc1, kept(QStringLiteral("张")));
+        QCOMPARE(ReadOrderHeader(db, h.djh)->bzsm, kept(QStringLiteral("备")));
+        QCOMPARE(column(db, OrderListQuery({QStringLiteral("张") + QChar(0), {}, {}, {}}), QStringLiteral("djh")),
+                 QStringList{h.djh});
+
+        IncomeLine line;
+        line.srmc = pasted(QStringLiteral("婚"));
+        line.je = 1;
+        WriteIncomeLine(db, LineWrite::New, h, line);
+        QCOMPARE(stored(db, QStringLiteral("select srmc from h_ddsrmxb")), kept(QStringLiteral("婚")));
+
+        addPartnerG01(db);
+        QCOMPARE(stored(db, QStringLiteral("select hzgsmc from h_hzgsmcb")), kept(QStringLiteral("花")));
+        QCOMPARE(column(db, catalogueSearch(Catalogue::Partners, QStringLiteral("花") + QChar(0) + QStringLiteral("庆")),
+                        QStringLiteral("gsbh")),
+                 QStringList{QStringLiteral("G01")});
+
+        const PaymentSave payment = SavePayment(
+            db, {pasted(QStringLiteral("付")), QStringLiteral("10"), {}, QStringLiteral("2024-05-07"), QStringLiteral("G01"), {}},
+            QStringLiteral("cw01"), QStringLiteral("01"), kToday);
+        QVERIFY2(payment.stored(), qPrintable(payment.refusal));
+        QCOMPARE(stored(db, QStringLiteral("select bzsm from dd_hkb")), kept(QStringLiteral("付")));
+        QCOMPARE(stored(db, QStringLiteral("select zymc from x_zyb")), kept(QStringLiteral("付")));
+
+        DailyExpense e;
+        e.drq = QDateTime(kToday, QTime(0, 0));
+        e.fymc = pasted(QStringLiteral("房"));
+        addDailyExpense(db, e, kToday, QStringLiteral("01"));
+        QCOMPARE(stored(db, QStringLiteral("select fymc from h_rczcb")), kept(QStringLiteral("房")));
+
+        Salary s;
+        s.xm = pasted(QStringLiteral("李"));
+        s.yf = 5;
+        addSalary(db, s);
+        QCOMPARE(stored(db, QStringLiteral("select xm from h_yggzb")), kept(QStringLiteral("李")));
+        const SalaryListQuery sq = salaryList(QStringLiteral("李") + QChar(0), {}, allMonths());
+        QCOMPARE(column(db, {sq.sql, sq.binds}, QStringLiteral("xm")), QStringList{kept(QStringLiteral("李"))});
+    }
+
+    // One range and one precision on both backends: 4 decimals kept, sizes
+    // from 1e11 refused with the field's caption before anything is stored.
+    void amountsThroughPaymentsAndExpenses_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<double>("expected"); // NaN: refused
+        const double refused = std::nan("");
+        for (const char* backend : {"sqlite", "postgres"}) {
+            const auto row = [&](const char* name, const char* amount, double expected) {
+                QTest::addRow("%s/%s", backend, name) << QString::fromLatin1(backend) << QString::fromLatin1(amount)
+                                                      << expected;
+            };
+            row("normal", "1500.25", 1500.25);
+            row("fifth decimal", "0.00001", 0.0);
+            row("four decimals kept", "0.0001", 0.0001);
+            row("rounded to four", "12.34567", 12.3457);
+            row("largest", "99999999999.9999", 99999999999.9999);
+            row("largest negative", "-99999999999.9999", -99999999999.9999);
+            row("1e15", "1e15", refused);
+            row("1e16", "1e16", refused);
+            row("-1e16", "-1e16", refused);
+            row("1e300", "1e300", refused);
+        }
+    }
+    void amountsThroughPaymentsAndExpenses()
+    {
+        OPEN_TEST_DB(t);
+        QFETCH(QString, amount);
+        QFETCH(double, expected);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        addPartnerG01(db);
+
+        const PaymentForm form{QStringLiteral("付款"), amount, {}, QStringLiteral("2024-05-07"), QStringLiteral("G01"), {}};
+        const DailyExpenseFields fields{QStringLiteral("2024-05-07"), {}, QStringLiteral("房租"), amount, {}, {}};
+        if (std::isnan(expected)) {
+            const QString tail = QStringLiteral(" '%1' 超出范围（绝对值必须小于 1000 亿）").arg(amount);
+            try {
+                SavePayment(db, form, QStringLiteral("cw01"), QStringLiteral("01"), kToday);
+                QFAIL("payment stored");
+            } catch (const ConversionError& e) {
+                QCOMPARE(e.message(), QStringLiteral("付款金额") + tail);
+            }
+            try {
+                dailyExpenseFromFields(fields);
+                QFAIL("expense converted");
+            } catch (const ConversionError& e) {
+                QCOMPARE(e.message(), QStringLiteral("金额") + tail);
+            }
+            QCOMPARE(scalar(db, QStringLiteral("select count(*) from dd_hkb")).toInt(), 0);
+            return;
+        }
+        QVERIFY(SavePayment(db, form, QStringLiteral("cw01"), QStringLiteral("01"), kToday).stored());
+        addDailyExpense(db, dailyExpenseFromFields(fields), kToday, QStringLiteral("01"));
+        // Read back exactly: the stored decimal text, not a double the driver rounded.
+        const auto storedText = [&](const QString& sql) {
+            return QString::number(Db::toNumber(scalar(db, sql)), 'f', 4);
+        };
+        const QString want = QString::number(expected, 'f', 4);
+        QCOMPARE(storedText(QStringLiteral("select hkje from dd_hkb")), want);
+        QCOMPARE(storedText(QStringLiteral("select je from h_rczcb")), want);
+        QCOMPARE(Db::toNumber(scalar(db, QStringLiteral("select hkje from dd_hkb"))), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoredValues)
+#include "tst_storedvalues.moc"
