@@ -289,9 +289,24 @@ private Q_SLOTS:
         QVERIFY(t.db().rollback());
     }
 
-    // A receipt date text that is no date, or a number out of the books'
-    // range, fails the import with the row and the conversion's message
-    // instead of storing today or a value one backend would refuse.
+    // A receipt date text that is no date is today, as an empty one.
+    void receiptDateThatIsNoDateIsToday_data() { addBackendRows(); }
+    void receiptDateThatIsNoDateIsToday()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        QCOMPARE(importOrderLineRows(t.db(), LineKind::Receipt, order(), Workbook(path(QStringLiteral("baddate.xls")))), 2);
+        SqlQuery q(t.db(), QStringLiteral("select skrq from h_ddskmxb order by iid"));
+        q.exec();
+        QStringList dates;
+        while (q.next())
+            dates << Db::toDateTime(q.value(QStringLiteral("skrq"))).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        QCOMPARE(dates, (QStringList{"2024-05-07 00:00", "2024-08-08 00:00"}));
+    }
+
+    // A number out of the books' range fails the import with the row and
+    // the conversion's message instead of storing a value one backend would
+    // refuse.
     void unconvertibleCellStoresNothing_data()
     {
         QTest::addColumn<QString>("backend");
@@ -299,9 +314,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
         for (const char* backend : {"sqlite", "postgres"}) {
-            QTest::addRow("%s receipt date", backend)
-                << backend << int(LineKind::Receipt) << "baddate.xls"
-                << QStringLiteral("导入失败，没有导入任何记录：第3行，'2024-13-01' 不是有效的日期时间");
             QTest::addRow("%s price out of range", backend)
                 << backend << int(LineKind::Expense) << "toolarge.xls"
                 << QStringLiteral("导入失败，没有导入任何记录：第3行，单价 '1e+16' 超出范围（绝对值必须小于 1000 亿）");

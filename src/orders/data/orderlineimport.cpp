@@ -60,17 +60,14 @@ const LineLayout& layoutOf(LineKind kind)
     return expense;
 }
 
-// An empty cell is today; a text that is no date fails the import like a
-// typed one, rather than turning into today without a word.
+// A date cell or a date text; an empty cell, or a text that is no date,
+// is today: a receipt row is never refused for its date.
 QDateTime receiptDate(const WorkbookCell& cell)
 {
-    const QDateTime d = cell.toDateTime(); // a date cell; invalid for any other
-    if (d.isValid())
+    QDateTime d = cell.toDateTime(); // a date cell; invalid for any other
+    if (d.isValid() || TypedValue::toDateTime(importText(cell), &d))
         return d;
-    const QString text = importText(cell);
-    if (text.isEmpty())
-        return QDateTime(appClock().today(), QTime(0, 0));
-    return TypedValue::dateTime(text);
+    return QDateTime(appClock().today(), QTime(0, 0));
 }
 
 QVariant cellValue(const WorkbookCell& cell, const SheetColumn& column)
