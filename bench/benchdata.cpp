@@ -1,6 +1,6 @@
 #include "benchdata.h"
-#include "db.h"
-#include "schema.h"
+#include "data/db.h"
+#include "data/schema.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>

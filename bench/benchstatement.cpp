@@ -1,7 +1,7 @@
 #include "benchstatement.h"
-#include "db.h"
-#include "schema.h"
-#include "statementreader.h"
+#include "data/db.h"
+#include "data/schema.h"
+#include "finance/data/statementreader.h"
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>

@@ -6,8 +6,9 @@
 #
 # Fails when a library links a library of its own layer or one above it,
 # when a widget-free library reaches Qt Widgets, when a library of src/ has
-# no layer here, or when a source file includes a header of a library its
-# own library does not sit on (by link line, directly or further down).
+# no layer here, when a source file includes a header of a library its own
+# library does not sit on (by link line, directly or further down), or names
+# a header of src/ by its bare file name instead of its path below src/.
 set -euo pipefail
 
 src_root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -102,6 +103,8 @@ BEGIN {
             inc = text; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
             # The header it names: beside the file, or a path that ends so in some library.
             found = 0; allowed = 0; whose = ""
+            if (inc !~ /\// && ((dir "/" inc) in owner))
+                fail("src/" file ":" lineNo ": includes \"" inc "\" by bare name; name it by its path below src/ (\"" dir "/" inc "\")")
             rel = dir "/" inc
             while (rel ~ /[^\/]+\/\.\.\//) sub(/[^\/]+\/\.\.\//, "", rel)
             if (rel in owner) { found = 1; allowed = reach(mine, owner[rel]); whose = owner[rel] }

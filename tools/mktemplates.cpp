@@ -1,5 +1,5 @@
 // Writes the import template workbooks that ship in the program's folder.
-#include "xlswriter.h"
+#include "platform/base/xlswriter.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "application.h"
-#include "datamodule.h"
-#include "mainwindow.h"
-#include "programmenu.h"
-#include "settings.h"
-#include "uiservices.h"
+#include "platform/application.h"
+#include "data/datamodule.h"
+#include "shell/mainwindow.h"
+#include "wiring/programmenu.h"
+#include "data/settings.h"
+#include "platform/uiservices.h"
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -26,14 +26,14 @@ int main(int argc, char* argv[])
         settings.setSaveFailedHandler([](const QString& message) { ui().error(message); });
         setGlobal(&settings);
         // The plain and stop boxes carry the title. No display name: Qt would append it to every caption.
-        setAppTitle(TFormmain::title());
+        setAppTitle(TFormMain::title());
         if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
             QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
 
         // The data module connects nothing until the main window asks it to.
         Tdbhouse data(settings);
         setDbhouse(&data);
-        TFormmain mainForm(settings, data, programMenu());
+        TFormMain mainForm(settings, data, programMenu());
         installProgramReminder(mainForm);
         mainForm.showMaximized();
         rc = app.exec();

@@ -1,10 +1,10 @@
-#include "cataloguedialogs.h"
-#include "datamodule.h"
-#include "docnumbers.h"
-#include "clock.h"
-#include "formkit.h"
-#include "guarded.h"
-#include "uiservices.h"
+#include "catalogues/cataloguedialogs.h"
+#include "data/datamodule.h"
+#include "data/docnumbers.h"
+#include "platform/base/clock.h"
+#include "platform/formkit.h"
+#include "shell/guarded.h"
+#include "platform/uiservices.h"
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #pragma once
-#include "cataloguedb.h"
+#include "catalogues/data/cataloguedb.h"
 #include <QWidget>
 
 class ListGrid;

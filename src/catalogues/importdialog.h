@@ -1,6 +1,6 @@
 #pragma once
-#include "cataloguedb.h"
-#include "itemimport.h"
+#include "catalogues/data/cataloguedb.h"
+#include "catalogues/data/itemimport.h"
 #include <QDialog>
 
 class QLabel;

@@ -1,9 +1,9 @@
-#include "leaddayswindow.h"
-#include "formkit.h"
-#include "mainwindow.h"
-#include "settings.h"
-#include "numerickeyfilter.h"
-#include "uiservices.h"
+#include "catalogues/leaddayswindow.h"
+#include "platform/formkit.h"
+#include "shell/mainwindow.h"
+#include "data/settings.h"
+#include "platform/numerickeyfilter.h"
+#include "platform/uiservices.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +18,7 @@ bool isWholeNumber(const QString& text)
     return ok;
 }
 
-TFormtqts::TFormtqts(QWidget* parent) : QWidget(parent)
+TFormLeadDays::TFormLeadDays(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TFormtqts"));
     setWindowTitle(QStringLiteral("服务时间提前天数设置"));
@@ -35,17 +35,17 @@ TFormtqts::TFormtqts(QWidget* parent) : QWidget(parent)
     auto* root = new QVBoxLayout(this);
     root->addWidget(box);
     root->addStretch();
-    connect(saveButton, &QPushButton::clicked, this, &TFormtqts::saveClick);
+    connect(saveButton, &QPushButton::clicked, this, &TFormLeadDays::saveClick);
     connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
 }
 
-void TFormtqts::showEvent(QShowEvent* e)
+void TFormLeadDays::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     daysEdit->setText(Global().value(QStringLiteral("ss_tqts")));
 }
 
-void TFormtqts::saveClick()
+void TFormLeadDays::saveClick()
 {
     if (daysEdit->text().isEmpty())
         daysEdit->setText(QStringLiteral("3"));

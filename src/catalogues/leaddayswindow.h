@@ -5,10 +5,10 @@ class QLineEdit;
 class QPushButton;
 
 // How many days ahead the due-order reminder looks.
-class TFormtqts : public QWidget {
+class TFormLeadDays : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormtqts(QWidget* parent = nullptr);
+    explicit TFormLeadDays(QWidget* parent = nullptr);
     QLineEdit* daysEdit = nullptr;      // Edit1
     QPushButton* saveButton = nullptr;  // BitBtn1 保存
     QPushButton* backButton = nullptr;  // BitBtn2 返回

@@ -1,8 +1,8 @@
-#include "datefield.h"
-#include "dateformat.h"
-#include "formkit.h"
-#include "pickdate.h"
-#include "uiservices.h"
+#include "common/datefield.h"
+#include "platform/base/dateformat.h"
+#include "platform/formkit.h"
+#include "common/pickdate.h"
+#include "platform/uiservices.h"
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -48,8 +48,8 @@ bool DateField::pick()
     } done{this};
     m_picking = true;
 
-    auto picker = std::make_unique<TBrDateForm>(m_edit->window());
-    if (ui().runModal(picker.get()) != TBrDateForm::Chosen)
+    auto picker = std::make_unique<TFormDatePicker>(m_edit->window());
+    if (ui().runModal(picker.get()) != TFormDatePicker::Chosen)
         return false;
     m_edit->setText(DateFormat::text(picker->GetDate()));
     if (m_next)

@@ -1,7 +1,7 @@
-#include "exportwriters.h"
-#include "filesaver.h"
-#include "listgrid.h"
-#include "xlswriter.h"
+#include "common/exportwriters.h"
+#include "platform/base/filesaver.h"
+#include "platform/listgrid.h"
+#include "platform/base/xlswriter.h"
 #include <QStringEncoder>
 #include <QTableView>
 #include <algorithm>

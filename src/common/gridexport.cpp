@@ -1,10 +1,10 @@
-#include "gridexport.h"
-#include "exportwriters.h"
-#include "formkit.h"
-#include "listgrid.h"
-#include "mainwindow.h"
-#include "uiservices.h"
-#include "xlswriter.h"
+#include "common/gridexport.h"
+#include "common/exportwriters.h"
+#include "platform/formkit.h"
+#include "platform/listgrid.h"
+#include "shell/mainwindow.h"
+#include "platform/uiservices.h"
+#include "platform/base/xlswriter.h"
 #include <QApplication>
 #include <QFileInfo>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "gridload.h"
-#include "db.h"
-#include "guarded.h"
-#include "uiservices.h"
+#include "common/gridload.h"
+#include "data/db.h"
+#include "shell/guarded.h"
+#include "platform/uiservices.h"
 #include <QSqlRecord>
 
 namespace {

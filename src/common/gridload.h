@@ -1,5 +1,5 @@
 #pragma once
-#include "listgrid.h"
+#include "platform/listgrid.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>

@@ -1,7 +1,7 @@
-#include "pickdate.h"
-#include "clock.h"
-#include "dateformat.h"
-#include "uiservices.h"
+#include "common/pickdate.h"
+#include "platform/base/clock.h"
+#include "platform/base/dateformat.h"
+#include "platform/uiservices.h"
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,7 +31,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text = {})
 }
 } // namespace
 
-TBrDateForm::TBrDateForm(QWidget* parent)
+TFormDatePicker::TFormDatePicker(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("BrDateForm"));
@@ -94,21 +94,21 @@ TBrDateForm::TBrDateForm(QWidget* parent)
     connect(cancelBtn, &QPushButton::clicked, this, [this] { done(Closed); });
     // Enter on the calendar and a double-click on a day both arrive here.
     connect(Calendar, &QCalendarWidget::activated, OKBtn, &QPushButton::click);
-    connect(Calendar, &QCalendarWidget::selectionChanged, this, &TBrDateForm::showDateLabels);
+    connect(Calendar, &QCalendarWidget::selectionChanged, this, &TFormDatePicker::showDateLabels);
     showDateLabels();
 }
 
-QDate TBrDateForm::GetDate() const
+QDate TFormDatePicker::GetDate() const
 {
     return Calendar->selectedDate();
 }
 
-QDate TBrDateForm::stepMonths(const QDate& d, int months)
+QDate TFormDatePicker::stepMonths(const QDate& d, int months)
 {
     return d.addMonths(months); // clips to the last day of a shorter month
 }
 
-std::optional<QDate> TBrDateForm::stepYears(const QDate& d, int years)
+std::optional<QDate> TFormDatePicker::stepYears(const QDate& d, int years)
 {
     const QDate out(d.year() + years, d.month(), d.day());
     if (!out.isValid())
@@ -116,13 +116,13 @@ std::optional<QDate> TBrDateForm::stepYears(const QDate& d, int years)
     return out;
 }
 
-void TBrDateForm::reject()
+void TFormDatePicker::reject()
 {
     // Escape and the window's own close count as "关闭".
     done(Closed);
 }
 
-void TBrDateForm::showEvent(QShowEvent* e)
+void TFormDatePicker::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (QScreen* s = screen())
@@ -131,7 +131,7 @@ void TBrDateForm::showEvent(QShowEvent* e)
     Calendar->setFocus();
 }
 
-void TBrDateForm::keyPressEvent(QKeyEvent* e)
+void TFormDatePicker::keyPressEvent(QKeyEvent* e)
 {
     // Enter that no control took (the calendar and the buttons take theirs)
     // only moves the focus to OK.
@@ -143,12 +143,12 @@ void TBrDateForm::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
-void TBrDateForm::stepMonth(int months)
+void TFormDatePicker::stepMonth(int months)
 {
     Calendar->setSelectedDate(stepMonths(GetDate(), months));
 }
 
-void TBrDateForm::stepYear(int years)
+void TFormDatePicker::stepYear(int years)
 {
     const QDate from = GetDate();
     const std::optional<QDate> to = stepYears(from, years);
@@ -162,7 +162,7 @@ void TBrDateForm::stepYear(int years)
     Calendar->setSelectedDate(*to);
 }
 
-void TBrDateForm::showDateLabels()
+void TFormDatePicker::showDateLabels()
 {
     const QDate d = GetDate();
     nf->setText(QString::number(d.year()));

@@ -11,12 +11,12 @@ class QToolButton;
 // The modal date picker behind every ">>>" date button. Opens on today;
 // result 1 when a date was chosen (OK, Enter, a double-click on a day),
 // 2 when closed without one ("关闭", Escape, closing the window).
-class TBrDateForm : public QDialog {
+class TFormDatePicker : public QDialog {
     Q_OBJECT
 public:
     enum Result { Chosen = 1, Closed = 2 };
 
-    explicit TBrDateForm(QWidget* parent = nullptr);
+    explicit TFormDatePicker(QWidget* parent = nullptr);
 
     // The calendar's date; read after the modal run returned Chosen.
     QDate GetDate() const;

@@ -1,7 +1,7 @@
-#include "printgrid.h"
-#include "exportwriters.h"
-#include "listgrid.h"
-#include "uiservices.h"
+#include "common/printgrid.h"
+#include "common/exportwriters.h"
+#include "platform/listgrid.h"
+#include "platform/uiservices.h"
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>

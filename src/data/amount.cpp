@@ -1,4 +1,4 @@
-#include "amount.h"
+#include "data/amount.h"
 #include <charconv>
 #include <cmath>
 #include <string>

@@ -1,7 +1,7 @@
-#include "datamodule.h"
-#include "db.h"
-#include "settings.h"
-#include "schema.h"
+#include "data/datamodule.h"
+#include "data/db.h"
+#include "data/settings.h"
+#include "data/schema.h"
 #include <QDir>
 
 namespace {

@@ -1,5 +1,5 @@
-#include "db.h"
-#include "valueconv.h"
+#include "data/db.h"
+#include "platform/base/valueconv.h"
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>

@@ -1,6 +1,6 @@
-#include "docnumbers.h"
-#include "db.h"
-#include "writelock.h"
+#include "data/docnumbers.h"
+#include "data/db.h"
+#include "data/writelock.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "grants.h"
-#include "db.h"
+#include "data/grants.h"
+#include "data/db.h"
 
 namespace Grants {
 

@@ -1,5 +1,5 @@
-#include "initialise.h"
-#include "db.h"
+#include "data/initialise.h"
+#include "data/db.h"
 
 namespace Initialise {
 

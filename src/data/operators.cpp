@@ -1,7 +1,7 @@
-#include "operators.h"
-#include "db.h"
-#include "grants.h"
-#include "passwords.h"
+#include "data/operators.h"
+#include "data/db.h"
+#include "data/grants.h"
+#include "data/passwords.h"
 
 namespace Operators {
 

@@ -1,4 +1,4 @@
-#include "passwords.h"
+#include "data/passwords.h"
 #include <sodium.h>
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
-#include "schema.h"
-#include "db.h"
-#include "passwords.h"
-#include "writelock.h"
+#include "data/schema.h"
+#include "data/db.h"
+#include "data/passwords.h"
+#include "data/writelock.h"
 #include <QRegularExpression>
 #include <QStringList>
 #include <map>

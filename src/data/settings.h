@@ -1,5 +1,5 @@
 #pragma once
-#include "inifile.h"
+#include "platform/base/inifile.h"
 #include <QString>
 #include <QStringList>
 #include <functional>

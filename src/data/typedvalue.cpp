@@ -1,4 +1,4 @@
-#include "typedvalue.h"
+#include "data/typedvalue.h"
 #include <charconv>
 #include <cmath>
 

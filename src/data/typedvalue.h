@@ -1,5 +1,5 @@
 #pragma once
-#include "amount.h"
+#include "data/amount.h"
 #include <QDateTime>
 #include <QString>
 

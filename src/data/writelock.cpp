@@ -1,5 +1,5 @@
-#include "writelock.h"
-#include "db.h"
+#include "data/writelock.h"
+#include "data/db.h"
 #include <QSqlError>
 #include <QSqlQuery>
 

@@ -1,12 +1,12 @@
-#include "dailyexpensedialog.h"
-#include "clock.h"
-#include "datamodule.h"
-#include "dateformat.h"
-#include "datefield.h"
-#include "docnumbers.h"
-#include "formkit.h"
-#include "guarded.h"
-#include "uiservices.h"
+#include "finance/dailyexpensedialog.h"
+#include "platform/base/clock.h"
+#include "data/datamodule.h"
+#include "platform/base/dateformat.h"
+#include "common/datefield.h"
+#include "data/docnumbers.h"
+#include "platform/formkit.h"
+#include "shell/guarded.h"
+#include "platform/uiservices.h"
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -32,10 +32,10 @@ QComboBox* nameCombo(QWidget* owner, const char* objectName)
     return box;
 }
 
-TFormxzrczc::TFormxzrczc(const QSqlDatabase& db, QWidget* parent) : TFormxzrczc(db, 0, parent) {}
+TFormDailyExpenseDialog::TFormDailyExpenseDialog(const QSqlDatabase& db, QWidget* parent) : TFormDailyExpenseDialog(db, 0, parent) {}
 
-TFormxzrczc::TFormxzrczc(const QSqlDatabase& db, const DailyExpense& expense, QWidget* parent)
-    : TFormxzrczc(db, expense.iid, parent)
+TFormDailyExpenseDialog::TFormDailyExpenseDialog(const QSqlDatabase& db, const DailyExpense& expense, QWidget* parent)
+    : TFormDailyExpenseDialog(db, expense.iid, parent)
 {
     const DailyExpenseFields f = dailyExpenseFields(expense);
     dateEdit->setText(f.date);
@@ -46,7 +46,7 @@ TFormxzrczc::TFormxzrczc(const QSqlDatabase& db, const DailyExpense& expense, QW
     methodBox->setEditText(f.method);
 }
 
-TFormxzrczc::TFormxzrczc(const QSqlDatabase& db, qint64 iid, QWidget* parent)
+TFormDailyExpenseDialog::TFormDailyExpenseDialog(const QSqlDatabase& db, qint64 iid, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_db(db), m_iid(iid)
 {
     setObjectName(QStringLiteral("TFormxzrczc"));
@@ -77,7 +77,7 @@ TFormxzrczc::TFormxzrczc(const QSqlDatabase& db, qint64 iid, QWidget* parent)
     ini();
 }
 
-void TFormxzrczc::ini()
+void TFormDailyExpenseDialog::ini()
 {
     dateEdit->setText(DateFormat::text(appClock().today()));
     // Shown only: the number is drawn again when the expense is stored.
@@ -88,14 +88,14 @@ void TFormxzrczc::ini()
     offerNames(methodBox, settlementMethods(m_db));
 }
 
-DailyExpense TFormxzrczc::record() const
+DailyExpense TFormDailyExpenseDialog::record() const
 {
     return dailyExpenseFromFields({dateEdit->text(), numberEdit->text(), nameBox->currentText(), amountEdit->text(),
                                    methodBox->currentText(), remarkEdit->text()},
                                   m_iid);
 }
 
-void TFormxzrczc::save()
+void TFormDailyExpenseDialog::save()
 {
     if (dateEdit->text().isEmpty()) {
         ui().message(QStringLiteral("日期不能为空！"));

@@ -1,5 +1,5 @@
 #pragma once
-#include "dailyexpenses.h"
+#include "finance/data/dailyexpenses.h"
 #include <QDialog>
 #include <QSqlDatabase>
 
@@ -18,13 +18,13 @@ QComboBox* nameCombo(QWidget* owner, const char* objectName);
 // expense under a number drawn as it is stored, announces it with stored()
 // and stays open reset for the next one. Opened on a stored expense, it
 // writes that row (same iid, same number) and closes.
-class TFormxzrczc : public QDialog {
+class TFormDailyExpenseDialog : public QDialog {
     Q_OBJECT
 public:
     // The add dialog, reset. Throws DbError (the number, the choices).
-    explicit TFormxzrczc(const QSqlDatabase& db, QWidget* parent = nullptr);
+    explicit TFormDailyExpenseDialog(const QSqlDatabase& db, QWidget* parent = nullptr);
     // The modify dialog of a stored expense. Throws DbError.
-    TFormxzrczc(const QSqlDatabase& db, const DailyExpense& expense, QWidget* parent = nullptr);
+    TFormDailyExpenseDialog(const QSqlDatabase& db, const DailyExpense& expense, QWidget* parent = nullptr);
 
     bool modifying() const { return m_iid != 0; }
     // The fields as an expense under the modified row's iid (0 when adding);
@@ -49,7 +49,7 @@ Q_SIGNALS:
     void stored(qint64 iid);
 
 private:
-    TFormxzrczc(const QSqlDatabase& db, qint64 iid, QWidget* parent);
+    TFormDailyExpenseDialog(const QSqlDatabase& db, qint64 iid, QWidget* parent);
     void save();
 
     QSqlDatabase m_db;

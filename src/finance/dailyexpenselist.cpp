@@ -1,14 +1,14 @@
-#include "dailyexpenselist.h"
-#include "clock.h"
-#include "dailyexpensedialog.h"
-#include "dailyexpenses.h"
-#include "datamodule.h"
-#include "dateformat.h"
-#include "datefield.h"
-#include "formkit.h"
-#include "guarded.h"
-#include "printgrid.h"
-#include "uiservices.h"
+#include "finance/dailyexpenselist.h"
+#include "platform/base/clock.h"
+#include "finance/dailyexpensedialog.h"
+#include "finance/data/dailyexpenses.h"
+#include "data/datamodule.h"
+#include "platform/base/dateformat.h"
+#include "common/datefield.h"
+#include "platform/formkit.h"
+#include "shell/guarded.h"
+#include "common/printgrid.h"
+#include "platform/uiservices.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +45,7 @@ void addDateFilter(QHBoxLayout* row, QWidget* owner, const QString& label, QLine
 
 } // namespace
 
-TFormrczcgl::TFormrczcgl(QWidget* parent)
+TFormDailyExpenseList::TFormDailyExpenseList(QWidget* parent)
     : FinanceListWindow(QStringLiteral("TFormrczcgl"), QStringLiteral("日常其它收支管理"), gridSpec(), parent)
 {
     QWidget* group = filterRow->parentWidget();
@@ -67,7 +67,7 @@ TFormrczcgl::TFormrczcgl(QWidget* parent)
             [this] { PrintGrid(*grid(), this, QStringLiteral("日常收支报表"), QStringLiteral("s")); });
 }
 
-void TFormrczcgl::prepareFilters()
+void TFormDailyExpenseList::prepareFilters()
 {
     const QDate today = appClock().today();
     fromEdit->setText(DateFormat::text(today.addDays(-90)));
@@ -76,18 +76,18 @@ void TFormrczcgl::prepareFilters()
     nameFilter->setCurrentIndex(0);
 }
 
-FinanceListWindow::Statement TFormrczcgl::filtered() const
+FinanceListWindow::Statement TFormDailyExpenseList::filtered() const
 {
     const ExpenseListQuery q = dailyExpenseList({fromEdit->text(), toEdit->text(), nameFilter->currentText()});
     return {q.sql, q.binds};
 }
 
-void TFormrczcgl::addRows()
+void TFormDailyExpenseList::addRows()
 {
     guarded([this] {
-        TFormxzrczc d(dbhouse().business(), this);
+        TFormDailyExpenseDialog d(dbhouse().business(), this);
         // Each stored expense shows in the list behind the open dialog.
-        connect(&d, &TFormxzrczc::stored, this, [this] {
+        connect(&d, &TFormDailyExpenseDialog::stored, this, [this] {
             guarded([this] {
                 refresh();
                 if (!grid()->isEmpty())
@@ -98,11 +98,11 @@ void TFormrczcgl::addRows()
     });
 }
 
-void TFormrczcgl::modifyCurrent()
+void TFormDailyExpenseList::modifyCurrent()
 {
     const DailyExpense expense = dailyExpenseFromRow([this](const QString& field) { return grid()->currentValue(field); });
     guarded([&] {
-        TFormxzrczc d(dbhouse().business(), expense, this);
+        TFormDailyExpenseDialog d(dbhouse().business(), expense, this);
         ui().runModal(&d);
     });
     // Whatever the dialog did, the list is read again and stands on the row.
@@ -112,7 +112,7 @@ void TFormrczcgl::modifyCurrent()
     });
 }
 
-void TFormrczcgl::deleteRow(qint64 iid)
+void TFormDailyExpenseList::deleteRow(qint64 iid)
 {
     deleteDailyExpense(dbhouse().business(), iid);
 }

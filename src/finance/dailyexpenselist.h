@@ -1,5 +1,5 @@
 #pragma once
-#include "financelistwindow.h"
+#include "finance/financelistwindow.h"
 
 class QComboBox;
 class QLineEdit;
@@ -7,10 +7,10 @@ class QPushButton;
 
 // The daily other expenses "日常其它收支管理": the expenses of a date range
 // with their sum; adds, changes, deletes, exports and prints them.
-class TFormrczcgl : public FinanceListWindow {
+class TFormDailyExpenseList : public FinanceListWindow {
     Q_OBJECT
 public:
-    explicit TFormrczcgl(QWidget* parent = nullptr);
+    explicit TFormDailyExpenseList(QWidget* parent = nullptr);
 
     QLineEdit* fromEdit = nullptr;        // Edit2 日期从
     QPushButton* fromButton = nullptr;    // BitBtn7 >>>

@@ -1,9 +1,9 @@
-#include "financelistwindow.h"
-#include "datamodule.h"
-#include "formkit.h"
-#include "gridexport.h"
-#include "guarded.h"
-#include "uiservices.h"
+#include "finance/financelistwindow.h"
+#include "data/datamodule.h"
+#include "platform/formkit.h"
+#include "common/gridexport.h"
+#include "shell/guarded.h"
+#include "platform/uiservices.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
-#include "gridload.h"
-#include "listgrid.h"
+#include "common/gridload.h"
+#include "platform/listgrid.h"
 #include <QWidget>
 #include <functional>
 

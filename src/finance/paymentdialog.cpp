@@ -1,13 +1,13 @@
-#include "paymentdialog.h"
-#include "clock.h"
-#include "datamodule.h"
-#include "dateformat.h"
-#include "datefield.h"
-#include "docnumbers.h"
-#include "formkit.h"
-#include "guarded.h"
-#include "pickdialog.h"
-#include "uiservices.h"
+#include "finance/paymentdialog.h"
+#include "platform/base/clock.h"
+#include "data/datamodule.h"
+#include "platform/base/dateformat.h"
+#include "common/datefield.h"
+#include "data/docnumbers.h"
+#include "platform/formkit.h"
+#include "shell/guarded.h"
+#include "orders/pickdialog.h"
+#include "platform/uiservices.h"
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -38,7 +38,7 @@ QHBoxLayout* withButton(QLineEdit* edit, QPushButton* button)
 
 // The payment dialog ------------------------------------------------------------
 
-TFormxzzc_fk::TFormxzzc_fk(const QSqlDatabase& db, QWidget* parent) : QDialog(parent, kNoBorderIcons), m_db(db)
+TFormPaymentDialog::TFormPaymentDialog(const QSqlDatabase& db, QWidget* parent) : QDialog(parent, kNoBorderIcons), m_db(db)
 {
     setObjectName(QStringLiteral("TFormxzzc_fk"));
     setWindowTitle(QStringLiteral("新增付款金额"));
@@ -85,7 +85,7 @@ TFormxzzc_fk::TFormxzzc_fk(const QSqlDatabase& db, QWidget* parent) : QDialog(pa
     connect(partnerButton, &QPushButton::clicked, this, [this] { guarded([this] { pickPartner(); }); });
 }
 
-void TFormxzzc_fk::ini()
+void TFormPaymentDialog::ini()
 {
     numberEdit->setText(NewPaymentNo(m_db, appClock().today(), programValues().OperatorId));
     remarkEdit->clear();
@@ -99,13 +99,13 @@ void TFormxzzc_fk::ini()
     methodBox->setEditText(DefaultPaymentMethod());
 }
 
-PaymentForm TFormxzzc_fk::form() const
+PaymentForm TFormPaymentDialog::form() const
 {
     return {remarkEdit->text(), amountEdit->text(), methodBox->currentText(),
             dateEdit->text(),   partnerNoEdit->text(), partnerNameEdit->text()};
 }
 
-void TFormxzzc_fk::save()
+void TFormPaymentDialog::save()
 {
     const PaymentSave s = SavePayment(m_db, form(), programValues().OperatorCode, programValues().OperatorId,
                                       appClock().today());
@@ -118,7 +118,7 @@ void TFormxzzc_fk::save()
     ui().message(QStringLiteral("数据保存成功！"));
 }
 
-void TFormxzzc_fk::pickPhrase()
+void TFormPaymentDialog::pickPhrase()
 {
     const QString typed = remarkEdit->text();
     std::vector<Phrase> rows = PhrasesContaining(m_db, typed);
@@ -128,12 +128,12 @@ void TFormxzzc_fk::pickPhrase()
         remarkEdit->setText(rows.front().zymc);
         return;
     }
-    TFormdczyxx dialog(m_db, std::move(rows), [db = m_db, typed] { return PhrasesContaining(db, typed); }, this);
+    TFormPhrasePick dialog(m_db, std::move(rows), [db = m_db, typed] { return PhrasesContaining(db, typed); }, this);
     if (ui().runModal(&dialog) == QDialog::Accepted)
         remarkEdit->setText(dialog.chosen());
 }
 
-void TFormxzzc_fk::pickPartner()
+void TFormPaymentDialog::pickPartner()
 {
     pickInto(this, m_db, Picks::partner(), partnerNoEdit->text(),
              {{QStringLiteral("gsbh"), partnerNoEdit}, {QStringLiteral("hzgsmc"), partnerNameEdit}});
@@ -141,7 +141,7 @@ void TFormxzzc_fk::pickPartner()
 
 // The remark-phrase pick -----------------------------------------------------
 
-TFormdczyxx::TFormdczyxx(const QSqlDatabase& db, std::vector<Phrase> rows, Query query, QWidget* parent)
+TFormPhrasePick::TFormPhrasePick(const QSqlDatabase& db, std::vector<Phrase> rows, Query query, QWidget* parent)
     : QDialog(parent, kNoBorderIcons), m_db(db), m_rows(std::move(rows)), m_query(std::move(query))
 {
     setObjectName(QStringLiteral("TFormdczyxx"));
@@ -182,24 +182,24 @@ TFormdczyxx::TFormdczyxx(const QSqlDatabase& db, std::vector<Phrase> rows, Query
     connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(searchButton, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { guarded([this] { deleteCurrent(); }); });
-    connect(grid, &QTableView::doubleClicked, this, &TFormdczyxx::chooseIfAny);
+    connect(grid, &QTableView::doubleClicked, this, &TFormPhrasePick::chooseIfAny);
     showRows();
 }
 
-QString TFormdczyxx::chosen() const
+QString TFormPhrasePick::chosen() const
 {
     const int r = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
     return r >= 0 && r < int(m_rows.size()) ? m_rows[size_t(r)].zymc : QString();
 }
 
-void TFormdczyxx::search()
+void TFormPhrasePick::search()
 {
     m_query = [db = m_db, text = searchEdit->text()] { return PhrasesStartingWith(db, text); };
     m_rows = m_query();
     showRows();
 }
 
-void TFormdczyxx::deleteCurrent()
+void TFormPhrasePick::deleteCurrent()
 {
     if (m_rows.empty())
         return;
@@ -209,13 +209,13 @@ void TFormdczyxx::deleteCurrent()
     showRows();
 }
 
-void TFormdczyxx::chooseIfAny()
+void TFormPhrasePick::chooseIfAny()
 {
     if (!m_rows.empty())
         accept();
 }
 
-void TFormdczyxx::showRows()
+void TFormPhrasePick::showRows()
 {
     m_model->setRowCount(0);
     for (const Phrase& p : m_rows)
@@ -224,7 +224,7 @@ void TFormdczyxx::showRows()
         grid->selectRow(0);
 }
 
-bool TFormdczyxx::eventFilter(QObject* watched, QEvent* event)
+bool TFormPhrasePick::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == grid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -236,7 +236,7 @@ bool TFormdczyxx::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormdczyxx::showEvent(QShowEvent* event)
+void TFormPhrasePick::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     grid->setFocus();

@@ -1,5 +1,5 @@
 #pragma once
-#include "payments.h"
+#include "finance/data/payments.h"
 #include <QDialog>
 #include <QSqlDatabase>
 #include <functional>
@@ -13,10 +13,10 @@ class QTableView;
 
 // The payment dialog: stores one payment per "保存" and stays open, reset
 // for the next one, until "返回". Payments are never modified here.
-class TFormxzzc_fk : public QDialog {
+class TFormPaymentDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormxzzc_fk(const QSqlDatabase& db, QWidget* parent = nullptr);
+    explicit TFormPaymentDialog(const QSqlDatabase& db, QWidget* parent = nullptr);
 
     // Ready for a new payment: the next number shown, fields emptied, today's
     // date, the payment methods offered anew. Throws DbError.
@@ -50,13 +50,13 @@ private:
 
 // The remark-phrase pick: chooses one learned phrase, searches by its
 // beginning, and deletes phrases without asking.
-class TFormdczyxx : public QDialog {
+class TFormPhrasePick : public QDialog {
     Q_OBJECT
 public:
     using Query = std::function<std::vector<Phrase>()>;
     // rows: what the opener's query found; it runs again after a delete
     // until the dialog's own search replaces it.
-    TFormdczyxx(const QSqlDatabase& db, std::vector<Phrase> rows, Query query, QWidget* parent = nullptr);
+    TFormPhrasePick(const QSqlDatabase& db, std::vector<Phrase> rows, Query query, QWidget* parent = nullptr);
 
     // The highlighted phrase; empty when the list is empty.
     QString chosen() const;

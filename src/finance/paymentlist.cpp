@@ -1,18 +1,18 @@
-#include "paymentlist.h"
-#include "clock.h"
-#include "datamodule.h"
-#include "dateformat.h"
-#include "datefield.h"
-#include "financelistwindow.h"
-#include "formkit.h"
-#include "gridexport.h"
-#include "gridload.h"
-#include "guarded.h"
-#include "listgrid.h"
-#include "paymentdialog.h"
-#include "payments.h"
-#include "printgrid.h"
-#include "uiservices.h"
+#include "finance/paymentlist.h"
+#include "platform/base/clock.h"
+#include "data/datamodule.h"
+#include "platform/base/dateformat.h"
+#include "common/datefield.h"
+#include "finance/financelistwindow.h"
+#include "platform/formkit.h"
+#include "common/gridexport.h"
+#include "common/gridload.h"
+#include "shell/guarded.h"
+#include "platform/listgrid.h"
+#include "finance/paymentdialog.h"
+#include "finance/data/payments.h"
+#include "common/printgrid.h"
+#include "platform/uiservices.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,7 +44,7 @@ ListGridSpec gridSpec()
 
 } // namespace
 
-TFormcwszgl_fk::TFormcwszgl_fk(QWidget* parent) : QWidget(parent)
+TFormPaymentList::TFormPaymentList(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TFormcwszgl_fk"));
     setWindowTitle(QStringLiteral("财务付款管理"));
@@ -113,14 +113,14 @@ TFormcwszgl_fk::TFormcwszgl_fk(QWidget* parent) : QWidget(parent)
         setRange(from, to);
     });
     connect(searchButton, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
-    connect(addButton, &QPushButton::clicked, this, &TFormcwszgl_fk::addClick);
-    connect(deleteButton, &QPushButton::clicked, this, &TFormcwszgl_fk::deleteClick);
+    connect(addButton, &QPushButton::clicked, this, &TFormPaymentList::addClick);
+    connect(deleteButton, &QPushButton::clicked, this, &TFormPaymentList::deleteClick);
     connect(printButton, &QPushButton::clicked, this,
             [this] { PrintGrid(*m_grid, this, QStringLiteral("付款明细报表"), QStringLiteral("s")); });
     wireExportAndBack(this, m_grid, exportButton, backButton);
 }
 
-void TFormcwszgl_fk::showEvent(QShowEvent* e)
+void TFormPaymentList::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (m_shown)
@@ -132,13 +132,13 @@ void TFormcwszgl_fk::showEvent(QShowEvent* e)
     guarded([this] { search(); });
 }
 
-void TFormcwszgl_fk::setRange(const QDate& from, const QDate& to)
+void TFormPaymentList::setRange(const QDate& from, const QDate& to)
 {
     fromEdit->setText(DateFormat::text(from));
     toEdit->setText(DateFormat::text(to));
 }
 
-void TFormcwszgl_fk::search()
+void TFormPaymentList::search()
 {
     // A failed query leaves the list empty, not showing the previous filter's rows.
     m_grid->clear();
@@ -146,12 +146,12 @@ void TFormcwszgl_fk::search()
     loadGrid(*m_grid, dbhouse().business(), q.sql, q.params);
 }
 
-void TFormcwszgl_fk::addClick()
+void TFormPaymentList::addClick()
 {
     std::exception_ptr failure;
     try {
-        TFormxzzc_fk dialog(dbhouse().business(), this);
-        connect(&dialog, &TFormxzzc_fk::stored, this, [this] { guarded([this] { search(); }); });
+        TFormPaymentDialog dialog(dbhouse().business(), this);
+        connect(&dialog, &TFormPaymentDialog::stored, this, [this] { guarded([this] { search(); }); });
         dialog.ini();
         ui().runModal(&dialog);
     } catch (...) {
@@ -163,7 +163,7 @@ void TFormcwszgl_fk::addClick()
         guarded([&] { std::rethrow_exception(failure); });
 }
 
-void TFormcwszgl_fk::deleteClick()
+void TFormPaymentList::deleteClick()
 {
     deleteCurrentRow(*m_grid, [this](qint64 iid) {
         DeletePayment(dbhouse().business(), iid);
@@ -173,5 +173,5 @@ void TFormcwszgl_fk::deleteClick()
 
 QWidget* createPaymentsWindow()
 {
-    return new TFormcwszgl_fk;
+    return new TFormPaymentList;
 }

@@ -8,10 +8,10 @@ class QRadioButton;
 
 // The payments list: payments to partner companies of a date range,
 // narrowed by company name, with their sum in the footer.
-class TFormcwszgl_fk : public QWidget {
+class TFormPaymentList : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormcwszgl_fk(QWidget* parent = nullptr);
+    explicit TFormPaymentList(QWidget* parent = nullptr);
 
     ListGrid* grid() const { return m_grid; }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "salaries.h"
+#include "finance/data/salaries.h"
 #include <QDialog>
 #include <QSqlDatabase>
 #include <functional>

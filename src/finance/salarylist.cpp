@@ -1,11 +1,11 @@
-#include "salarylist.h"
-#include "clock.h"
-#include "dailyexpensedialog.h"
-#include "datamodule.h"
-#include "formkit.h"
-#include "guarded.h"
-#include "salarydialog.h"
-#include "uiservices.h"
+#include "finance/salarylist.h"
+#include "platform/base/clock.h"
+#include "finance/dailyexpensedialog.h"
+#include "data/datamodule.h"
+#include "platform/formkit.h"
+#include "shell/guarded.h"
+#include "finance/salarydialog.h"
+#include "platform/uiservices.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +31,7 @@ ListGridSpec gridSpec()
 
 } // namespace
 
-TFormyggzgl::TFormyggzgl(QWidget* parent)
+TFormSalaryList::TFormSalaryList(QWidget* parent)
     : FinanceListWindow(QStringLiteral("TFormyggzgl"), QStringLiteral("员工工资管理"), gridSpec(), parent)
 {
     QWidget* group = filterRow->parentWidget();
@@ -50,20 +50,20 @@ TFormyggzgl::TFormyggzgl(QWidget* parent)
     filterRow->addStretch();
 }
 
-void TFormyggzgl::prepareFilters()
+void TFormSalaryList::prepareFilters()
 {
     nameEdit->clear();
     yearEdit->setText(QString::number(appClock().today().year()));
     monthFilter->setCurrentIndex(0);
 }
 
-FinanceListWindow::Statement TFormyggzgl::filtered() const
+FinanceListWindow::Statement TFormSalaryList::filtered() const
 {
     const SalaryListQuery q = salaryList(nameEdit->text(), yearEdit->text(), monthFilter->currentText());
     return {q.sql, q.binds};
 }
 
-void TFormyggzgl::addRows()
+void TFormSalaryList::addRows()
 {
     guarded([this] {
         TFormSalaryDialog d(dbhouse().business(), this);
@@ -73,7 +73,7 @@ void TFormyggzgl::addRows()
     });
 }
 
-void TFormyggzgl::modifyCurrent()
+void TFormSalaryList::modifyCurrent()
 {
     const Salary salary = salaryFromRow([this](const QString& field) { return grid()->currentValue(field); });
     guarded([&] {
@@ -86,7 +86,7 @@ void TFormyggzgl::modifyCurrent()
     });
 }
 
-void TFormyggzgl::deleteRow(qint64 iid)
+void TFormSalaryList::deleteRow(qint64 iid)
 {
     deleteSalary(dbhouse().business(), iid);
 }

@@ -1,15 +1,15 @@
 #pragma once
-#include "financelistwindow.h"
+#include "finance/financelistwindow.h"
 
 class QComboBox;
 class QLineEdit;
 
 // The salary book "员工工资管理": salaries found by name, year and month;
 // adds, changes, deletes and exports them.
-class TFormyggzgl : public FinanceListWindow {
+class TFormSalaryList : public FinanceListWindow {
     Q_OBJECT
 public:
-    explicit TFormyggzgl(QWidget* parent = nullptr);
+    explicit TFormSalaryList(QWidget* parent = nullptr);
 
     QLineEdit* nameEdit = nullptr;        // Edit1 员工姓名
     QLineEdit* yearEdit = nullptr;        // Edit2 年份

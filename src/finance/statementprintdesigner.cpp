@@ -1,10 +1,10 @@
-#include "statementprintdesigner.h"
-#include "data/statementprint.h"
-#include "filesaver.h"
-#include "formkit.h"
-#include "reportpreview.h"
-#include "statementprint.h"
-#include "uiservices.h"
+#include "finance/statementprintdesigner.h"
+#include "finance/data/statementprint.h"
+#include "platform/base/filesaver.h"
+#include "platform/formkit.h"
+#include "platform/reportpreview.h"
+#include "finance/statementprintactions.h"
+#include "platform/uiservices.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>

@@ -1,18 +1,18 @@
-#include "statementwindow.h"
-#include "statementprint.h"
-#include "clock.h"
-#include "datamodule.h"
-#include "dateformat.h"
-#include "datefield.h"
-#include "formkit.h"
-#include "gridexport.h"
-#include "gridload.h"
-#include "guarded.h"
-#include "listgrid.h"
-#include "mainwindow.h"
-#include "pickdialog.h"
-#include "statementbuild.h"
-#include "uiservices.h"
+#include "finance/statementwindow.h"
+#include "finance/statementprintactions.h"
+#include "platform/base/clock.h"
+#include "data/datamodule.h"
+#include "platform/base/dateformat.h"
+#include "common/datefield.h"
+#include "platform/formkit.h"
+#include "common/gridexport.h"
+#include "common/gridload.h"
+#include "shell/guarded.h"
+#include "platform/listgrid.h"
+#include "shell/mainwindow.h"
+#include "orders/pickdialog.h"
+#include "finance/data/statementbuild.h"
+#include "platform/uiservices.h"
 #include <QApplication>
 #include <algorithm>
 #include <optional>
@@ -168,7 +168,7 @@ QSqlDatabase local() { return dbhouse().local(); }
 
 } // namespace
 
-TFormcwskgl_fk::TFormcwskgl_fk(QWidget* parent) : QWidget(parent)
+TFormStatement::TFormStatement(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TFormcwskgl_fk"));
     setWindowTitle(QStringLiteral("财务应付款账期对账管理(和合作公司对账管理)"));
@@ -183,7 +183,7 @@ TFormcwskgl_fk::TFormcwskgl_fk(QWidget* parent) : QWidget(parent)
     connect(pages, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
 }
 
-QWidget* TFormcwskgl_fk::buildSinglePage()
+QWidget* TFormStatement::buildSinglePage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet1"));
@@ -237,7 +237,7 @@ QWidget* TFormcwskgl_fk::buildSinglePage()
     return page;
 }
 
-QWidget* TFormcwskgl_fk::buildBatchPage()
+QWidget* TFormStatement::buildBatchPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet3"));
@@ -317,7 +317,7 @@ QWidget* TFormcwskgl_fk::buildBatchPage()
     return page;
 }
 
-void TFormcwskgl_fk::showEvent(QShowEvent* e)
+void TFormStatement::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (m_shown)
@@ -326,7 +326,7 @@ void TFormcwskgl_fk::showEvent(QShowEvent* e)
     FormShow();
 }
 
-void TFormcwskgl_fk::closeEvent(QCloseEvent* e)
+void TFormStatement::closeEvent(QCloseEvent* e)
 {
     // A batch build runs to its end (or its error) before the window goes.
     if (m_building) {
@@ -336,7 +336,7 @@ void TFormcwskgl_fk::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
-void TFormcwskgl_fk::FormShow()
+void TFormStatement::FormShow()
 {
     const QDate today = appClock().today();
     nameEdit->clear();
@@ -356,13 +356,13 @@ void TFormcwskgl_fk::FormShow()
     pages->setCurrentWidget(singlePage);
 }
 
-void TFormcwskgl_fk::pageChanged()
+void TFormStatement::pageChanged()
 {
     if (pages->currentWidget() == singlePage)
         lineGrid->clear();
 }
 
-void TFormcwskgl_fk::pickCompany()
+void TFormStatement::pickCompany()
 {
     guarded([this] {
         pickInto(this, dbhouse().business(), Picks::partner(), nameEdit->text(),
@@ -370,7 +370,7 @@ void TFormcwskgl_fk::pickCompany()
     });
 }
 
-void TFormcwskgl_fk::buildClick()
+void TFormStatement::buildClick()
 {
     const QString missing = StatementMissingField(numberEdit->text(), startEdit->text(), endEdit->text(), true);
     if (!missing.isEmpty()) {
@@ -394,13 +394,13 @@ void TFormcwskgl_fk::buildClick()
     });
 }
 
-void TFormcwskgl_fk::exportClick()
+void TFormStatement::exportClick()
 {
     if (!lineGrid->isEmpty())
         ExportGridToXls(*lineGrid, this);
 }
 
-void TFormcwskgl_fk::printClick()
+void TFormStatement::printClick()
 {
     if (lineGrid->isEmpty() || !printSingle)
         return;
@@ -409,13 +409,13 @@ void TFormcwskgl_fk::printClick()
     guarded([this] { showLines(m_lineSql); });
 }
 
-void TFormcwskgl_fk::showLines(const QString& sql)
+void TFormStatement::showLines(const QString& sql)
 {
     m_lineSql = sql;
     loadGrid(*lineGrid, local(), sql);
 }
 
-void TFormcwskgl_fk::deleteStatements(const ListGrid* shown, const std::function<void()>& reload)
+void TFormStatement::deleteStatements(const ListGrid* shown, const std::function<void()>& reload)
 {
     if (shown->isEmpty())
         return;
@@ -429,12 +429,12 @@ void TFormcwskgl_fk::deleteStatements(const ListGrid* shown, const std::function
     });
 }
 
-void TFormcwskgl_fk::deleteClick()
+void TFormStatement::deleteClick()
 {
     deleteStatements(lineGrid, [this] { showLines(StatementSql::linesByInsertion); });
 }
 
-void TFormcwskgl_fk::batchBuildClick()
+void TFormStatement::batchBuildClick()
 {
     const QString missing = StatementMissingField({}, batchStartEdit->text(), batchEndEdit->text(), false);
     if (!missing.isEmpty()) {
@@ -453,7 +453,7 @@ void TFormcwskgl_fk::batchBuildClick()
         companyLineGrid->clear();
         m_building = true;
         struct Done {
-            TFormcwskgl_fk* w;
+            TFormStatement* w;
             ~Done()
             {
                 w->m_building = false;
@@ -474,25 +474,25 @@ void TFormcwskgl_fk::batchBuildClick()
     guarded([this] { loadSummary(checkedFilter()); });
 }
 
-void TFormcwskgl_fk::batchPrintClick()
+void TFormStatement::batchPrintClick()
 {
     if (summaryGrid->isEmpty() || !printBatch)
         return;
     printBatch(summaryGrid->currentValue(QStringLiteral("khbh")).toString(), this);
 }
 
-void TFormcwskgl_fk::batchDeleteClick()
+void TFormStatement::batchDeleteClick()
 {
     // "所有" whatever filter is checked; the first page's grid stays as it is.
     deleteStatements(summaryGrid, [this] { loadSummary(StatementFilter::All); });
 }
 
-void TFormcwskgl_fk::filterClick(StatementFilter filter)
+void TFormStatement::filterClick(StatementFilter filter)
 {
     guarded([this, filter] { loadSummary(filter); });
 }
 
-void TFormcwskgl_fk::loadSummary(StatementFilter filter)
+void TFormStatement::loadSummary(StatementFilter filter)
 {
     SqlBinds binds;
     const QString sql = StatementSummarySql(filter, &binds);
@@ -507,13 +507,13 @@ void TFormcwskgl_fk::loadSummary(StatementFilter filter)
     loadCompanyLines();
 }
 
-void TFormcwskgl_fk::loadCompanyLines()
+void TFormStatement::loadCompanyLines()
 {
     const QString khbh = summaryGrid->isEmpty() ? QString() : summaryGrid->currentValue(QStringLiteral("khbh")).toString();
     loadGrid(*companyLineGrid, local(), StatementSql::companyLines, {{QStringLiteral(":khbh"), khbh}});
 }
 
-StatementFilter TFormcwskgl_fk::checkedFilter() const
+StatementFilter TFormStatement::checkedFilter() const
 {
     if (owingRadio->isChecked())
         return StatementFilter::Owing;
@@ -522,7 +522,7 @@ StatementFilter TFormcwskgl_fk::checkedFilter() const
     return StatementFilter::All;
 }
 
-void TFormcwskgl_fk::settleGrids()
+void TFormStatement::settleGrids()
 {
     for (ListGrid* g : {lineGrid, summaryGrid, companyLineGrid})
         g->loadAll();
@@ -530,7 +530,7 @@ void TFormcwskgl_fk::settleGrids()
 
 QWidget* createStatementWindow()
 {
-    auto* w = new TFormcwskgl_fk;
+    auto* w = new TFormStatement;
     w->printSingle = printSingleStatement;
     w->printBatch = printBatchStatement;
     w->designTemplate = designStatementTemplate;

@@ -1,5 +1,5 @@
 #pragma once
-#include "statementtables.h"
+#include "finance/data/statementtables.h"
 #include <QWidget>
 #include <functional>
 
@@ -14,10 +14,10 @@ class QTabWidget;
 // The statement of account window: one partner company's statement on the
 // first page, every company's on the second. Both pages show the
 // workstation's working tables, which the last build of either page filled.
-class TFormcwskgl_fk : public QWidget {
+class TFormStatement : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormcwskgl_fk(QWidget* parent = nullptr);
+    explicit TFormStatement(QWidget* parent = nullptr);
 
     // Printing and the report designer, set by whoever provides them; the
     // window calls them only when its page has a statement to print.

@@ -1,15 +1,15 @@
-#include "linedialogs.h"
-#include "amount.h"
-#include "clock.h"
-#include "dateformat.h"
-#include "db.h"
-#include "formkit.h"
-#include "guarded.h"
-#include "numerickeyfilter.h"
-#include "typedvalue.h"
-#include "pickdate.h"
-#include "pickdialog.h"
-#include "uiservices.h"
+#include "orders/linedialogs.h"
+#include "data/amount.h"
+#include "platform/base/clock.h"
+#include "platform/base/dateformat.h"
+#include "data/db.h"
+#include "platform/formkit.h"
+#include "shell/guarded.h"
+#include "platform/numerickeyfilter.h"
+#include "data/typedvalue.h"
+#include "common/pickdate.h"
+#include "orders/pickdialog.h"
+#include "platform/uiservices.h"
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -203,8 +203,8 @@ TFormReceiptLine::TFormReceiptLine(bool modify, const QSqlDatabase& db, const Or
     else
         connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { store(); }); });
     connect(dateButton, &QPushButton::clicked, this, [this] {
-        TBrDateForm picker(this);
-        if (ui().runModal(&picker) == TBrDateForm::Chosen)
+        TFormDatePicker picker(this);
+        if (ui().runModal(&picker) == TFormDatePicker::Chosen)
             dateEdit->setText(DateFormat::text(picker.GetDate()));
     });
 }

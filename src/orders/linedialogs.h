@@ -1,6 +1,6 @@
 #pragma once
-#include "orderdb.h"
-#include "orderlineamounts.h"
+#include "orders/data/orderdb.h"
+#include "orders/data/orderlineamounts.h"
 #include <QDialog>
 #include <QSqlDatabase>
 

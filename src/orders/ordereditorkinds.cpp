@@ -1,4 +1,4 @@
-#include "ordereditor.h"
+#include "orders/ordereditor.h"
 
 // The three order editors as descriptions of the one editor window.
 

@@ -1,11 +1,11 @@
-#include "orderlineimportdialog.h"
-#include "datamodule.h"
-#include "formkit.h"
-#include "guarded.h"
-#include "orderlineimport.h"
-#include "settings.h"
-#include "uiservices.h"
-#include "workbook.h"
+#include "orders/orderlineimportdialog.h"
+#include "data/datamodule.h"
+#include "platform/formkit.h"
+#include "shell/guarded.h"
+#include "orders/data/orderlineimport.h"
+#include "data/settings.h"
+#include "platform/uiservices.h"
+#include "platform/base/workbook.h"
 #include <QProgressBar>
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "orderdb.h"
-#include "orderheadertexts.h"
+#include "orders/data/orderdb.h"
+#include "orders/data/orderheadertexts.h"
 
 class QWidget;
 

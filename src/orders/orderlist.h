@@ -1,8 +1,8 @@
 #pragma once
-#include "listgrid.h"
-#include "ordereditor.h"
-#include "orderdb.h"
-#include "orderlistparts.h"
+#include "platform/listgrid.h"
+#include "orders/ordereditor.h"
+#include "orders/data/orderdb.h"
+#include "orders/orderlistparts.h"
 #include <QWidget>
 #include <functional>
 #include <optional>

@@ -1,5 +1,5 @@
 #pragma once
-#include "listgridmodel.h"
+#include "platform/listgridmodel.h"
 
 // The columns of the order lists and statistics. They come with their
 // widths: fitting them to the contents would read every cell of the first

@@ -1,10 +1,10 @@
-#include "orderlistparts.h"
-#include "clock.h"
-#include "datefield.h"
-#include "dateformat.h"
-#include "formkit.h"
-#include "gridexport.h"
-#include "guarded.h"
+#include "orders/orderlistparts.h"
+#include "platform/base/clock.h"
+#include "common/datefield.h"
+#include "platform/base/dateformat.h"
+#include "platform/formkit.h"
+#include "common/gridexport.h"
+#include "shell/guarded.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

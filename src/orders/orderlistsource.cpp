@@ -1,5 +1,5 @@
-#include "orderlistsource.h"
-#include "gridload.h"
+#include "orders/orderlistsource.h"
+#include "common/gridload.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "db.h"
-#include "gridrowsource.h"
+#include "data/db.h"
+#include "platform/gridrowsource.h"
 #include <QSqlDatabase>
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
-#include "db.h"
-#include "listgridmodel.h"
-#include "orderlistparts.h"
+#include "data/db.h"
+#include "platform/listgridmodel.h"
+#include "orders/orderlistparts.h"
 #include <QWidget>
 #include <functional>
 

@@ -1,9 +1,9 @@
-#include "pickdialog.h"
-#include "amount.h"
-#include "db.h"
-#include "formkit.h"
-#include "guarded.h"
-#include "uiservices.h"
+#include "orders/pickdialog.h"
+#include "data/amount.h"
+#include "data/db.h"
+#include "platform/formkit.h"
+#include "shell/guarded.h"
+#include "platform/uiservices.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,5 +1,5 @@
-#include "application.h"
-#include "uiservices.h"
+#include "platform/application.h"
+#include "platform/uiservices.h"
 #include <exception>
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -1,4 +1,4 @@
-#include "formkit.h"
+#include "platform/formkit.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "gridfind.h"
-#include "listgrid.h"
-#include "uiservices.h"
+#include "platform/gridfind.h"
+#include "platform/listgrid.h"
+#include "platform/uiservices.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,5 +1,5 @@
-#include "listgrid.h"
-#include "gridfind.h"
+#include "platform/listgrid.h"
+#include "platform/gridfind.h"
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
-#include "gridfind.h"
-#include "listgridmodel.h"
+#include "platform/gridfind.h"
+#include "platform/listgridmodel.h"
 #include <QFrame>
 #include <QPointer>
 

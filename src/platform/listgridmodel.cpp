@@ -1,7 +1,7 @@
-#include "listgridmodel.h"
-#include "dateformat.h"
-#include "formkit.h"
-#include "valueconv.h"
+#include "platform/listgridmodel.h"
+#include "platform/base/dateformat.h"
+#include "platform/formkit.h"
+#include "platform/base/valueconv.h"
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QLocale>

@@ -1,5 +1,5 @@
 #pragma once
-#include "gridrowsource.h"
+#include "platform/gridrowsource.h"
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QTimer>

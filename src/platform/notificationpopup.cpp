@@ -1,4 +1,4 @@
-#include "notificationpopup.h"
+#include "platform/notificationpopup.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "numerickeyfilter.h"
+#include "platform/numerickeyfilter.h"
 #include <QCoreApplication>
 #include <QEvent>
 #include <QInputMethodEvent>

@@ -1,6 +1,6 @@
-#include "reportpreview.h"
-#include "filesaver.h"
-#include "xlswriter.h"
+#include "platform/reportpreview.h"
+#include "platform/base/filesaver.h"
+#include "platform/base/xlswriter.h"
 #include <QAction>
 #include <QBuffer>
 #include <QImageReader>

@@ -1,5 +1,5 @@
 #pragma once
-#include "uiservices.h"
+#include "platform/uiservices.h"
 #include <QDialog>
 #include <QPrinter>
 #include <QTextDocument>

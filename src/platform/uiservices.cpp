@@ -1,5 +1,5 @@
-#include "uiservices.h"
-#include "reportpreview.h"
+#include "platform/uiservices.h"
+#include "platform/reportpreview.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>

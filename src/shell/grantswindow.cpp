@@ -1,9 +1,9 @@
-#include "grantswindow.h"
-#include "guarded.h"
-#include "db.h"
-#include "formkit.h"
-#include "mainwindow.h"
-#include "uiservices.h"
+#include "shell/grantswindow.h"
+#include "shell/guarded.h"
+#include "data/db.h"
+#include "platform/formkit.h"
+#include "shell/mainwindow.h"
+#include "platform/uiservices.h"
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -30,7 +30,7 @@ void fill(QListWidget* list, const QList<Grants::Function>& functions)
 
 } // namespace
 
-Tyhsqglfm::Tyhsqglfm(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db(std::move(db))
+TFormGrants::TFormGrants(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db(std::move(db))
 {
     setObjectName(QStringLiteral("yhsqglfm"));
     setWindowTitle(QStringLiteral("用户授权管理"));
@@ -90,13 +90,13 @@ Tyhsqglfm::Tyhsqglfm(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db(s
     root->addLayout(lists, 1);
     root->addWidget(note);
 
-    connect(mainList, &QListWidget::currentRowChanged, this, &Tyhsqglfm::showSubFunctions);
-    connect(mainList, &QListWidget::itemDoubleClicked, this, &Tyhsqglfm::mainListDoubleClick);
-    connect(subList, &QListWidget::itemDoubleClicked, this, &Tyhsqglfm::subListDoubleClick);
-    connect(grantButton, &QPushButton::clicked, this, &Tyhsqglfm::grantClick);
-    connect(revokeButton, &QPushButton::clicked, this, &Tyhsqglfm::revokeClick);
-    connect(revokeAllButton, &QPushButton::clicked, this, &Tyhsqglfm::revokeAllClick);
-    connect(grantAllButton, &QPushButton::clicked, this, &Tyhsqglfm::grantAllClick);
+    connect(mainList, &QListWidget::currentRowChanged, this, &TFormGrants::showSubFunctions);
+    connect(mainList, &QListWidget::itemDoubleClicked, this, &TFormGrants::mainListDoubleClick);
+    connect(subList, &QListWidget::itemDoubleClicked, this, &TFormGrants::subListDoubleClick);
+    connect(grantButton, &QPushButton::clicked, this, &TFormGrants::grantClick);
+    connect(revokeButton, &QPushButton::clicked, this, &TFormGrants::revokeClick);
+    connect(revokeAllButton, &QPushButton::clicked, this, &TFormGrants::revokeAllClick);
+    connect(grantAllButton, &QPushButton::clicked, this, &TFormGrants::grantAllClick);
     connect(closeButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
     operatorCombo->installEventFilter(this);
 
@@ -111,12 +111,12 @@ Tyhsqglfm::Tyhsqglfm(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db(s
     operatorCombo->setFocus();
 }
 
-QString Tyhsqglfm::chosenCode() const
+QString TFormGrants::chosenCode() const
 {
     return operatorCombo->currentText();
 }
 
-bool Tyhsqglfm::eventFilter(QObject* watched, QEvent* e)
+bool TFormGrants::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusIn) {
         if (watched == mainList || watched == subList || watched == grantedList)
@@ -127,7 +127,7 @@ bool Tyhsqglfm::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
-void Tyhsqglfm::chooseOperator(const QString& code)
+void TFormGrants::chooseOperator(const QString& code)
 {
     guarded([&] {
         showGrants();
@@ -137,7 +137,7 @@ void Tyhsqglfm::chooseOperator(const QString& code)
     subList->setCursor(Qt::PointingHandCursor);
 }
 
-void Tyhsqglfm::enterList(QListWidget* list)
+void TFormGrants::enterList(QListWidget* list)
 {
     const bool chosen = !chosenCode().isEmpty();
     const bool grantSide = list != grantedList;
@@ -155,17 +155,17 @@ void Tyhsqglfm::enterList(QListWidget* list)
     revokeAllButton->setEnabled(!grantSide);
 }
 
-void Tyhsqglfm::showSubFunctions()
+void TFormGrants::showSubFunctions()
 {
     guarded([&] { fill(subList, Grants::subFunctions(m_db, current(mainList).key)); });
 }
 
-void Tyhsqglfm::showGrants()
+void TFormGrants::showGrants()
 {
     fill(grantedList, Grants::grantsOf(m_db, chosenCode()));
 }
 
-Grants::Function Tyhsqglfm::current(QListWidget* list) const
+Grants::Function TFormGrants::current(QListWidget* list) const
 {
     const QListWidgetItem* item = list->currentItem();
     if (!item)
@@ -173,7 +173,7 @@ Grants::Function Tyhsqglfm::current(QListWidget* list) const
     return {item->data(Qt::UserRole).toString(), item->text()};
 }
 
-bool Tyhsqglfm::requireOperator()
+bool TFormGrants::requireOperator()
 {
     if (!chosenCode().isEmpty())
         return true;
@@ -181,18 +181,18 @@ bool Tyhsqglfm::requireOperator()
     return false;
 }
 
-bool Tyhsqglfm::canGrant() const
+bool TFormGrants::canGrant() const
 {
     return mainList->count() > 0 && grantButton->isEnabled();
 }
 
-void Tyhsqglfm::grantCurrentMain()
+void TFormGrants::grantCurrentMain()
 {
     guarded([&] { Grants::grantMain(m_db, chosenCode(), current(mainList)); });
     guarded([&] { showGrants(); });
 }
 
-void Tyhsqglfm::grantCurrentSub()
+void TFormGrants::grantCurrentSub()
 {
     guarded([&] {
         if (subList->currentItem())
@@ -203,7 +203,7 @@ void Tyhsqglfm::grantCurrentSub()
     });
 }
 
-void Tyhsqglfm::grantClick()
+void TFormGrants::grantClick()
 {
     if (!requireOperator() || !canGrant())
         return;
@@ -213,7 +213,7 @@ void Tyhsqglfm::grantClick()
         grantCurrentSub();
 }
 
-void Tyhsqglfm::mainListDoubleClick()
+void TFormGrants::mainListDoubleClick()
 {
     if (!requireOperator())
         return;
@@ -223,7 +223,7 @@ void Tyhsqglfm::mainListDoubleClick()
         ui().show(UiServices::Box::Error, QStringLiteral("没有选择权限等级，操作无效!"), UiServices::captionFor(UiServices::Box::Hint));
 }
 
-void Tyhsqglfm::subListDoubleClick()
+void TFormGrants::subListDoubleClick()
 {
     if (!requireOperator())
         return;
@@ -233,7 +233,7 @@ void Tyhsqglfm::subListDoubleClick()
         ui().show(UiServices::Box::Error, QStringLiteral("没有选择权限等级，操作无效!"), UiServices::captionFor(UiServices::Box::Hint));
 }
 
-void Tyhsqglfm::revokeClick()
+void TFormGrants::revokeClick()
 {
     if (!requireOperator())
         return;
@@ -251,7 +251,7 @@ void Tyhsqglfm::revokeClick()
     });
 }
 
-void Tyhsqglfm::revokeAllClick()
+void TFormGrants::revokeAllClick()
 {
     if (!requireOperator())
         return;
@@ -266,7 +266,7 @@ void Tyhsqglfm::revokeAllClick()
     });
 }
 
-void Tyhsqglfm::grantAllClick()
+void TFormGrants::grantAllClick()
 {
     if (!requireOperator())
         return;

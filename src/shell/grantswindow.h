@@ -1,5 +1,5 @@
 #pragma once
-#include "grants.h"
+#include "data/grants.h"
 #include <QSqlDatabase>
 #include <QWidget>
 
@@ -11,14 +11,14 @@ class QPushButton;
 
 // The grants window: which menu items each operator may use from the next
 // login on.
-class Tyhsqglfm : public QWidget {
+class TFormGrants : public QWidget {
     Q_OBJECT
 public:
     // The list entered last; its label is red and it decides what "授权" does.
     enum class Active { None, Main, Sub, Granted };
 
     // Loads the catalogue and the operator codes; throws DbError.
-    explicit Tyhsqglfm(QSqlDatabase db, QWidget* parent = nullptr);
+    explicit TFormGrants(QSqlDatabase db, QWidget* parent = nullptr);
 
     Active active() const { return m_active; }
     QString chosenCode() const;

@@ -1,6 +1,6 @@
-#include "guarded.h"
-#include "datamodule.h"
-#include "uiservices.h"
+#include "shell/guarded.h"
+#include "data/datamodule.h"
+#include "platform/uiservices.h"
 #include <QCursor>
 #include <QDebug>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
-#include "amount.h"
-#include "db.h"
-#include "workbook.h"
+#include "data/amount.h"
+#include "data/db.h"
+#include "platform/base/workbook.h"
 
 namespace Guard {
 // How many override cursors are set now (Qt only shows the top one).

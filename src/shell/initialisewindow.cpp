@@ -1,10 +1,10 @@
-#include "initialisewindow.h"
-#include "guarded.h"
-#include "db.h"
-#include "formkit.h"
-#include "mainwindow.h"
-#include "initialise.h"
-#include "uiservices.h"
+#include "shell/initialisewindow.h"
+#include "shell/guarded.h"
+#include "data/db.h"
+#include "platform/formkit.h"
+#include "shell/mainwindow.h"
+#include "data/initialise.h"
+#include "platform/uiservices.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,7 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TFormxtcsh::TFormxtcsh(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db(std::move(db))
+TFormInitialise::TFormInitialise(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db(std::move(db))
 {
     setObjectName(QStringLiteral("Formxtcsh"));
     setWindowTitle(QStringLiteral("系统初始化"));
@@ -54,11 +54,11 @@ TFormxtcsh::TFormxtcsh(QSqlDatabase db, QWidget* parent) : QWidget(parent), m_db
     root->addWidget(progressBar);
     root->addStretch();
 
-    connect(initialiseButton, &QPushButton::clicked, this, &TFormxtcsh::initialiseClick);
+    connect(initialiseButton, &QPushButton::clicked, this, &TFormInitialise::initialiseClick);
     connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
 }
 
-void TFormxtcsh::initialiseClick()
+void TFormInitialise::initialiseClick()
 {
     if (!ui().askDestructive(QStringLiteral("您确定要初始化吗？")))
         return;

@@ -6,10 +6,10 @@ class QProgressBar;
 class QPushButton;
 
 // System initialisation: empties the business tables after a question.
-class TFormxtcsh : public QWidget {
+class TFormInitialise : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormxtcsh(QSqlDatabase db, QWidget* parent = nullptr);
+    explicit TFormInitialise(QSqlDatabase db, QWidget* parent = nullptr);
 
     QProgressBar* progressBar = nullptr; // pg1
     QPushButton* initialiseButton = nullptr;

@@ -1,13 +1,13 @@
-#include "login.h"
-#include "guarded.h"
-#include "clock.h"
-#include "db.h"
-#include "datamodule.h"
-#include "operators.h"
-#include "formkit.h"
-#include "settings.h"
-#include "passwords.h"
-#include "uiservices.h"
+#include "shell/login.h"
+#include "shell/guarded.h"
+#include "platform/base/clock.h"
+#include "data/db.h"
+#include "data/datamodule.h"
+#include "data/operators.h"
+#include "platform/formkit.h"
+#include "data/settings.h"
+#include "data/passwords.h"
+#include "platform/uiservices.h"
 #include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -89,7 +89,7 @@ LoginFlow::Result LoginFlow::attempt(const QString& host, const QString& code, c
     return result;
 }
 
-Tloginfm::Tloginfm(TGlobal& settings, Tdbhouse& data, LoginFlow::Hooks hooks, QWidget* parent)
+TFormLogin::TFormLogin(TGlobal& settings, Tdbhouse& data, LoginFlow::Hooks hooks, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       m_settings(settings), m_flow(settings, data, std::move(hooks))
 {
@@ -133,13 +133,13 @@ Tloginfm::Tloginfm(TGlobal& settings, Tdbhouse& data, LoginFlow::Hooks hooks, QW
 
     connect(loginButton, &QPushButton::clicked, attemptButton, &QPushButton::click);
     connect(quitButton, &QPushButton::clicked, exitButton, &QPushButton::click);
-    connect(attemptButton, &QPushButton::clicked, this, &Tloginfm::attemptClick);
-    connect(exitButton, &QPushButton::clicked, this, &Tloginfm::exitClick);
+    connect(attemptButton, &QPushButton::clicked, this, &TFormLogin::attemptClick);
+    connect(exitButton, &QPushButton::clicked, this, &TFormLogin::exitClick);
     codeEdit->installEventFilter(this);
     passwordEdit->installEventFilter(this);
 }
 
-void Tloginfm::showEvent(QShowEvent* e)
+void TFormLogin::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     serverEdit->setText(m_settings.value(QStringLiteral("server_name")));
@@ -148,7 +148,7 @@ void Tloginfm::showEvent(QShowEvent* e)
     QTimer::singleShot(500, codeEdit, [this] { codeEdit->setFocus(); });
 }
 
-bool Tloginfm::eventFilter(QObject* watched, QEvent* e)
+bool TFormLogin::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
@@ -163,7 +163,7 @@ bool Tloginfm::eventFilter(QObject* watched, QEvent* e)
     return QDialog::eventFilter(watched, e);
 }
 
-void Tloginfm::attemptClick()
+void TFormLogin::attemptClick()
 {
     LoginFlow::Result r = LoginFlow::Result::ConnectFailed;
     const bool done = guarded([&] {
@@ -187,7 +187,7 @@ void Tloginfm::attemptClick()
     }
 }
 
-void Tloginfm::exitClick()
+void TFormLogin::exitClick()
 {
     programValues().LoginOk = false;
     reject();

@@ -38,10 +38,10 @@ private:
     bool m_connectFailed = false;
 };
 
-class Tloginfm : public QDialog {
+class TFormLogin : public QDialog {
     Q_OBJECT
 public:
-    Tloginfm(TGlobal& settings, Tdbhouse& data, LoginFlow::Hooks hooks, QWidget* parent = nullptr);
+    TFormLogin(TGlobal& settings, Tdbhouse& data, LoginFlow::Hooks hooks, QWidget* parent = nullptr);
 
     QLineEdit* codeEdit = nullptr;     // "Edit1"
     QLineEdit* passwordEdit = nullptr; // "Edit2"

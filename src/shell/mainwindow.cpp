@@ -1,13 +1,13 @@
-#include "mainwindow.h"
-#include "clock.h"
-#include "dateformat.h"
-#include "db.h"
-#include "datamodule.h"
-#include "guarded.h"
-#include "settings.h"
-#include "login.h"
-#include "menurights.h"
-#include "uiservices.h"
+#include "shell/mainwindow.h"
+#include "platform/base/clock.h"
+#include "platform/base/dateformat.h"
+#include "data/db.h"
+#include "data/datamodule.h"
+#include "shell/guarded.h"
+#include "data/settings.h"
+#include "shell/login.h"
+#include "shell/menurights.h"
+#include "platform/uiservices.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -30,7 +30,7 @@ void closeChildWindow(QWidget* w)
         w->close();
 }
 
-TFormmain::TFormmain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget* parent)
+TFormMain::TFormMain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget* parent)
     : QMainWindow(parent), m_settings(settings), m_data(data), m_menu(std::move(menu))
 {
     setObjectName(QStringLiteral("Formmain"));
@@ -44,7 +44,7 @@ TFormmain::TFormmain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget*
     bg.setColorAt(1, QColor(0xe9, 0xc9, 0xd3));
     m_mdi->setBackground(bg);
     setCentralWidget(m_mdi);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, &TFormmain::showChildCaption);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &TFormMain::showChildCaption);
 
     buildMenu();
     buildNavigation();
@@ -53,7 +53,7 @@ TFormmain::TFormmain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget*
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TFormmain::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &TFormMain::Timer1Timer);
     tgb = new QTimer(this);
     tgb->setObjectName(QStringLiteral("tgb"));
     tgb->setInterval(2000);
@@ -64,7 +64,7 @@ TFormmain::TFormmain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget*
     });
 }
 
-TFormmain::~TFormmain()
+TFormMain::~TFormMain()
 {
     // Child windows still open go after our members: the signals of their
     // going (a window activated, a caption) must not reach us.
@@ -76,7 +76,7 @@ TFormmain::~TFormmain()
     }
 }
 
-void TFormmain::buildMenu()
+void TFormMain::buildMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
@@ -96,7 +96,7 @@ void TFormmain::buildMenu()
                 break;
             case MenuDoes::ShowHelp:
                 a->setShortcut(QKeySequence(Qt::Key_F1));
-                connect(a, &QAction::triggered, this, &TFormmain::openHelp);
+                connect(a, &QAction::triggered, this, &TFormMain::openHelp);
                 break;
             case MenuDoes::Quit:
                 connect(a, &QAction::triggered, this, &QWidget::close);
@@ -108,7 +108,7 @@ void TFormmain::buildMenu()
     }
 }
 
-void TFormmain::buildNavigation()
+void TFormMain::buildNavigation()
 {
     auto* dock = new QDockWidget(QStringLiteral("导航向导"), this);
     dock->setObjectName(QStringLiteral("ExPanel1"));
@@ -148,7 +148,7 @@ void TFormmain::buildNavigation()
     addDockWidget(Qt::LeftDockWidgetArea, dock);
 }
 
-void TFormmain::buildStatusBar()
+void TFormMain::buildStatusBar()
 {
     QStatusBar* sb = statusBar();
     sb->setObjectName(QStringLiteral("sb1"));
@@ -164,24 +164,24 @@ void TFormmain::buildStatusBar()
     }
 }
 
-QAction* TFormmain::item(const QString& name) const
+QAction* TFormMain::item(const QString& name) const
 {
     const auto it = m_items.find(name);
     return it == m_items.end() ? nullptr : it->second;
 }
 
-QToolButton* TFormmain::navButton(const QString& name) const
+QToolButton* TFormMain::navButton(const QString& name) const
 {
     const auto it = m_nav.find(name);
     return it == m_nav.end() ? nullptr : it->second;
 }
 
-QString TFormmain::statusText(int panel) const
+QString TFormMain::statusText(int panel) const
 {
     return panel >= 0 && panel < 5 ? m_panels[panel]->text() : QString();
 }
 
-QWidget* TFormmain::currentChild() const
+QWidget* TFormMain::currentChild() const
 {
     for (QMdiSubWindow* sub : m_mdi->subWindowList())
         if (sub->isVisible())
@@ -189,7 +189,7 @@ QWidget* TFormmain::currentChild() const
     return nullptr;
 }
 
-void TFormmain::showEvent(QShowEvent* e)
+void TFormMain::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     if (m_shown)
@@ -204,14 +204,14 @@ void TFormmain::showEvent(QShowEvent* e)
     Timer1->start();
 }
 
-void TFormmain::Timer1Timer()
+void TFormMain::Timer1Timer()
 {
     Timer1->stop();
     LoginFlow::Hooks hooks;
     hooks.applyMenuRights = [this](const QString& code) { ApplyMenuRights(code); };
     hooks.afterAttempt = [this] { afterLoginAttempt(); };
     {
-        Tloginfm dialog(m_settings, m_data, hooks, this);
+        TFormLogin dialog(m_settings, m_data, hooks, this);
         ui().runModal(&dialog);
     }
     if (!programValues().LoginOk) {
@@ -221,13 +221,13 @@ void TFormmain::Timer1Timer()
     tgb->start();
 }
 
-void TFormmain::ApplyMenuRights(const QString& operatorCode)
+void TFormMain::ApplyMenuRights(const QString& operatorCode)
 {
     ::ApplyMenuRights(m_data.business(), menuBar(), operatorCode);
     disableUnbuilt();
 }
 
-void TFormmain::afterLoginAttempt()
+void TFormMain::afterLoginAttempt()
 {
     for (const MenuGroup& top : m_menu.menus)
         for (const MenuItem& def : top.items)
@@ -238,7 +238,7 @@ void TFormmain::afterLoginAttempt()
     m_panels[3]->setText(DateFormat::text(appClock().today()));
 }
 
-void TFormmain::disableUnbuilt()
+void TFormMain::disableUnbuilt()
 {
     for (const MenuGroup& top : m_menu.menus)
         for (const MenuItem& def : top.items)
@@ -246,7 +246,7 @@ void TFormmain::disableUnbuilt()
                 item(QString::fromLatin1(def.name))->setEnabled(false);
 }
 
-void TFormmain::CloseChildForms()
+void TFormMain::CloseChildForms()
 {
     for (QMdiSubWindow* sub : m_mdi->subWindowList())
         sub->close();
@@ -255,7 +255,7 @@ void TFormmain::CloseChildForms()
             w->close();
 }
 
-void TFormmain::openItem(const QString& itemName, bool fromNavigation)
+void TFormMain::openItem(const QString& itemName, bool fromNavigation)
 {
     QAction* a = item(itemName);
     if (fromNavigation && (!a || !a->isEnabled())) {
@@ -272,13 +272,13 @@ void TFormmain::openItem(const QString& itemName, bool fromNavigation)
     openWindow(itemName);
 }
 
-void TFormmain::openItemFromReminder(const QString& itemName)
+void TFormMain::openItemFromReminder(const QString& itemName)
 {
     programValues().ReminderFlag = true;
     openWindow(itemName);
 }
 
-void TFormmain::openWindow(const QString& itemName)
+void TFormMain::openWindow(const QString& itemName)
 {
     CloseChildForms();
 
@@ -300,8 +300,8 @@ void TFormmain::openWindow(const QString& itemName)
     // Closing the inner window closes its frame too.
     connect(w, &QObject::destroyed, sub, [sub] { sub->close(); });
     instance = sub;
-    connect(sub, &QMdiSubWindow::windowStateChanged, this, &TFormmain::showChildCaption);
-    connect(w, &QWidget::windowTitleChanged, this, &TFormmain::showChildCaption);
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, &TFormMain::showChildCaption);
+    connect(w, &QWidget::windowTitleChanged, this, &TFormMain::showChildCaption);
     if (itemName == QLatin1String("N28"))
         w->setWindowTitle(QStringLiteral("订单已完结查询"));
     else if (itemName == QLatin1String("N29"))
@@ -314,7 +314,7 @@ void TFormmain::openWindow(const QString& itemName)
 
 // A maximised child has no caption bar of its own: its caption joins the
 // main window's, as in every MDI program.
-void TFormmain::showChildCaption()
+void TFormMain::showChildCaption()
 {
     const QMdiSubWindow* sub = m_mdi->currentSubWindow();
     const QWidget* child = sub && sub->isVisible() && sub->isMaximized() ? sub->widget() : nullptr;
@@ -324,7 +324,7 @@ void TFormmain::showChildCaption()
         setWindowTitle(m_caption);
 }
 
-void TFormmain::openHelp()
+void TFormMain::openHelp()
 {
     ui().openPath(QDir(m_settings.programDir()).filePath(helpFileName()));
 }

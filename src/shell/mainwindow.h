@@ -1,5 +1,5 @@
 #pragma once
-#include "menutable.h"
+#include "shell/menutable.h"
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -16,12 +16,12 @@ class Tdbhouse;
 
 // The main window: menu, navigation panel, status bar, the login and the
 // frame every business window opens in, one at a time.
-class TFormmain : public QMainWindow {
+class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
     // menu: the items, their captions and windows; the program's is programMenu().
-    TFormmain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget* parent = nullptr);
-    ~TFormmain() override;
+    TFormMain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget* parent = nullptr);
+    ~TFormMain() override;
 
     static QString title() { return QStringLiteral("Taviro婚庆费用管理软件"); }
     static QString helpFileName() { return QStringLiteral("velnaro-help.html"); }

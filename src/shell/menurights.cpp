@@ -1,5 +1,5 @@
-#include "menurights.h"
-#include "grants.h"
+#include "shell/menurights.h"
+#include "data/grants.h"
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>

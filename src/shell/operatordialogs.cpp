@@ -1,8 +1,8 @@
-#include "operatordialogs.h"
-#include "formkit.h"
-#include "numerickeyfilter.h"
-#include "passwords.h"
-#include "uiservices.h"
+#include "shell/operatordialogs.h"
+#include "platform/formkit.h"
+#include "platform/numerickeyfilter.h"
+#include "data/passwords.h"
+#include "platform/uiservices.h"
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -67,7 +67,7 @@ void onEnterKey(QWidget* edit, std::function<void()> action)
     edit->installEventFilter(new EnterKey(edit, std::move(action)));
 }
 
-TDialogfm::TDialogfm(QWidget* parent) : QDialog(parent, dialogFlags())
+TFormOperatorInput::TFormOperatorInput(QWidget* parent) : QDialog(parent, dialogFlags())
 {
     setObjectName(QStringLiteral("Dialogfm"));
     setWindowTitle(QStringLiteral("对话输入框"));
@@ -83,19 +83,19 @@ TDialogfm::TDialogfm(QWidget* parent) : QDialog(parent, dialogFlags())
     root->addWidget(new QLabel(kPasswordNote, this));
     root->addLayout(buttons.layout);
 
-    connect(okButton, &QPushButton::clicked, this, &TDialogfm::okClick);
+    connect(okButton, &QPushButton::clicked, this, &TFormOperatorInput::okClick);
     onEnterKey(passwordEdit, [this] {
         if (!passwordEdit->text().isEmpty())
             okClick();
     });
 }
 
-QString TDialogfm::password() const
+QString TFormOperatorInput::password() const
 {
     return passwordEdit->text();
 }
 
-void TDialogfm::okClick()
+void TFormOperatorInput::okClick()
 {
     if (passwordEdit->text().isEmpty()) {
         ui().hint(QStringLiteral("请输入密码！"));
@@ -107,7 +107,7 @@ void TDialogfm::okClick()
     accept();
 }
 
-Tmmlr1_fm::Tmmlr1_fm(QWidget* parent) : QDialog(parent, dialogFlags())
+TFormPasswordEntry::TFormPasswordEntry(QWidget* parent) : QDialog(parent, dialogFlags())
 {
     setObjectName(QStringLiteral("mmlr1_fm"));
     setWindowTitle(QStringLiteral("密码录入框"));
@@ -123,7 +123,7 @@ Tmmlr1_fm::Tmmlr1_fm(QWidget* parent) : QDialog(parent, dialogFlags())
     root->addWidget(new QLabel(kPasswordNote, this));
     root->addWidget(okButton, 0, Qt::AlignRight);
 
-    connect(okButton, &QPushButton::clicked, this, &Tmmlr1_fm::okClick);
+    connect(okButton, &QPushButton::clicked, this, &TFormPasswordEntry::okClick);
     onEnterKey(oldEdit, [this] {
         if (!oldEdit->text().isEmpty())
             newEdit->setFocus();
@@ -135,12 +135,12 @@ Tmmlr1_fm::Tmmlr1_fm(QWidget* parent) : QDialog(parent, dialogFlags())
     onEnterKey(confirmEdit, [this] { okClick(); });
 }
 
-Operators::PasswordChangeRequest Tmmlr1_fm::request() const
+Operators::PasswordChangeRequest TFormPasswordEntry::request() const
 {
     return {oldEdit->text(), newEdit->text()};
 }
 
-void Tmmlr1_fm::okClick()
+void TFormPasswordEntry::okClick()
 {
     auto refuse = [](QLineEdit* field, const QString& text, const QString& caption) {
         ui().show(UiServices::Box::Hint, text, caption);
@@ -160,7 +160,7 @@ void Tmmlr1_fm::okClick()
     accept();
 }
 
-TFormxgyhm::TFormxgyhm(const Operators::Row& row, QWidget* parent) : QDialog(parent, dialogFlags()), m_row(row)
+TFormRenameOperator::TFormRenameOperator(const Operators::Row& row, QWidget* parent) : QDialog(parent, dialogFlags()), m_row(row)
 {
     setObjectName(QStringLiteral("Formxgyhm"));
     setWindowTitle(QStringLiteral("修改用户名"));
@@ -175,7 +175,7 @@ TFormxgyhm::TFormxgyhm(const Operators::Row& row, QWidget* parent) : QDialog(par
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-Operators::Row TFormxgyhm::row() const
+Operators::Row TFormRenameOperator::row() const
 {
     Operators::Row r = m_row;
     r.loginuser = nameEdit->text();

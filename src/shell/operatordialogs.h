@@ -1,5 +1,5 @@
 #pragma once
-#include "operators.h"
+#include "data/operators.h"
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -13,10 +13,10 @@ void onEnterKey(QWidget* edit, std::function<void()> action);
 
 // Password entry of a save. Accepted only with a password the login accepts:
 // an operator stored with any other could never log in.
-class TDialogfm : public QDialog {
+class TFormOperatorInput : public QDialog {
     Q_OBJECT
 public:
-    explicit TDialogfm(QWidget* parent = nullptr);
+    explicit TFormOperatorInput(QWidget* parent = nullptr);
     QString password() const;
 
     QLineEdit* passwordEdit = nullptr;
@@ -29,10 +29,10 @@ private:
 
 // Password change: the old password, the new one and its confirmation. Hands
 // back the old and the new password; the caller stores them.
-class Tmmlr1_fm : public QDialog {
+class TFormPasswordEntry : public QDialog {
     Q_OBJECT
 public:
-    explicit Tmmlr1_fm(QWidget* parent = nullptr);
+    explicit TFormPasswordEntry(QWidget* parent = nullptr);
     Operators::PasswordChangeRequest request() const;
 
     QLineEdit* oldEdit = nullptr;
@@ -45,10 +45,10 @@ private:
 };
 
 // Rename of an operator: takes the operator, hands it back with the new name.
-class TFormxgyhm : public QDialog {
+class TFormRenameOperator : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormxgyhm(const Operators::Row& row, QWidget* parent = nullptr);
+    explicit TFormRenameOperator(const Operators::Row& row, QWidget* parent = nullptr);
     Operators::Row row() const;
 
     QLineEdit* nameEdit = nullptr;

@@ -1,11 +1,11 @@
-#include "operatorswindow.h"
-#include "guarded.h"
-#include "db.h"
-#include "formkit.h"
-#include "mainwindow.h"
-#include "numerickeyfilter.h"
-#include "uiservices.h"
-#include "operatordialogs.h"
+#include "shell/operatorswindow.h"
+#include "shell/guarded.h"
+#include "data/db.h"
+#include "platform/formkit.h"
+#include "shell/mainwindow.h"
+#include "platform/numerickeyfilter.h"
+#include "platform/uiservices.h"
+#include "shell/operatordialogs.h"
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
@@ -24,7 +24,7 @@ const QString kAllRecords = QStringLiteral("管理所有记录");
 const QString kOwnRecords = QStringLiteral("只管理自已录入记录");
 }
 
-Tuserfm::Tuserfm(QSqlDatabase db, QString signedInOperator, QWidget* parent)
+TFormOperators::TFormOperators(QSqlDatabase db, QString signedInOperator, QWidget* parent)
     : QWidget(parent), m_db(std::move(db)), m_signedIn(std::move(signedInOperator))
 {
     setObjectName(QStringLiteral("userfm"));
@@ -89,20 +89,20 @@ Tuserfm::Tuserfm(QSqlDatabase db, QString signedInOperator, QWidget* parent)
     addAction(passwordAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    connect(addButton, &QPushButton::clicked, this, &Tuserfm::addClick);
-    connect(modifyButton, &QPushButton::clicked, this, &Tuserfm::modifyClick);
-    connect(deleteButton, &QPushButton::clicked, this, &Tuserfm::deleteClick);
-    connect(cancelButton, &QPushButton::clicked, this, &Tuserfm::cancelClick);
-    connect(saveButton, &QPushButton::clicked, this, &Tuserfm::saveClick);
-    connect(passwordButton, &QPushButton::clicked, this, &Tuserfm::passwordClick);
-    connect(passwordAction, &QAction::triggered, this, &Tuserfm::passwordClick);
+    connect(addButton, &QPushButton::clicked, this, &TFormOperators::addClick);
+    connect(modifyButton, &QPushButton::clicked, this, &TFormOperators::modifyClick);
+    connect(deleteButton, &QPushButton::clicked, this, &TFormOperators::deleteClick);
+    connect(cancelButton, &QPushButton::clicked, this, &TFormOperators::cancelClick);
+    connect(saveButton, &QPushButton::clicked, this, &TFormOperators::saveClick);
+    connect(passwordButton, &QPushButton::clicked, this, &TFormOperators::passwordClick);
+    connect(passwordAction, &QAction::triggered, this, &TFormOperators::passwordClick);
     connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
-    connect(renameButton, &QPushButton::clicked, this, &Tuserfm::renameClick);
+    connect(renameButton, &QPushButton::clicked, this, &TFormOperators::renameClick);
 
     connect(codeEdit, &QLineEdit::returnPressed, nameEdit, qOverload<>(&QWidget::setFocus));
     connect(nameEdit, &QLineEdit::returnPressed, idEdit, qOverload<>(&QWidget::setFocus));
     onEnterKey(idEdit, [this] { saveClick(); });
-    connect(codeEdit, &QLineEdit::textChanged, this, &Tuserfm::guardCode);
+    connect(codeEdit, &QLineEdit::textChanged, this, &TFormOperators::guardCode);
     codeEdit->installEventFilter(this);
     connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) { gridClicked(i.row()); });
     // The fields show the current row, as fields bound to it would.
@@ -116,14 +116,14 @@ Tuserfm::Tuserfm(QSqlDatabase db, QString signedInOperator, QWidget* parent)
     setMode(Mode::Browse);
 }
 
-bool Tuserfm::eventFilter(QObject* watched, QEvent* e)
+bool TFormOperators::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == codeEdit && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
         guardCode();
     return QWidget::eventFilter(watched, e);
 }
 
-void Tuserfm::clickRow(int row)
+void TFormOperators::clickRow(int row)
 {
     grid->selectRow(row);
     gridClicked(row);
@@ -131,7 +131,7 @@ void Tuserfm::clickRow(int row)
 
 // ---- Buttons ----
 
-void Tuserfm::addClick()
+void TFormOperators::addClick()
 {
     if (m_mode != Mode::Adding)
         m_rowBeforeAdd = currentRow();
@@ -143,7 +143,7 @@ void Tuserfm::addClick()
     codeEdit->setFocus();
 }
 
-void Tuserfm::modifyClick()
+void TFormOperators::modifyClick()
 {
     if (Operators::isAdminCode(codeEdit->text()) || m_selectedCode == QLatin1String("ADMIN")) {
         codeEdit->setReadOnly(true);
@@ -153,7 +153,7 @@ void Tuserfm::modifyClick()
     setMode(Mode::Modifying);
 }
 
-void Tuserfm::cancelClick()
+void TFormOperators::cancelClick()
 {
     const bool wasAdding = m_mode == Mode::Adding;
     setMode(Mode::Browse);
@@ -162,7 +162,7 @@ void Tuserfm::cancelClick()
     showCurrent();
 }
 
-void Tuserfm::saveClick()
+void TFormOperators::saveClick()
 {
     scopeList->setCurrentText(kAllRecords);
     const bool isNew = m_mode == Mode::Adding || currentRow() < 0;
@@ -185,7 +185,7 @@ void Tuserfm::saveClick()
 
     QString password; // null: an existing operator keeps the password
     if (Operators::saveSetsPassword(m_signedIn, originalDm)) {
-        TDialogfm dialog(this);
+        TFormOperatorInput dialog(this);
         if (ui().runModal(&dialog) != QDialog::Accepted)
             return; // no password, nothing stored; the typed values stay
         password = dialog.password();
@@ -209,7 +209,7 @@ void Tuserfm::saveClick()
     setMode(Mode::Browse);
 }
 
-void Tuserfm::deleteClick()
+void TFormOperators::deleteClick()
 {
     guarded([&] {
         if (Operators::count(m_db) == 1) {
@@ -237,14 +237,14 @@ void Tuserfm::deleteClick()
     });
 }
 
-void Tuserfm::passwordClick()
+void TFormOperators::passwordClick()
 {
     const QString code = codeEdit->text();
     if (const QString refusal = Operators::refusalToChangePassword(m_signedIn, code); !refusal.isEmpty()) {
         ui().hint(refusal);
         return;
     }
-    Tmmlr1_fm dialog(this);
+    TFormPasswordEntry dialog(this);
     if (ui().runModal(&dialog) != QDialog::Accepted)
         return;
     guarded([&] {
@@ -255,7 +255,7 @@ void Tuserfm::passwordClick()
     });
 }
 
-void Tuserfm::renameClick()
+void TFormOperators::renameClick()
 {
     const Operators::Row shown = typedRow();
     if (shown.dm.isEmpty())
@@ -264,7 +264,7 @@ void Tuserfm::renameClick()
         ui().hint(refusal);
         return;
     }
-    TFormxgyhm dialog(shown, this);
+    TFormRenameOperator dialog(shown, this);
     if (ui().runModal(&dialog) != QDialog::Accepted)
         return;
     const Operators::Row renamed = dialog.row();
@@ -279,7 +279,7 @@ void Tuserfm::renameClick()
 
 // ---- State ----
 
-void Tuserfm::reload()
+void TFormOperators::reload()
 {
     m_rows = Operators::all(m_db);
     m_model->removeRows(0, m_model->rowCount());
@@ -294,13 +294,13 @@ void Tuserfm::reload()
     showCurrent();
 }
 
-int Tuserfm::currentRow() const
+int TFormOperators::currentRow() const
 {
     const QModelIndexList rows = grid->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void Tuserfm::showCurrent()
+void TFormOperators::showCurrent()
 {
     const int row = currentRow();
     const Operators::Row r = row >= 0 ? m_rows.at(row) : Operators::Row{};
@@ -309,7 +309,7 @@ void Tuserfm::showCurrent()
     idEdit->setText(r.userid);
 }
 
-void Tuserfm::gridClicked(int row)
+void TFormOperators::gridClicked(int row)
 {
     if (row < 0 || row >= m_rows.size())
         return;
@@ -321,7 +321,7 @@ void Tuserfm::gridClicked(int row)
     guardCode();
 }
 
-void Tuserfm::setMode(Mode mode)
+void TFormOperators::setMode(Mode mode)
 {
     m_mode = mode;
     const bool editing = mode != Mode::Browse;
@@ -331,12 +331,12 @@ void Tuserfm::setMode(Mode mode)
     guardCode();
 }
 
-void Tuserfm::guardCode()
+void TFormOperators::guardCode()
 {
     codeEdit->setReadOnly(m_mode == Mode::Browse || Operators::isAdminCode(codeEdit->text()));
 }
 
-Operators::Row Tuserfm::typedRow() const
+Operators::Row TFormOperators::typedRow() const
 {
     return Operators::Row{codeEdit->text(), nameEdit->text(), idEdit->text(), warehouseList->currentText(), 1};
 }

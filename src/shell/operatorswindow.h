@@ -1,5 +1,5 @@
 #pragma once
-#include "operators.h"
+#include "data/operators.h"
 #include <QSqlDatabase>
 #include <QWidget>
 
@@ -12,13 +12,13 @@ class QTableView;
 // The operators window: the people who may log in, their ids and passwords.
 // What the signed-in operator may change is decided by the operators' data
 // functions; the window asks them first and shows their refusal.
-class Tuserfm : public QWidget {
+class TFormOperators : public QWidget {
     Q_OBJECT
 public:
     enum class Mode { Browse, Adding, Modifying };
 
     // Loads the operators and the warehouse list; throws DbError.
-    Tuserfm(QSqlDatabase db, QString signedInOperator, QWidget* parent = nullptr);
+    TFormOperators(QSqlDatabase db, QString signedInOperator, QWidget* parent = nullptr);
 
     Mode mode() const { return m_mode; }
     // The code of the row last clicked in the grid, trimmed and in upper case.

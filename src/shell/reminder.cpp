@@ -1,13 +1,13 @@
-#include "reminder.h"
-#include "clock.h"
-#include "datamodule.h"
-#include "db.h"
-#include "grants.h"
-#include "guarded.h"
-#include "mainwindow.h"
-#include "notificationpopup.h"
-#include "settings.h"
-#include "uiservices.h"
+#include "shell/reminder.h"
+#include "platform/base/clock.h"
+#include "data/datamodule.h"
+#include "data/db.h"
+#include "data/grants.h"
+#include "shell/guarded.h"
+#include "shell/mainwindow.h"
+#include "platform/notificationpopup.h"
+#include "data/settings.h"
+#include "platform/uiservices.h"
 #include <QTimer>
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 constexpr int kRetryMs = 500;
 }
 
-DueReminder::DueReminder(TFormmain& main, DueCount count, const QString& listItem)
+DueReminder::DueReminder(TFormMain& main, DueCount count, const QString& listItem)
     : QObject(&main), m_main(main), m_count(std::move(count)), m_listItem(listItem)
 {
 }
@@ -68,7 +68,7 @@ void DueReminder::popupClicked()
     m_main.openItemFromReminder(m_listItem);
 }
 
-void installDueReminder(TFormmain& main, DueReminder::DueCount count)
+void installDueReminder(TFormMain& main, DueReminder::DueCount count)
 {
     auto* reminder = new DueReminder(main, std::move(count));
     main.setReminder([reminder] { reminder->run(); });

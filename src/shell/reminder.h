@@ -1,11 +1,11 @@
 #pragma once
-#include "notificationpopup.h"
+#include "platform/notificationpopup.h"
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
 
-class TFormmain;
+class TFormMain;
 
 // The due-order reminder. Run once by the main window two seconds after the
 // login: counts the open orders due within the lead days and, when there is
@@ -21,7 +21,7 @@ public:
     using DueCount = std::function<int(const QString& operatorCode, const QString& listItem)>;
 
     // listItem: the menu item of the list the popup opens.
-    DueReminder(TFormmain& main, DueCount count, const QString& listItem = QStringLiteral("N25"));
+    DueReminder(TFormMain& main, DueCount count, const QString& listItem = QStringLiteral("N25"));
 
     // What the main window's reminder timer runs. While the program is inside
     // a transaction (an import repainting its window) it waits for the end.
@@ -34,11 +34,11 @@ public:
 private:
     void popupClicked();
 
-    TFormmain& m_main;
+    TFormMain& m_main;
     DueCount m_count;
     QString m_listItem;
     QPointer<NotificationPopup> m_popup;
 };
 
 // Makes the reminder the main window runs after the login.
-void installDueReminder(TFormmain& main, DueReminder::DueCount count);
+void installDueReminder(TFormMain& main, DueReminder::DueCount count);

@@ -1,7 +1,7 @@
-#include "supportwindow.h"
-#include "formkit.h"
-#include "mainwindow.h"
-#include "uiservices.h"
+#include "shell/supportwindow.h"
+#include "platform/formkit.h"
+#include "shell/mainwindow.h"
+#include "platform/uiservices.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +13,7 @@
 #define VELNARO_VERSION "0.0.0"
 #endif
 
-TFormzxbz::TFormzxbz(QWidget* parent) : QWidget(parent)
+TFormSupport::TFormSupport(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Formzxbz"));
     setWindowTitle(QStringLiteral("在线技术支持"));
@@ -21,7 +21,7 @@ TFormzxbz::TFormzxbz(QWidget* parent) : QWidget(parent)
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
-    auto* title = new QLabel(TFormmain::title(), this);
+    auto* title = new QLabel(TFormMain::title(), this);
     title->setObjectName(QStringLiteral("titleLabel"));
     QFont f = title->font();
     f.setPointSize(f.pointSize() + 6);
@@ -63,16 +63,16 @@ TFormzxbz::TFormzxbz(QWidget* parent) : QWidget(parent)
     root->addLayout(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
 
-    connect(upgradeButton, &QPushButton::clicked, this, &TFormzxbz::upgradeClick);
+    connect(upgradeButton, &QPushButton::clicked, this, &TFormSupport::upgradeClick);
     connect(backButton, &QPushButton::clicked, this, [this] { closeChildWindow(this); });
 }
 
-QString TFormzxbz::versionText()
+QString TFormSupport::versionText()
 {
     return QStringLiteral("当前版本：") + QStringLiteral(VELNARO_VERSION);
 }
 
-void TFormzxbz::upgradeClick()
+void TFormSupport::upgradeClick()
 {
     // The program cannot update itself: say which version runs and how a
     // newer one arrives, rather than pretend.

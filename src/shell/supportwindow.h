@@ -4,10 +4,10 @@
 class QPushButton;
 
 // The support window: the product's title and how to reach us.
-class TFormzxbz : public QWidget {
+class TFormSupport : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormzxbz(QWidget* parent = nullptr);
+    explicit TFormSupport(QWidget* parent = nullptr);
 
     static QString versionText();
 

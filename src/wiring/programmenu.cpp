@@ -1,20 +1,20 @@
-#include "programmenu.h"
-#include "cataloguelist.h"
-#include "dailyexpenselist.h"
-#include "datamodule.h"
-#include "grantswindow.h"
-#include "initialisewindow.h"
-#include "leaddayswindow.h"
-#include "mainwindow.h"
-#include "operatorswindow.h"
-#include "ordereditor.h"
-#include "orderlist.h"
-#include "orderstats.h"
-#include "paymentlist.h"
-#include "reminder.h"
-#include "salarylist.h"
-#include "statementwindow.h"
-#include "supportwindow.h"
+#include "wiring/programmenu.h"
+#include "catalogues/cataloguelist.h"
+#include "finance/dailyexpenselist.h"
+#include "data/datamodule.h"
+#include "shell/grantswindow.h"
+#include "shell/initialisewindow.h"
+#include "catalogues/leaddayswindow.h"
+#include "shell/mainwindow.h"
+#include "shell/operatorswindow.h"
+#include "orders/ordereditor.h"
+#include "orders/orderlist.h"
+#include "orders/orderstats.h"
+#include "finance/paymentlist.h"
+#include "shell/reminder.h"
+#include "finance/salarylist.h"
+#include "finance/statementwindow.h"
+#include "shell/supportwindow.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ MenuTable programMenu()
           {"N18", "订单类别设置", catalogue(Catalogue::OrderCategories)},
           {"N21", "结算方式设置", catalogue(Catalogue::SettlementMethods)},
           {"N23", "收款项目名称设置", catalogue(Catalogue::ReceiptItems)},
-          {"N32", "服务时间提前天数设置", [] { return new TFormtqts; }}}},
+          {"N32", "服务时间提前天数设置", [] { return new TFormLeadDays; }}}},
         {"m_rccl", "日常业务管理",
          {{"N24", "订单管理", orderList(OrderListKind::Orders)},
           // The main window opens it with the reminder's flag cleared.
@@ -55,8 +55,8 @@ MenuTable programMenu()
         {"N11", "财务管理",
          {{"N26", "财务付款管理(付款给合作公司)", createPaymentsWindow},
           {"N35", "合作公司应付款对账", createStatementWindow},
-          {"N27", "日常其他支出", [] { return new TFormrczcgl; }},
-          {"N40", "员工工资管理", [] { return new TFormyggzgl; }}}},
+          {"N27", "日常其他支出", [] { return new TFormDailyExpenseList; }},
+          {"N40", "员工工资管理", [] { return new TFormSalaryList; }}}},
         // The order query: the main window sets the state filter and the
         // caption from the item chosen.
         {"m_sjtj", "数据查询管理",
@@ -66,12 +66,12 @@ MenuTable programMenu()
           {"N37", "收款明细查询", orderStats(OrderStatsKind::Receipts)},
           {"N39", "订单利润查询", orderStats(OrderStatsKind::Profit)}}},
         {"m_czygl", "操作员管理",
-         {{"s_xzczy", "编辑操作员", [] { return new Tuserfm(dbhouse().business(), programValues().OperatorCode); }},
-          {"s_czysqgl", "操作员授权管理", [] { return new Tyhsqglfm(dbhouse().business()); }}}},
-        {"m_xtwh", "系统维护", {{"s_csh", "系统初始化", [] { return new TFormxtcsh(dbhouse().business()); }}}},
+         {{"s_xzczy", "编辑操作员", [] { return new TFormOperators(dbhouse().business(), programValues().OperatorCode); }},
+          {"s_czysqgl", "操作员授权管理", [] { return new TFormGrants(dbhouse().business()); }}}},
+        {"m_xtwh", "系统维护", {{"s_csh", "系统初始化", [] { return new TFormInitialise(dbhouse().business()); }}}},
         {"About", "在线帮助",
          {{.name = "N9", .caption = "软件操作帮助", .does = MenuDoes::ShowHelp, .forEveryone = true},
-          {.name = "N4", .caption = "在线帮助", .window = [] { return new TFormzxbz; }, .forEveryone = true, .normalSize = true},
+          {.name = "N4", .caption = "在线帮助", .window = [] { return new TFormSupport; }, .forEveryone = true, .normalSize = true},
           {.name = "N1", .caption = "-", .does = MenuDoes::Separator, .forEveryone = true},
           {.name = "n22", .caption = "退出", .does = MenuDoes::Quit, .forEveryone = true}}},
     };
@@ -84,7 +84,7 @@ MenuTable programMenu()
     return t;
 }
 
-void installProgramReminder(TFormmain& mainForm)
+void installProgramReminder(TFormMain& mainForm)
 {
     installDueReminder(mainForm, dueOrderCountForReminder);
 }

@@ -1,7 +1,7 @@
 #pragma once
-#include "menutable.h"
+#include "shell/menutable.h"
 
-class TFormmain;
+class TFormMain;
 
 // The program's menu and navigation panel: each item's object name, its
 // caption and the window it opens. From a caption on screen, this table
@@ -9,4 +9,4 @@ class TFormmain;
 MenuTable programMenu();
 
 // The due-order reminder the main window runs after the login.
-void installProgramReminder(TFormmain& mainForm);
+void installProgramReminder(TFormMain& mainForm);

@@ -1,6 +1,6 @@
-#include "cataloguedb.h"
-#include "db.h"
-#include "schema.h"
+#include "catalogues/data/cataloguedb.h"
+#include "data/db.h"
+#include "data/schema.h"
 #include "testdb.h"
 #include <QSqlRecord>
 #include <QTest>

@@ -1,13 +1,13 @@
-#include "cataloguedialogs.h"
-#include "cataloguelist.h"
-#include "clock.h"
-#include "db.h"
-#include "datamodule.h"
+#include "catalogues/cataloguedialogs.h"
+#include "catalogues/cataloguelist.h"
+#include "platform/base/clock.h"
+#include "data/db.h"
+#include "data/datamodule.h"
 #include "fakeui.h"
-#include "settings.h"
-#include "listgrid.h"
+#include "data/settings.h"
+#include "platform/listgrid.h"
 #include "testdb.h"
-#include "leaddayswindow.h"
+#include "catalogues/leaddayswindow.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -246,7 +246,7 @@ private Q_SLOTS:
     {
         TestApp app(TestDb::Backend::Sqlite);
         FakeUi fake;
-        TFormtqts w;
+        TFormLeadDays w;
         w.show();
         QCOMPARE(w.daysEdit->text(), QStringLiteral("3"));
         w.daysEdit->setText(QStringLiteral("1.5"));

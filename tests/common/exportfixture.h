@@ -2,7 +2,7 @@
 // The grid both export tests write: texts that every format has to escape,
 // NULLs, integers outside 16 bits, a hidden column, a column whose field the
 // query lacks and a footer row.
-#include "listgrid.h"
+#include "platform/listgrid.h"
 #include <QDateTime>
 #include <memory>
 

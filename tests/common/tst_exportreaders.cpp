@@ -3,7 +3,7 @@
 // html.parser for .htm, LibreOffice for .rtf (tests/fixtures/readexports.py).
 #include "exportfixture.h"
 #include "fakeui.h"
-#include "gridexport.h"
+#include "common/gridexport.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 #include "exportfixture.h"
 #include "testfiles.h"
-#include "exportwriters.h"
+#include "common/exportwriters.h"
 #include "fakeui.h"
-#include "gridexport.h"
-#include "xlswriter.h"
+#include "common/gridexport.h"
+#include "platform/base/xlswriter.h"
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>

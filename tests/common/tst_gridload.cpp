@@ -1,9 +1,9 @@
-#include "db.h"
+#include "data/db.h"
 #include "fakeui.h"
-#include "gridexport.h"
-#include "gridfind.h"
-#include "gridload.h"
-#include "schema.h"
+#include "common/gridexport.h"
+#include "platform/gridfind.h"
+#include "common/gridload.h"
+#include "data/schema.h"
 #include "testdb.h"
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "clock.h"
-#include "datefield.h"
+#include "platform/base/clock.h"
+#include "common/datefield.h"
 #include "fakeui.h"
-#include "pickdate.h"
+#include "common/pickdate.h"
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         FakeUi fake;
         m_clock.set(start.startOfDay());
-        TBrDateForm f;
+        TFormDatePicker f;
         QCOMPARE(f.GetDate(), start);
         f.findChild<QToolButton*>(button)->click();
         QCOMPARE(f.GetDate(), expected);
@@ -109,7 +109,7 @@ private Q_SLOTS:
 
     void layoutOfThePicker()
     {
-        TBrDateForm f;
+        TFormDatePicker f;
         QCOMPARE(f.windowTitle(), QStringLiteral("选择日期"));
         QCOMPARE(f.Calendar->firstDayOfWeek(), Qt::Sunday);
         QCOMPARE(f.OKBtn->text(), QStringLiteral("确定&Y"));
@@ -123,7 +123,7 @@ private Q_SLOTS:
     // button a moment later, hence the waiting).
     void accelerators()
     {
-        TBrDateForm f;
+        TFormDatePicker f;
         f.show();
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -137,14 +137,14 @@ private Q_SLOTS:
         QTest::keyClick(&f, Qt::Key_P, Qt::AltModifier);
         QTRY_COMPARE(f.GetDate(), QDate(2024, 5, 7));
         QTest::keyClick(&f, Qt::Key_Y, Qt::AltModifier);
-        QTRY_COMPARE(f.result(), int(TBrDateForm::Chosen));
+        QTRY_COMPARE(f.result(), int(TFormDatePicker::Chosen));
 
-        TBrDateForm g;
+        TFormDatePicker g;
         g.show();
         g.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&g));
         QTest::keyClick(&g, Qt::Key_C, Qt::AltModifier);
-        QTRY_COMPARE(g.result(), int(TBrDateForm::Closed));
+        QTRY_COMPARE(g.result(), int(TFormDatePicker::Closed));
     }
 
     // How each way out of the picker ends it.
@@ -163,7 +163,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         QFETCH(int, result);
-        TBrDateForm f;
+        TFormDatePicker f;
         f.show();
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -197,7 +197,7 @@ private Q_SLOTS:
     // Enter on the form itself does not end it; it goes to OK first.
     void enterOnTheFormMovesToOk()
     {
-        TBrDateForm f;
+        TFormDatePicker f;
         f.show();
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -257,7 +257,7 @@ private Q_SLOTS:
         bool visibleWhilePicking = false;
         QDate openedOn;
         fake.onModal = [&](QDialog* d) {
-            auto* picker = qobject_cast<TBrDateForm*>(d);
+            auto* picker = qobject_cast<TFormDatePicker*>(d);
             visibleWhilePicking = win.button->isVisible();
             openedOn = picker->GetDate();
             picker->NextMonthBtn->click();
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(visibleWhilePicking);
         QCOMPARE(openedOn, QDate(2024, 5, 7));
         QVERIFY(win.button->isHidden());
-        QVERIFY(win.w.findChildren<TBrDateForm*>().isEmpty());
+        QVERIFY(win.w.findChildren<TFormDatePicker*>().isEmpty());
         if (ok) {
             QCOMPARE(win.edit->text(), QStringLiteral("2024-06-07"));
             QCOMPARE(QApplication::focusWidget(), win.next);
@@ -287,7 +287,7 @@ private Q_SLOTS:
         focus(win.other);
         QVERIFY(win.button->isVisible());
         fake.onModal = [](QDialog* d) {
-            static_cast<TBrDateForm*>(d)->OKBtn->click();
+            static_cast<TFormDatePicker*>(d)->OKBtn->click();
             return d->result();
         };
         focus(win.other);
@@ -307,7 +307,7 @@ private Q_SLOTS:
         fake.onModal = [](QDialog*) -> int { throw std::runtime_error("interrupted"); };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, win.field->pick());
         QVERIFY(win.button->isHidden());
-        QVERIFY(win.w.findChildren<TBrDateForm*>().isEmpty());
+        QVERIFY(win.w.findChildren<TFormDatePicker*>().isEmpty());
     }
 };
 

@@ -1,6 +1,6 @@
 #include "fakeui.h"
-#include "listgrid.h"
-#include "printgrid.h"
+#include "platform/listgrid.h"
+#include "common/printgrid.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>

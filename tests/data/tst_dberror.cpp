@@ -1,5 +1,5 @@
-#include "db.h"
-#include "schema.h"
+#include "data/db.h"
+#include "data/schema.h"
 #include "testdb.h"
 #include <QFile>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
-#include "clock.h"
-#include "db.h"
-#include "datamodule.h"
-#include "docnumbers.h"
-#include "schema.h"
+#include "platform/base/clock.h"
+#include "data/db.h"
+#include "data/datamodule.h"
+#include "data/docnumbers.h"
+#include "data/schema.h"
 #include "testdb.h"
 #include "workerprocesses.h"
 #include <QElapsedTimer>

@@ -2,16 +2,16 @@
 // tables with enough rows and statistics for the planner to choose by them.
 // The statements are the program's own: each case runs the program's
 // function on SQLite and records what it sent, with its values written in.
-#include "cataloguedb.h"
-#include "datamodule.h"
-#include "db.h"
-#include "docnumbers.h"
+#include "catalogues/data/cataloguedb.h"
+#include "data/datamodule.h"
+#include "data/db.h"
+#include "data/docnumbers.h"
 #include "fakeui.h"
-#include "grants.h"
-#include "login.h"
-#include "operators.h"
-#include "schema.h"
-#include "settings.h"
+#include "data/grants.h"
+#include "shell/login.h"
+#include "data/operators.h"
+#include "data/schema.h"
+#include "data/settings.h"
 #include "testdb.h"
 #include <QTest>
 #include <functional>

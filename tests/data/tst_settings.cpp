@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "data/settings.h"
 #include "testfiles.h"
 #include <QFile>
 #include <QStringEncoder>

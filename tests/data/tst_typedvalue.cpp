@@ -1,4 +1,4 @@
-#include "typedvalue.h"
+#include "data/typedvalue.h"
 #include <QTest>
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "db.h"
-#include "listgridmodel.h"
-#include "valueconv.h"
+#include "data/db.h"
+#include "platform/listgridmodel.h"
+#include "platform/base/valueconv.h"
 #include <QTest>
 
 // Stored dates and numbers: the database code and the list grid must read

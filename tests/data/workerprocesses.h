@@ -2,7 +2,7 @@
 // Several processes at once: a test runs its own executable again as workers
 // (VELNARO_TEST_WORKER names the role), and the executable's main() runs the
 // worker instead of the tests. The workers start their work together.
-#include "db.h"
+#include "data/db.h"
 #include "testdb.h"
 #include <QCoreApplication>
 #include <QDir>

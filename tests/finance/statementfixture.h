@@ -1,8 +1,8 @@
 #pragma once
 // Partner companies, expense lines and payments for the statement tests,
 // written with plain SQL as the order and payment windows store them.
-#include "db.h"
-#include "statementbuild.h"
+#include "data/db.h"
+#include "finance/data/statementbuild.h"
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>

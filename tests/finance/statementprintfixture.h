@@ -1,7 +1,7 @@
 #pragma once
 // Statements in the local working tables, inserted as a build leaves them.
-#include "db.h"
-#include "data/statementprint.h"
+#include "data/db.h"
+#include "finance/data/statementprint.h"
 #include <QDate>
 #include <QSqlRecord>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "amount.h"
-#include "dailyexpenses.h"
-#include "db.h"
-#include "docnumbers.h"
-#include "schema.h"
+#include "data/amount.h"
+#include "finance/data/dailyexpenses.h"
+#include "data/db.h"
+#include "data/docnumbers.h"
+#include "data/schema.h"
 #include "testdb.h"
 #include <QTest>
 #include <thread>

@@ -1,11 +1,11 @@
-#include "clock.h"
-#include "dailyexpensedialog.h"
-#include "dailyexpenselist.h"
-#include "datamodule.h"
-#include "db.h"
-#include "docnumbers.h"
+#include "platform/base/clock.h"
+#include "finance/dailyexpensedialog.h"
+#include "finance/dailyexpenselist.h"
+#include "data/datamodule.h"
+#include "data/db.h"
+#include "data/docnumbers.h"
 #include "fakeui.h"
-#include "listgrid.h"
+#include "platform/listgrid.h"
 #include "testdb.h"
 #include <QComboBox>
 #include <QLineEdit>
@@ -63,7 +63,7 @@ private Q_SLOTS:
     {
         OPEN_TEST_APP(app);
         Program p(app);
-        TFormrczcgl list;
+        TFormDailyExpenseList list;
         list.show();
         QCOMPARE(list.fromEdit->text(), QStringLiteral("2024-02-07"));
         QCOMPARE(list.toEdit->text(), QStringLiteral("2024-05-07"));
@@ -73,7 +73,7 @@ private Q_SLOTS:
 
         QStringList trace;
         p.fake.onModal = [&](QDialog* dialog) {
-            auto* d = qobject_cast<TFormxzrczc*>(dialog);
+            auto* d = qobject_cast<TFormDailyExpenseDialog*>(dialog);
             trace << d->dateEdit->text() << d->numberEdit->text() << items(d->nameBox).join(QLatin1Char(','))
                   << items(d->methodBox).join(QLatin1Char(',')) << d->nameBox->currentText()
                   << QString::number(d->numberEdit->isReadOnly());
@@ -129,7 +129,7 @@ private Q_SLOTS:
             e.jsfs = QStringLiteral("现金");
             addDailyExpense(p.db(), e, kToday, QStringLiteral("01"));
         }
-        TFormrczcgl list;
+        TFormDailyExpenseList list;
         list.show();
         list.grid()->setCurrent(1);
         const qint64 iid = list.grid()->currentIid();
@@ -139,7 +139,7 @@ private Q_SLOTS:
 
         QStringList shown;
         p.fake.onModal = [&](QDialog* dialog) {
-            auto* d = qobject_cast<TFormxzrczc*>(dialog);
+            auto* d = qobject_cast<TFormDailyExpenseDialog*>(dialog);
             shown << d->dateEdit->text() << d->numberEdit->text() << d->nameBox->currentText() << d->amountEdit->text()
                   << d->methodBox->currentText();
             d->amountEdit->setText(QStringLiteral("abc"));
@@ -180,7 +180,7 @@ private Q_SLOTS:
             e.je = 10;
             addDailyExpense(p.db(), e, kToday, QStringLiteral("01"));
         }
-        TFormrczcgl list;
+        TFormDailyExpenseList list;
         list.show();
         QCOMPARE(list.grid()->rowCount(), 3);
         list.nameFilter->setCurrentText(QStringLiteral("房租"));

@@ -1,9 +1,9 @@
 #include "../data/workerprocesses.h"
-#include "amount.h"
-#include "db.h"
-#include "docnumbers.h"
-#include "payments.h"
-#include "schema.h"
+#include "data/amount.h"
+#include "data/db.h"
+#include "data/docnumbers.h"
+#include "finance/data/payments.h"
+#include "data/schema.h"
 #include "testdb.h"
 #include <QRegularExpression>
 #include <QTest>

@@ -1,14 +1,14 @@
-#include "clock.h"
-#include "datamodule.h"
-#include "db.h"
+#include "platform/base/clock.h"
+#include "data/datamodule.h"
+#include "data/db.h"
 #include "fakeui.h"
-#include "listgrid.h"
-#include "login.h"
-#include "mainwindow.h"
-#include "programmenu.h"
-#include "paymentdialog.h"
-#include "paymentlist.h"
-#include "pickdialog.h"
+#include "platform/listgrid.h"
+#include "shell/login.h"
+#include "shell/mainwindow.h"
+#include "wiring/programmenu.h"
+#include "finance/paymentdialog.h"
+#include "finance/paymentlist.h"
+#include "orders/pickdialog.h"
 #include "testdb.h"
 #include <QApplication>
 #include <QComboBox>
@@ -107,20 +107,20 @@ private Q_SLOTS:
         Today today;
         FakeUi& fake = today.fake;
         fake.onModal = byName({{QStringLiteral("loginfm"), [](QDialog* d) {
-                                    auto* login = static_cast<Tloginfm*>(d);
+                                    auto* login = static_cast<TFormLogin*>(d);
                                     login->codeEdit->setText(QStringLiteral("admin"));
                                     login->passwordEdit->setText(QStringLiteral("1"));
                                     login->attemptButton->click();
                                     return login->result();
                                 }}});
-        TFormmain w(app.settings(), app.data(), programMenu());
+        TFormMain w(app.settings(), app.data(), programMenu());
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
         addPartners(app.data().business());
 
         QVERIFY(w.item(QStringLiteral("N26"))->isEnabled());
         w.navButton(QStringLiteral("spSkinButton14"))->click();
-        auto* list = qobject_cast<TFormcwszgl_fk*>(w.currentChild());
+        auto* list = qobject_cast<TFormPaymentList*>(w.currentChild());
         QVERIFY(list);
         QCOMPARE(list->windowTitle(), QStringLiteral("财务付款管理"));
         QCOMPARE(list->grid()->rowCount(), 0);
@@ -137,7 +137,7 @@ private Q_SLOTS:
              }},
             {QStringLiteral("TFormxzzc_fk"),
              [&](QDialog* d) {
-                 auto* pay = static_cast<TFormxzzc_fk*>(d);
+                 auto* pay = static_cast<TFormPaymentDialog*>(d);
                  pay->remarkEdit->setText(QStringLiteral("五月花艺款"));
                  pay->amountEdit->setText(QStringLiteral("1500.5"));
                  pay->partnerNoEdit->setText(QStringLiteral("花艺"));
@@ -173,8 +173,8 @@ private Q_SLOTS:
         FakeUi& fake = s.fake;
         const QSqlDatabase db = s.db;
         addPartners(db);
-        TFormxzzc_fk pay(db);
-        QSignalSpy stored(&pay, &TFormxzzc_fk::stored);
+        TFormPaymentDialog pay(db);
+        QSignalSpy stored(&pay, &TFormPaymentDialog::stored);
         pay.ini();
         QCOMPARE(pay.numberEdit->text(), QStringLiteral("CW2405070100001"));
         QVERIFY(pay.numberEdit->isHidden());
@@ -250,7 +250,7 @@ private Q_SLOTS:
         addPartners(db);
         for (const char* p : {"花艺定金", "花艺尾款", "婚车尾款", "摄影尾款"})
             LearnPhrase(db, QString::fromUtf8(p));
-        TFormxzzc_fk pay(db);
+        TFormPaymentDialog pay(db);
         pay.ini();
         int opened = 0;
         fake.onModal = [&](QDialog*) { ++opened; return int(QDialog::Accepted); };
@@ -272,7 +272,7 @@ private Q_SLOTS:
         // More than one: the dialog lists what contains the text; its own
         // search takes the beginning; a delete lists the rest of that search.
         QStringList first, afterSearch, afterDelete;
-        auto rows = [](TFormdczyxx* p) {
+        auto rows = [](TFormPhrasePick* p) {
             QStringList out;
             for (int r = 0; r < p->grid->model()->rowCount(); ++r)
                 out << p->grid->model()->index(r, 0).data().toString();
@@ -280,7 +280,7 @@ private Q_SLOTS:
         };
         int searchWidth = 0, readable = 0;
         fake.onModal = [&](QDialog* d) {
-            auto* p = static_cast<TFormdczyxx*>(d);
+            auto* p = static_cast<TFormPhrasePick*>(d);
             // A typed phrase shows whole, not clipped to its last character.
             p->show();
             searchWidth = p->searchEdit->width();
@@ -308,7 +308,7 @@ private Q_SLOTS:
         // empties the remark.
         bool enterClosed = true;
         fake.onModal = [&](QDialog* d) {
-            auto* p = static_cast<TFormdczyxx*>(d);
+            auto* p = static_cast<TFormPhrasePick*>(d);
             while (p->rowCount() > 0)
                 p->deleteButton->click();
             p->deleteButton->click();
@@ -339,7 +339,7 @@ private Q_SLOTS:
         insertPayment(db, QStringLiteral("CW03"), QStringLiteral("星光摄影"), QDateTime(QDate(2024, 5, 31), QTime(18, 30)), 300);
         insertPayment(db, QStringLiteral("CW04"), QStringLiteral("星光摄影"), QDateTime(QDate(2024, 6, 1), QTime(0, 0)), 400);
 
-        TFormcwszgl_fk list;
+        TFormPaymentList list;
         list.companyEdit->setText(QStringLiteral("旧的"));
         list.show();
         ListGrid* g = list.grid();
@@ -401,7 +401,7 @@ private Q_SLOTS:
         Session s(app);
         FakeUi& fake = s.fake;
         const QSqlDatabase db = s.db;
-        TFormcwszgl_fk list;
+        TFormPaymentList list;
         list.show();
         QCOMPARE(list.grid()->rowCount(), 0);
         insertPayment(db, QStringLiteral("CW01"), QStringLiteral("阳光花艺"), QDateTime(QDate(2024, 5, 2), QTime(0, 0)), 10);

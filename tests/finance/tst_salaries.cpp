@@ -1,7 +1,7 @@
-#include "amount.h"
-#include "db.h"
-#include "salaries.h"
-#include "schema.h"
+#include "data/amount.h"
+#include "data/db.h"
+#include "finance/data/salaries.h"
+#include "data/schema.h"
 #include "testdb.h"
 #include <QTest>
 

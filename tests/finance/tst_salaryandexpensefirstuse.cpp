@@ -1,16 +1,16 @@
-#include "clock.h"
-#include "dailyexpensedialog.h"
-#include "dailyexpenselist.h"
-#include "datamodule.h"
-#include "db.h"
+#include "platform/base/clock.h"
+#include "finance/dailyexpensedialog.h"
+#include "finance/dailyexpenselist.h"
+#include "data/datamodule.h"
+#include "data/db.h"
 #include "fakeui.h"
-#include "gridexport.h"
-#include "listgrid.h"
-#include "login.h"
-#include "mainwindow.h"
-#include "programmenu.h"
-#include "salarydialog.h"
-#include "salarylist.h"
+#include "common/gridexport.h"
+#include "platform/listgrid.h"
+#include "shell/login.h"
+#include "shell/mainwindow.h"
+#include "wiring/programmenu.h"
+#include "finance/salarydialog.h"
+#include "finance/salarylist.h"
 #include "testdb.h"
 #include "testfiles.h"
 #include <QAction>
@@ -24,7 +24,7 @@ namespace {
 
 int signIn(QDialog* dialog)
 {
-    auto* login = qobject_cast<Tloginfm*>(dialog);
+    auto* login = qobject_cast<TFormLogin*>(dialog);
     login->codeEdit->setText(QStringLiteral("admin"));
     login->passwordEdit->setText(QStringLiteral("1"));
     login->attemptButton->click();
@@ -52,7 +52,7 @@ private Q_SLOTS:
         setAppClock(&clock);
         QTemporaryDir out;
         fake.onModal = signIn;
-        TFormmain w(app.settings(), app.data(), programMenu());
+        TFormMain w(app.settings(), app.data(), programMenu());
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
         const QSqlDatabase db = app.data().business();
@@ -63,11 +63,11 @@ private Q_SLOTS:
         // A daily expense.
         QVERIFY(w.item(QStringLiteral("N27"))->isEnabled());
         w.item(QStringLiteral("N27"))->trigger();
-        auto* expenses = qobject_cast<TFormrczcgl*>(w.currentChild());
+        auto* expenses = qobject_cast<TFormDailyExpenseList*>(w.currentChild());
         QVERIFY(expenses);
         QVERIFY(expenses->grid()->isEmpty());
         fake.onModal = [](QDialog* dialog) {
-            auto* d = qobject_cast<TFormxzrczc*>(dialog);
+            auto* d = qobject_cast<TFormDailyExpenseDialog*>(dialog);
             d->nameBox->setCurrentIndex(0);
             d->amountEdit->setText(QStringLiteral("3000"));
             d->methodBox->setCurrentIndex(0);
@@ -85,7 +85,7 @@ private Q_SLOTS:
         const qint64 expenseIid = expenses->grid()->currentIid();
 
         fake.onModal = [](QDialog* dialog) {
-            auto* d = qobject_cast<TFormxzrczc*>(dialog);
+            auto* d = qobject_cast<TFormDailyExpenseDialog*>(dialog);
             d->amountEdit->setText(QStringLiteral("3200.5"));
             d->saveButton->click();
             return d->result();
@@ -108,7 +108,7 @@ private Q_SLOTS:
 
         // A salary: choosing the salary book closes the expense list.
         w.item(QStringLiteral("N40"))->trigger();
-        auto* salaries = qobject_cast<TFormyggzgl*>(w.currentChild());
+        auto* salaries = qobject_cast<TFormSalaryList*>(w.currentChild());
         QVERIFY(salaries);
         fake.onModal = [](QDialog* dialog) {
             auto* d = qobject_cast<TFormSalaryDialog*>(dialog);

@@ -1,10 +1,10 @@
-#include "clock.h"
-#include "datamodule.h"
-#include "db.h"
+#include "platform/base/clock.h"
+#include "data/datamodule.h"
+#include "data/db.h"
 #include "fakeui.h"
-#include "listgrid.h"
-#include "salarydialog.h"
-#include "salarylist.h"
+#include "platform/listgrid.h"
+#include "finance/salarydialog.h"
+#include "finance/salarylist.h"
 #include "testdb.h"
 #include <QComboBox>
 #include <QLineEdit>
@@ -65,7 +65,7 @@ private Q_SLOTS:
     {
         OPEN_TEST_APP(app);
         Program p(app);
-        TFormyggzgl list;
+        TFormSalaryList list;
         list.show();
         QCOMPARE(list.yearEdit->text(), QStringLiteral("2024"));
         QCOMPARE(list.monthFilter->currentText(), QStringLiteral("所有"));
@@ -137,7 +137,7 @@ private Q_SLOTS:
         execSql(p.db(), QStringLiteral("insert into h_yggzb(xm,jbgz,fwje,cqts,tcje,qtje,zje,bzsm,nf,yf) "
                                        "values('张三',3000,200,22,500,0,9999,'旧','2024',3)"));
         execSql(p.db(), QStringLiteral("insert into h_yggzb(xm,jbgz,zje,nf,yf) values('李四',4000,4000,'2024',3)"));
-        TFormyggzgl list;
+        TFormSalaryList list;
         list.show();
         list.grid()->setCurrent(1); // 张三, after 李四 in pinyin order
         const qint64 iid = list.grid()->currentIid();
@@ -203,7 +203,7 @@ private Q_SLOTS:
         for (const char* month : {"3", "12"})
             execSql(p.db(), QStringLiteral("insert into h_yggzb(xm,nf,yf) values('张三','2024',:m)"), {{":m", QString::fromLatin1(month).toInt()}});
         execSql(p.db(), QStringLiteral("insert into h_yggzb(xm,nf,yf) values('张三','2023',3)"));
-        TFormyggzgl list;
+        TFormSalaryList list;
         list.show();
         QCOMPARE(list.grid()->rowCount(), 2); // this year, every month
         list.monthFilter->setEditText(QStringLiteral("03"));

@@ -1,8 +1,8 @@
 // The statement builder in memory: every rule of the walk, the sums and the
 // sort keys, one table row per case.
-#include "amount.h"
-#include "statement.h"
-#include "statementbuild.h"
+#include "data/amount.h"
+#include "finance/data/statement.h"
+#include "finance/data/statementbuild.h"
 #include <QTest>
 
 Q_DECLARE_METATYPE(StatementInput)

@@ -1,10 +1,10 @@
 // The statement read from the business database (SQLite and PostgreSQL) and
 // written into the local working tables; the batch; the one transaction.
-#include "db.h"
-#include "schema.h"
-#include "statementbuild.h"
-#include "statementreader.h"
-#include "statementtables.h"
+#include "data/db.h"
+#include "data/schema.h"
+#include "finance/data/statementbuild.h"
+#include "finance/data/statementreader.h"
+#include "finance/data/statementtables.h"
 #include "statementfixture.h"
 #include "testdb.h"
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "pyfixture.h"
-#include "schema.h"
+#include "data/schema.h"
 #include "statementprintfixture.h"
-#include "xlswriter.h"
+#include "platform/base/xlswriter.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>

@@ -1,20 +1,20 @@
 // The statement window through the recording UI fake, on SQLite: both
 // pages' buttons, grids and colours; then the window as a new user reaches
 // it, from the main window with orders and a payment entered.
-#include "clock.h"
-#include "datamodule.h"
+#include "platform/base/clock.h"
+#include "data/datamodule.h"
 #include "fakeui.h"
-#include "listgrid.h"
-#include "login.h"
-#include "mainwindow.h"
-#include "programmenu.h"
-#include "orderdb.h"
-#include "pickdialog.h"
+#include "platform/listgrid.h"
+#include "shell/login.h"
+#include "shell/mainwindow.h"
+#include "wiring/programmenu.h"
+#include "orders/data/orderdb.h"
+#include "orders/pickdialog.h"
 #include "pyfixture.h"
 #include "testfiles.h"
 #include "statementfixture.h"
-#include "statementtables.h"
-#include "statementwindow.h"
+#include "finance/data/statementtables.h"
+#include "finance/statementwindow.h"
 #include "testdb.h"
 #include <QDir>
 #include <QFileInfo>
@@ -121,7 +121,7 @@ private Q_SLOTS:
     {
         Program p;
         workedExample(p.business());
-        TFormcwskgl_fk w;
+        TFormStatement w;
         int printed = 0, designed = 0;
         w.printSingle = [&](QWidget* from) { printed += from == &w; };
         w.designTemplate = [&](QWidget*) { ++designed; };
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(p.fake.asked.isEmpty());
 
         // Opened again, the window shows the stored statement as it was built.
-        TFormcwskgl_fk again;
+        TFormStatement again;
         again.show();
         QCOMPARE(shown(again.lineGrid, QStringLiteral("strdrq")),
                  (QStringList{"上期余额(欠款)", "2024-01-05", "2024-01-20", "2024-01-10", "小计", "2024-03-03",
@@ -239,7 +239,7 @@ private Q_SLOTS:
         payment(db, QStringLiteral("G003"), "2024-03-02", 50);
         expense(db, QStringLiteral("G004"), "2024-01-09", 8);
 
-        TFormcwskgl_fk w;
+        TFormStatement w;
         QStringList printedFor;
         w.printBatch = [&](const QString& khbh, QWidget*) { printedFor << khbh; };
         w.resize(1200, 900);
@@ -297,7 +297,7 @@ private Q_SLOTS:
 
         // A batch in the tables: a window opened now leaves its first page empty.
         {
-            TFormcwskgl_fk other;
+            TFormStatement other;
             other.show();
             QVERIFY(other.lineGrid->isEmpty());
             QCOMPARE(other.summaryGrid->rowCount(), 4);
@@ -390,18 +390,18 @@ private Q_SLOTS:
 
         // Log in and reach the window from the navigation panel.
         p.fake.onModal = [](QDialog* d) {
-            auto* login = static_cast<Tloginfm*>(d);
+            auto* login = static_cast<TFormLogin*>(d);
             login->codeEdit->setText(QStringLiteral("admin"));
             login->passwordEdit->setText(QStringLiteral("1"));
             login->attemptButton->click();
             return login->result();
         };
-        TFormmain main(p.app.settings(), p.app.data(), programMenu());
+        TFormMain main(p.app.settings(), p.app.data(), programMenu());
         main.show();
         QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
         QVERIFY(main.item(QStringLiteral("N35"))->isEnabled());
         main.navButton(QStringLiteral("spSkinButton1"))->click();
-        auto* w = qobject_cast<TFormcwskgl_fk*>(main.currentChild());
+        auto* w = qobject_cast<TFormStatement*>(main.currentChild());
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("财务应付款账期对账管理(和合作公司对账管理)"));
 

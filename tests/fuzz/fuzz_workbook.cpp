@@ -2,7 +2,7 @@
 // file and read like a workbook a user chose. A clean WorkbookError is an
 // expected outcome; a sanitizer report, a hang, a memory blow-up or any
 // other exception is a finding.
-#include "workbook.h"
+#include "platform/base/workbook.h"
 #include <QDir>
 #include <QFile>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
-#include "db.h"
-#include "login.h"
-#include "orderdb.h"
+#include "data/db.h"
+#include "shell/login.h"
+#include "orders/data/orderdb.h"
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,7 +72,7 @@ inline QStringList columnOf(const QSqlDatabase& db, const BoundSql& b, const QSt
 inline std::function<int(QDialog*)> loginAsAdmin()
 {
     return [](QDialog* d) {
-        auto* login = static_cast<Tloginfm*>(d);
+        auto* login = static_cast<TFormLogin*>(d);
         login->codeEdit->setText(QStringLiteral("admin"));
         login->passwordEdit->setText(QStringLiteral("1"));
         login->attemptButton->click();

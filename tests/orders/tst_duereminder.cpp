@@ -1,18 +1,18 @@
-#include "clock.h"
-#include "datamodule.h"
-#include "db.h"
+#include "platform/base/clock.h"
+#include "data/datamodule.h"
+#include "data/db.h"
 #include "fakeui.h"
-#include "grants.h"
-#include "listgrid.h"
-#include "login.h"
-#include "mainwindow.h"
-#include "programmenu.h"
-#include "notificationpopup.h"
-#include "orderdb.h"
+#include "data/grants.h"
+#include "platform/listgrid.h"
+#include "shell/login.h"
+#include "shell/mainwindow.h"
+#include "wiring/programmenu.h"
+#include "platform/notificationpopup.h"
+#include "orders/data/orderdb.h"
 #include "orderfixture.h"
-#include "orderlist.h"
-#include "reminder.h"
-#include "settings.h"
+#include "orders/orderlist.h"
+#include "shell/reminder.h"
+#include "data/settings.h"
 #include "testdb.h"
 #include <QAction>
 #include <QLineEdit>
@@ -53,7 +53,7 @@ struct Program {
         return QTest::qWaitFor([] { return programValues().LoginOk; }, 5000);
     }
     TFormOrderList* list() const { return qobject_cast<TFormOrderList*>(main.currentChild()); }
-    TFormmain main;
+    TFormMain main;
     DueReminder* reminder = nullptr;
 };
 

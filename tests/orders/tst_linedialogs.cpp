@@ -1,7 +1,7 @@
-#include "datamodule.h"
-#include "db.h"
+#include "data/datamodule.h"
+#include "data/db.h"
 #include "fakeui.h"
-#include "linedialogs.h"
+#include "orders/linedialogs.h"
 #include "testdb.h"
 #include <QComboBox>
 #include <QLineEdit>

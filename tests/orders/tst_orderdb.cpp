@@ -1,8 +1,8 @@
-#include "db.h"
-#include "docnumbers.h"
-#include "orderdb.h"
+#include "data/db.h"
+#include "data/docnumbers.h"
+#include "orders/data/orderdb.h"
 #include "orderfixture.h"
-#include "schema.h"
+#include "data/schema.h"
 #include "testdb.h"
 #include <QSqlRecord>
 #include <QTest>

@@ -1,12 +1,12 @@
-#include "amount.h"
-#include "clock.h"
-#include "datamodule.h"
-#include "db.h"
+#include "data/amount.h"
+#include "platform/base/clock.h"
+#include "data/datamodule.h"
+#include "data/db.h"
 #include "fakeui.h"
-#include "linedialogs.h"
-#include "listgrid.h"
-#include "ordereditor.h"
-#include "pickdate.h"
+#include "orders/linedialogs.h"
+#include "platform/listgrid.h"
+#include "orders/ordereditor.h"
+#include "common/pickdate.h"
 #include "pyfixture.h"
 #include "testdb.h"
 #include <QAction>
@@ -76,9 +76,9 @@ struct Operator {
     {
         if (auto* e = qobject_cast<TFormOrderEditor*>(d))
             return onEditor ? onEditor(e) : int(QDialog::Rejected);
-        if (auto* picker = qobject_cast<TBrDateForm*>(d)) {
+        if (auto* picker = qobject_cast<TFormDatePicker*>(d)) {
             picker->Calendar->setSelectedDate(picked);
-            return TBrDateForm::Chosen;
+            return TFormDatePicker::Chosen;
         }
         if (auto* income = qobject_cast<TFormIncomeLine*>(d)) {
             for (const Typed& t : lines) {

@@ -1,9 +1,9 @@
-#include "amount.h"
-#include "db.h"
-#include "orderdb.h"
+#include "data/amount.h"
+#include "data/db.h"
+#include "orders/data/orderdb.h"
 #include "orderfixture.h"
-#include "orderheadertexts.h"
-#include "schema.h"
+#include "orders/data/orderheadertexts.h"
+#include "data/schema.h"
 #include "testdb.h"
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "orderlineamounts.h"
+#include "orders/data/orderlineamounts.h"
 #include <QTest>
 
 using LineAmounts::Changed;

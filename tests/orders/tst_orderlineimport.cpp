@@ -1,11 +1,11 @@
-#include "amount.h"
-#include "clock.h"
-#include "db.h"
-#include "orderlineimport.h"
+#include "data/amount.h"
+#include "platform/base/clock.h"
+#include "data/db.h"
+#include "orders/data/orderlineimport.h"
 #include "pyfixture.h"
-#include "schema.h"
+#include "data/schema.h"
 #include "testdb.h"
-#include "workbook.h"
+#include "platform/base/workbook.h"
 #include <QTemporaryDir>
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "datamodule.h"
-#include "db.h"
+#include "data/datamodule.h"
+#include "data/db.h"
 #include "fakeui.h"
-#include "orderlineimportdialog.h"
+#include "orders/orderlineimportdialog.h"
 #include "pyfixture.h"
 #include "testdb.h"
 #include <QApplication>

@@ -1,19 +1,19 @@
-#include "amount.h"
-#include "clock.h"
-#include "datamodule.h"
-#include "db.h"
+#include "data/amount.h"
+#include "platform/base/clock.h"
+#include "data/datamodule.h"
+#include "data/db.h"
 #include "fakeui.h"
-#include "listgrid.h"
-#include "login.h"
-#include "mainwindow.h"
-#include "programmenu.h"
-#include "orderdb.h"
+#include "platform/listgrid.h"
+#include "shell/login.h"
+#include "shell/mainwindow.h"
+#include "wiring/programmenu.h"
+#include "orders/data/orderdb.h"
 #include "orderfixture.h"
-#include "orderlist.h"
-#include "orderqueries.h"
-#include "orderstats.h"
-#include "schema.h"
-#include "settings.h"
+#include "orders/orderlist.h"
+#include "orders/data/orderqueries.h"
+#include "orders/orderstats.h"
+#include "data/schema.h"
+#include "data/settings.h"
 #include "testdb.h"
 #include <QAction>
 #include <QFile>
@@ -189,7 +189,7 @@ private Q_SLOTS:
             execSql(db, QStringLiteral("update h_ddhzb set ddzt='完结', zcje=40 where djh='H2'"));
         }
         fake.onModal = loginAsAdmin();
-        TFormmain main(app.settings(), app.data(), programMenu());
+        TFormMain main(app.settings(), app.data(), programMenu());
         main.show();
         QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
         fake.onModal = {};

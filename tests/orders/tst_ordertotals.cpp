@@ -1,4 +1,4 @@
-#include "ordertotals.h"
+#include "orders/data/ordertotals.h"
 #include <QTest>
 
 Q_DECLARE_METATYPE(OrderTotalsFields)

@@ -1,7 +1,7 @@
-#include "datamodule.h"
-#include "db.h"
+#include "data/datamodule.h"
+#include "data/db.h"
 #include "fakeui.h"
-#include "pickdialog.h"
+#include "orders/pickdialog.h"
 #include "testdb.h"
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "application.h"
+#include "platform/application.h"
 #include "fakeui.h"
 #include <QMessageBox>
 #include <QPushButton>

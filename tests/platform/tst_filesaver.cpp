@@ -1,4 +1,4 @@
-#include "filesaver.h"
+#include "platform/base/filesaver.h"
 #include "testfiles.h"
 #include <QDir>
 #include <QLibraryInfo>

@@ -1,7 +1,7 @@
-#include "datamodule.h"
+#include "data/datamodule.h"
 #include "fakeui.h"
-#include "gridfind.h"
-#include "listgrid.h"
+#include "platform/gridfind.h"
+#include "platform/listgrid.h"
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "pinyin.h"
+#include "platform/base/pinyin.h"
 #include <QTest>
 #include <unicode/translit.h>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "fakeui.h"
-#include "reportpreview.h"
-#include "reporttemplate.h"
+#include "platform/reportpreview.h"
+#include "platform/base/reporttemplate.h"
 #include "testfiles.h"
-#include "xlswriter.h"
+#include "platform/base/xlswriter.h"
 #include <QAction>
 #include <QDir>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "reporttemplate.h"
+#include "platform/base/reporttemplate.h"
 #include "testfiles.h"
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // The real boxes of the UI seam: where they open.
-#include "uiservices.h"
+#include "platform/uiservices.h"
 #include <QApplication>
 #include <QDialog>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "pyfixture.h"
 #include "testfiles.h"
-#include "workbook.h"
-#include "xlswriter.h"
+#include "platform/base/workbook.h"
+#include "platform/base/xlswriter.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "xlswriter.h"
-#include "filesaver.h"
+#include "platform/base/xlswriter.h"
+#include "platform/base/filesaver.h"
 #include "pyfixture.h"
 #include "testfiles.h"
 #include <QJsonArray>

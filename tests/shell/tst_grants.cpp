@@ -1,16 +1,16 @@
-#include "db.h"
-#include "datamodule.h"
+#include "data/db.h"
+#include "data/datamodule.h"
 #include "fakeui.h"
-#include "mainwindow.h"
-#include "programmenu.h"
-#include "settings.h"
-#include "grants.h"
-#include "login.h"
-#include "menurights.h"
-#include "operators.h"
-#include "schema.h"
+#include "shell/mainwindow.h"
+#include "wiring/programmenu.h"
+#include "data/settings.h"
+#include "data/grants.h"
+#include "shell/login.h"
+#include "shell/menurights.h"
+#include "data/operators.h"
+#include "data/schema.h"
 #include "testdb.h"
-#include "grantswindow.h"
+#include "shell/grantswindow.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -137,7 +137,7 @@ private Q_SLOTS:
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
         addOperator(db, QStringLiteral("li"));
-        Tyhsqglfm w(db);
+        TFormGrants w(db);
         QVERIFY(!w.grantButton->isEnabled() && !w.revokeButton->isEnabled() && !w.revokeAllButton->isEnabled() && !w.grantAllButton->isEnabled());
         QVERIFY(w.chosenCode().isEmpty());
 
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(fake.texts(), QStringList(2, QStringLiteral("代号不能为空！")));
         enter(w.mainList);
         QVERIFY(!w.grantButton->isEnabled()); // the label turns red, the buttons stay
-        QCOMPARE(w.active(), Tyhsqglfm::Active::Main);
+        QCOMPARE(w.active(), TFormGrants::Active::Main);
 
         w.operatorCombo->setCurrentText(QStringLiteral("li"));
         QCOMPARE(w.operatorNameEdit->text(), QStringLiteral("名li"));
@@ -207,7 +207,7 @@ private Q_SLOTS:
         app.connect();
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
-        Tyhsqglfm w(db);
+        TFormGrants w(db);
         w.operatorCombo->setCurrentText(QStringLiteral("admin"));
         const QStringList before = listKeys(w.grantedList);
         QVERIFY(!before.isEmpty());
@@ -242,7 +242,7 @@ private Q_SLOTS:
                          QStringLiteral("123"));
         Grants::grantSub(db, QStringLiteral("li"), kDaily, {QStringLiteral("N24"), QStringLiteral("订单管理")});
 
-        TFormmain w(app.settings(), app.data(), programMenu());
+        TFormMain w(app.settings(), app.data(), programMenu());
         auto login = [&] {
             LoginFlow flow(app.settings(), app.data(),
                            {[&](const QString& code) { ApplyMenuRights(app.data().business(), w.menuBar(), code); }, {}});

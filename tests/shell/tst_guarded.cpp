@@ -1,9 +1,9 @@
-#include "datamodule.h"
-#include "db.h"
+#include "data/datamodule.h"
+#include "data/db.h"
 #include "fakeui.h"
-#include "formkit.h"
-#include "guarded.h"
-#include "settings.h"
+#include "platform/formkit.h"
+#include "shell/guarded.h"
+#include "data/settings.h"
 #include "testdb.h"
 #include <QApplication>
 #include <QDialog>

@@ -1,9 +1,9 @@
-#include "db.h"
+#include "data/db.h"
 #include "fakeui.h"
-#include "initialise.h"
-#include "schema.h"
+#include "data/initialise.h"
+#include "data/schema.h"
 #include "testdb.h"
-#include "initialisewindow.h"
+#include "shell/initialisewindow.h"
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -129,7 +129,7 @@ private Q_SLOTS:
         FakeUi fake;
         const QMap<QString, int> before = census(db);
         {
-            TFormxtcsh w(db);
+            TFormInitialise w(db);
             w.show();
             // "否": nothing happens.
             w.initialiseButton->click();
@@ -151,7 +151,7 @@ private Q_SLOTS:
         }
         execSql(db, QStringLiteral("alter table w_pcb_away rename to w_pcb"));
         fake.clear();
-        TFormxtcsh w(db);
+        TFormInitialise w(db);
         w.show();
         fake.answers = {true};
         w.initialiseButton->click();

@@ -1,12 +1,12 @@
-#include "db.h"
-#include "datamodule.h"
+#include "data/db.h"
+#include "data/datamodule.h"
 #include "fakeui.h"
-#include "mainwindow.h"
-#include "programmenu.h"
-#include "settings.h"
-#include "login.h"
-#include "menurights.h"
-#include "passwords.h"
+#include "shell/mainwindow.h"
+#include "wiring/programmenu.h"
+#include "data/settings.h"
+#include "shell/login.h"
+#include "shell/menurights.h"
+#include "data/passwords.h"
 #include "testdb.h"
 #include <QAction>
 #include <QFile>
@@ -129,7 +129,7 @@ private Q_SLOTS:
 
         // In the dialog: the error box, the dialog stays, and Escape leaves nobody signed in.
         fake.clear();
-        Tloginfm dialog(app.settings(), app.data(), {[&](const QString& c) { rights << c; }, {}});
+        TFormLogin dialog(app.settings(), app.data(), {[&](const QString& c) { rights << c; }, {}});
         dialog.show();
         dialog.serverEdit->setText(host);
         dialog.codeEdit->setText(QStringLiteral("li"));
@@ -182,7 +182,7 @@ private Q_SLOTS:
         FakeUi fake;
         app.connect();
         const QSqlDatabase db = app.data().business();
-        TFormmain w(app.settings(), app.data(), programMenu());
+        TFormMain w(app.settings(), app.data(), programMenu());
         QMenuBar* bar = w.menuBar();
         auto enabled = [&](const char* n) { return w.item(QString::fromLatin1(n))->isEnabled(); };
 

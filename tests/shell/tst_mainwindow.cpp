@@ -1,10 +1,10 @@
-#include "clock.h"
-#include "datamodule.h"
+#include "platform/base/clock.h"
+#include "data/datamodule.h"
 #include "fakeui.h"
-#include "mainwindow.h"
-#include "programmenu.h"
-#include "settings.h"
-#include "login.h"
+#include "shell/mainwindow.h"
+#include "wiring/programmenu.h"
+#include "data/settings.h"
+#include "shell/login.h"
 #include "testdb.h"
 #include <QAction>
 #include <QFile>
@@ -22,7 +22,7 @@ namespace {
 std::function<int(QDialog*)> typeLogin(QStringList passwords, const QString& code = QStringLiteral("admin"))
 {
     return [passwords, code](QDialog* d) {
-        auto* login = static_cast<Tloginfm*>(d);
+        auto* login = static_cast<TFormLogin*>(d);
         for (const QString& pw : passwords) {
             login->codeEdit->setText(code);
             login->passwordEdit->setText(pw);
@@ -58,7 +58,7 @@ private Q_SLOTS:
         menu.item(QStringLiteral("N24"))->window = [&] { return plainWindow(QStringLiteral("orders"), &orders); };
         menu.item(QStringLiteral("N36"))->window = [&] { return plainWindow(QStringLiteral("meals"), &meals); };
         menu.item(QStringLiteral("N2"))->window = {};
-        TFormmain w(app.settings(), app.data(), std::move(menu));
+        TFormMain w(app.settings(), app.data(), std::move(menu));
         int reminders = 0;
         w.setReminder([&] { ++reminders; });
         w.show();
@@ -118,11 +118,11 @@ private Q_SLOTS:
         menu.item(QStringLiteral("N36"))->window = titled(QStringLiteral("工作餐统计"));
         menu.item(QStringLiteral("N28"))->window = titled(QStringLiteral("订单查询"));
         menu.item(QStringLiteral("N4"))->window = titled(QStringLiteral("服务时间提前天数设置")); // shown in its own size
-        TFormmain w(app.settings(), app.data(), std::move(menu));
+        TFormMain w(app.settings(), app.data(), std::move(menu));
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
         const QString main = w.windowTitle();
-        QCOMPARE(main, TFormmain::title() + QStringLiteral("  —  技术支持：Velnaro 软件服务部"));
+        QCOMPARE(main, TFormMain::title() + QStringLiteral("  —  技术支持：Velnaro 软件服务部"));
 
         w.openItem(QStringLiteral("N24"));
         QCOMPARE(w.windowTitle(), main + QStringLiteral(" - [婚庆订单管理]"));
@@ -151,7 +151,7 @@ private Q_SLOTS:
         TestApp app(TestDb::Backend::Sqlite);
         FakeUi fake;
         fake.onModal = typeLogin({QStringLiteral("7"), QStringLiteral("x"), QStringLiteral("8"), QStringLiteral("9")});
-        TFormmain w(app.settings(), app.data(), programMenu());
+        TFormMain w(app.settings(), app.data(), programMenu());
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
         QVERIFY(!programValues().LoginOk);
@@ -169,7 +169,7 @@ private Q_SLOTS:
         blocker.close();
         bool loginShown = false;
         fake.onModal = [&](QDialog*) { loginShown = true; return 0; };
-        TFormmain w(app.settings(), app.data(), programMenu());
+        TFormMain w(app.settings(), app.data(), programMenu());
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("bddata error")});

@@ -1,15 +1,15 @@
-#include "db.h"
-#include "grants.h"
-#include "datamodule.h"
+#include "data/db.h"
+#include "data/grants.h"
+#include "data/datamodule.h"
 #include "fakeui.h"
-#include "operators.h"
-#include "passwords.h"
-#include "schema.h"
+#include "data/operators.h"
+#include "data/passwords.h"
+#include "data/schema.h"
 #include "testdb.h"
-#include "operatorswindow.h"
-#include "operatordialogs.h"
-#include "login.h"
-#include "settings.h"
+#include "shell/operatorswindow.h"
+#include "shell/operatordialogs.h"
+#include "shell/login.h"
+#include "data/settings.h"
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QSqlError>
@@ -106,7 +106,7 @@ private:
     QSqlDatabase m_db;
 };
 
-int rowOf(Tuserfm& w, const QString& code)
+int rowOf(TFormOperators& w, const QString& code)
 {
     const QAbstractItemModel* m = w.grid->model();
     for (int r = 0; r < m->rowCount(); ++r)
@@ -121,7 +121,7 @@ std::function<int(QDialog*)> typePassword(const QString& password, int* shown = 
     return [password, shown](QDialog* d) {
         if (shown)
             ++*shown;
-        auto* dialog = qobject_cast<TDialogfm*>(d);
+        auto* dialog = qobject_cast<TFormOperatorInput*>(d);
         if (!dialog || password.isEmpty())
             return int(QDialog::Rejected);
         dialog->passwordEdit->setText(password);
@@ -134,7 +134,7 @@ std::function<int(QDialog*)> typePassword(const QString& password, int* shown = 
 std::function<int(QDialog*)> changeTo(const QString& oldPw, const QString& newPw, const QString& confirm)
 {
     return [=](QDialog* d) {
-        auto* dialog = qobject_cast<Tmmlr1_fm*>(d);
+        auto* dialog = qobject_cast<TFormPasswordEntry*>(d);
         dialog->oldEdit->setText(oldPw);
         dialog->newEdit->setText(newPw);
         dialog->confirmEdit->setText(confirm);
@@ -385,7 +385,7 @@ private Q_SLOTS:
         app.connect();
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
-        Tuserfm w(db, QStringLiteral("admin"));
+        TFormOperators w(db, QStringLiteral("admin"));
 
         // The only operator: refused before any question.
         w.deleteButton->click();
@@ -394,7 +394,7 @@ private Q_SLOTS:
         QVERIFY(fake.asked.isEmpty());
 
         addOperator(db, QStringLiteral("li"), QStringLiteral("02"));
-        Tuserfm w2(db, QStringLiteral("admin"));
+        TFormOperators w2(db, QStringLiteral("admin"));
         fake.clear();
         w2.clickRow(rowOf(w2, QStringLiteral("admin")));
         fake.answers = {false};
@@ -433,13 +433,13 @@ private Q_SLOTS:
         if (code != QLatin1String("admin"))
             addOperator(db, code, QStringLiteral("05"));
         addOperator(db, QStringLiteral("li"), QStringLiteral("02"));
-        Tuserfm w(db, QStringLiteral("admin"));
+        TFormOperators w(db, QStringLiteral("admin"));
         w.clickRow(rowOf(w, code));
         QCOMPARE(w.codeEdit->text(), code);
         QVERIFY(w.codeEdit->isReadOnly());
         w.modifyButton->click();
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("超级用户不能修改！")});
-        QCOMPARE(w.mode(), Tuserfm::Mode::Browse);
+        QCOMPARE(w.mode(), TFormOperators::Mode::Browse);
         QVERIFY(w.codeEdit->isReadOnly());
 
         // Another operator can be modified, and its code field opens.
@@ -447,7 +447,7 @@ private Q_SLOTS:
         w.clickRow(rowOf(w, QStringLiteral("li")));
         w.modifyButton->click();
         QVERIFY(fake.shown.empty());
-        QCOMPARE(w.mode(), Tuserfm::Mode::Modifying);
+        QCOMPARE(w.mode(), TFormOperators::Mode::Modifying);
         QVERIFY(!w.codeEdit->isReadOnly());
         QVERIFY(!w.nameEdit->isReadOnly());
     }
@@ -459,7 +459,7 @@ private Q_SLOTS:
         app.connect();
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
-        Tuserfm w(db, QStringLiteral("admin"));
+        TFormOperators w(db, QStringLiteral("admin"));
         int dialogs = 0;
         fake.onModal = typePassword(QStringLiteral("2468"), &dialogs);
         auto typeRow = [&](const char* code, const char* name, const char* id) {
@@ -478,7 +478,7 @@ private Q_SLOTS:
         w.saveButton->click();
         QCOMPARE(fake.lastText(), QStringLiteral("用户ID不能重复！"));
         QCOMPARE(dialogs, 0);
-        QCOMPARE(w.mode(), Tuserfm::Mode::Adding);
+        QCOMPARE(w.mode(), TFormOperators::Mode::Adding);
 
         // A closed password entry stores nothing; the typed row stays.
         fake.onModal = typePassword(QString(), &dialogs);
@@ -486,13 +486,13 @@ private Q_SLOTS:
         w.saveButton->click();
         QCOMPARE(dialogs, 1);
         QCOMPARE(operators(db), 1);
-        QCOMPARE(w.mode(), Tuserfm::Mode::Adding);
+        QCOMPARE(w.mode(), TFormOperators::Mode::Adding);
         QCOMPARE(w.codeEdit->text(), QStringLiteral("li"));
 
         // An empty password is refused inside the dialog, which stays open.
         fake.clear();
         fake.onModal = [](QDialog* d) {
-            auto* dialog = qobject_cast<TDialogfm*>(d);
+            auto* dialog = qobject_cast<TFormOperatorInput*>(d);
             dialog->okButton->click();
             if (dialog->result() != 0 || !dialog->isVisible())
                 return -1;
@@ -507,13 +507,13 @@ private Q_SLOTS:
         const QString pd = storedHash(db, QStringLiteral("li"));
         QVERIFY(pd != QStringLiteral("2468"));
         QVERIFY(Passwords::verify(pd, QStringLiteral("2468")));
-        QCOMPARE(w.mode(), Tuserfm::Mode::Browse);
+        QCOMPARE(w.mode(), TFormOperators::Mode::Browse);
         QCOMPARE(w.grid->model()->rowCount(), 2);
 
         // "1.5" passes the key filter but not the login: refused, the entry stays open.
         fake.clear();
         fake.onModal = [](QDialog* d) {
-            auto* dialog = qobject_cast<TDialogfm*>(d);
+            auto* dialog = qobject_cast<TFormOperatorInput*>(d);
             QTest::keyClicks(dialog->passwordEdit, QStringLiteral("1.5"));
             QTest::keyClick(dialog->passwordEdit, Qt::Key_Return);
             if (dialog->result() != 0 || dialog->passwordEdit->text() != QStringLiteral("1.5"))
@@ -535,7 +535,7 @@ private Q_SLOTS:
         typeRow("li", "黎", "03");
         w.saveButton->click();
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("用户重复，请重新输入!")});
-        QCOMPARE(w.mode(), Tuserfm::Mode::Browse);
+        QCOMPARE(w.mode(), TFormOperators::Mode::Browse);
         QCOMPARE(operators(db), 3);
 
         // An existing operator takes another's id without a check.
@@ -555,7 +555,7 @@ private Q_SLOTS:
         app.connect();
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
-        Tuserfm w(db, QStringLiteral("admin"));
+        TFormOperators w(db, QStringLiteral("admin"));
         w.clickRow(rowOf(w, QStringLiteral("admin")));
         const QString initial = storedHash(db, QStringLiteral("admin"));
 
@@ -598,7 +598,7 @@ private Q_SLOTS:
         // Closed without "确定" after a successful change: nothing changes.
         fake.clear();
         fake.onModal = [](QDialog* d) {
-            auto* dialog = qobject_cast<Tmmlr1_fm*>(d);
+            auto* dialog = qobject_cast<TFormPasswordEntry*>(d);
             dialog->oldEdit->setText(QStringLiteral("5"));
             dialog->newEdit->setText(QStringLiteral("6"));
             dialog->confirmEdit->setText(QStringLiteral("6"));
@@ -623,7 +623,7 @@ private Q_SLOTS:
         addOperator(db, li, QStringLiteral("02"), Passwords::hash(QStringLiteral("22")));
         addOperator(db, wu, QStringLiteral("03"));
         const QString adminHash = storedHash(db, admin), wuHash = storedHash(db, wu);
-        Tuserfm w(db, li);
+        TFormOperators w(db, li);
         int dialogs = 0;
         fake.onModal = [&](QDialog*) { ++dialogs; return int(QDialog::Rejected); };
 
@@ -646,7 +646,7 @@ private Q_SLOTS:
         w.saveButton->click();
         QVERIFY(fake.shown.empty());
         QCOMPARE(dialogs, 0);
-        QCOMPARE(w.mode(), Tuserfm::Mode::Browse);
+        QCOMPARE(w.mode(), TFormOperators::Mode::Browse);
         QCOMPARE(scalar(db, QStringLiteral("select loginuser from userk where dm='wu'")).toString(), QStringLiteral("吴二"));
         QCOMPARE(storedHash(db, wu), wuHash);
         w.clickRow(rowOf(w, wu));
@@ -670,14 +670,14 @@ private Q_SLOTS:
         app.connect();
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
-        Tuserfm w(db, QStringLiteral("admin"));
+        TFormOperators w(db, QStringLiteral("admin"));
         fake.onModal = typePassword(QStringLiteral("2468"));
         w.addButton->click();
         w.codeEdit->setText(QStringLiteral("li"));
         w.nameEdit->setText(QStringLiteral("李四"));
         w.idEdit->setText(QStringLiteral("02"));
         auto typedOperatorKept = [&] {
-            QCOMPARE(w.mode(), Tuserfm::Mode::Adding);
+            QCOMPARE(w.mode(), TFormOperators::Mode::Adding);
             QCOMPARE(w.codeEdit->text(), QStringLiteral("li"));
             QCOMPARE(w.nameEdit->text(), QStringLiteral("李四"));
             QCOMPARE(w.idEdit->text(), QStringLiteral("02"));
@@ -707,7 +707,7 @@ private Q_SLOTS:
         w.saveButton->click();
         QVERIFY(fake.shown.empty());
         QCOMPARE(operators(db), 2);
-        QCOMPARE(w.mode(), Tuserfm::Mode::Browse);
+        QCOMPARE(w.mode(), TFormOperators::Mode::Browse);
     }
 
     // Members say what they hold; the documented names stay as object names.
@@ -716,7 +716,7 @@ private Q_SLOTS:
         TestApp app(TestDb::Backend::Sqlite);
         app.connect();
         FakeUi fake;
-        Tuserfm w(app.data().business(), QStringLiteral("admin"));
+        TFormOperators w(app.data().business(), QStringLiteral("admin"));
         QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("DBEdit1")), w.codeEdit);
         QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("DBEdit2")), w.nameEdit);
         QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("DBEdit3")), w.idEdit);
@@ -725,7 +725,7 @@ private Q_SLOTS:
         QCOMPARE(w.findChild<QComboBox*>(QStringLiteral("ComboBox2")), w.warehouseList);
 
         // The rename dialog hands back the record it was given, with the new name.
-        TFormxgyhm rename(Operators::Row{"li", "李", "02", "仓", 0});
+        TFormRenameOperator rename(Operators::Row{"li", "李", "02", "仓", 0});
         QCOMPARE(rename.nameEdit->text(), QStringLiteral("李"));
         rename.nameEdit->setText(QStringLiteral("李小龙"));
         const Operators::Row renamed = rename.row();
@@ -734,7 +734,7 @@ private Q_SLOTS:
         QCOMPARE(renamed.ckmc, QStringLiteral("仓"));
         QCOMPARE(renamed.loginuser, QStringLiteral("李小龙"));
 
-        Tmmlr1_fm change;
+        TFormPasswordEntry change;
         change.oldEdit->setText(QStringLiteral("1"));
         change.newEdit->setText(QStringLiteral("2"));
         QCOMPARE(change.request().oldPassword, QStringLiteral("1"));
@@ -749,11 +749,11 @@ private Q_SLOTS:
         FakeUi fake;
         const QSqlDatabase db = app.data().business();
         addOperator(db, QStringLiteral("li"), QStringLiteral("02"));
-        Tuserfm w(db, QStringLiteral("admin"));
+        TFormOperators w(db, QStringLiteral("admin"));
         w.clickRow(rowOf(w, QStringLiteral("li")));
         QCOMPARE(w.selectedCode(), QStringLiteral("LI"));
         fake.onModal = [](QDialog* d) {
-            auto* dialog = qobject_cast<TFormxgyhm*>(d);
+            auto* dialog = qobject_cast<TFormRenameOperator*>(d);
             if (dialog->nameEdit->text() != QStringLiteral("名li") || dialog->row().dm != QStringLiteral("li"))
                 return int(QDialog::Rejected);
             dialog->nameEdit->setText(QStringLiteral("李小龙"));
@@ -764,7 +764,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(db, QStringLiteral("select loginuser from userk where dm='li'")).toString(), QStringLiteral("李小龙"));
         QCOMPARE(w.grid->model()->index(rowOf(w, QStringLiteral("li")), 1).data().toString(), QStringLiteral("李小龙"));
         // Then the window starts a new operator.
-        QCOMPARE(w.mode(), Tuserfm::Mode::Adding);
+        QCOMPARE(w.mode(), TFormOperators::Mode::Adding);
         QVERIFY(w.selectedCode().isEmpty());
         QVERIFY(w.codeEdit->text().isEmpty());
 

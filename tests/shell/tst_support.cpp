@@ -1,6 +1,6 @@
 #include "fakeui.h"
-#include "mainwindow.h"
-#include "supportwindow.h"
+#include "shell/mainwindow.h"
+#include "shell/supportwindow.h"
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -13,13 +13,13 @@ private Q_SLOTS:
     void window()
     {
         FakeUi fake;
-        TFormzxbz w;
+        TFormSupport w;
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("在线技术支持"));
         QStringList labels;
         for (const QLabel* l : w.findChildren<QLabel*>())
             labels << l->text();
-        QVERIFY(labels.contains(TFormmain::title()));
+        QVERIFY(labels.contains(TFormMain::title()));
         QVERIFY(labels.contains(QStringLiteral("提示：需要定制和修改软件的用户请和开发商联系")));
         QVERIFY(labels.contains(QStringLiteral("400-800-5218")));
         QVERIFY(labels.contains(QStringLiteral("support@velnaro.cn")));

@@ -1,5 +1,5 @@
 #include "testdb.h"
-#include "db.h"
+#include "data/db.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlError>
@@ -84,8 +84,8 @@ void addBackendRows()
     QTest::newRow("postgres") << QStringLiteral("postgres");
 }
 
-#include "datamodule.h"
-#include "settings.h"
+#include "data/datamodule.h"
+#include "data/settings.h"
 
 TestApp::TestApp(TestDb::Backend backend) : m_db(backend, QStringLiteral("testapp_setup"))
 {

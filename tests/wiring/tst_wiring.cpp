@@ -1,11 +1,11 @@
-#include "datamodule.h"
+#include "data/datamodule.h"
 #include "fakeui.h"
-#include "grants.h"
-#include "login.h"
-#include "mainwindow.h"
-#include "operators.h"
-#include "programmenu.h"
-#include "settings.h"
+#include "data/grants.h"
+#include "shell/login.h"
+#include "shell/mainwindow.h"
+#include "data/operators.h"
+#include "wiring/programmenu.h"
+#include "data/settings.h"
 #include "testdb.h"
 #include <QAction>
 #include <QLineEdit>
@@ -86,13 +86,13 @@ private Q_SLOTS:
                          QStringLiteral("123"));
         Grants::grantAll(db, QStringLiteral("li"));
         fake.onModal = [](QDialog* d) {
-            auto* login = static_cast<Tloginfm*>(d);
+            auto* login = static_cast<TFormLogin*>(d);
             login->codeEdit->setText(QStringLiteral("li"));
             login->passwordEdit->setText(QStringLiteral("123"));
             login->attemptButton->click();
             return login->result();
         };
-        TFormmain w(app.settings(), app.data(), programMenu());
+        TFormMain w(app.settings(), app.data(), programMenu());
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
         QCOMPARE(programValues().OperatorCode, QStringLiteral("li"));

@@ -1,7 +1,7 @@
-#include "cataloguedb.h"
-#include "db.h"
-#include "pinyin.h"
-#include "typedvalue.h"
+#include "catalogues/data/cataloguedb.h"
+#include "data/db.h"
+#include "platform/base/pinyin.h"
+#include "data/typedvalue.h"
 #include <optional>
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-#include "amount.h"
-#include "db.h"
+#include "data/amount.h"
+#include "data/db.h"
 #include <utility>
 #include <vector>
 

@@ -1,8 +1,8 @@
-#include "itemimport.h"
-#include "db.h"
-#include "pinyin.h"
-#include "typedvalue.h"
-#include "workbook.h"
+#include "catalogues/data/itemimport.h"
+#include "data/db.h"
+#include "platform/base/pinyin.h"
+#include "data/typedvalue.h"
+#include "platform/base/workbook.h"
 
 namespace {
 QString trimControls(const QString& s)

@@ -1,8 +1,8 @@
-#include "dailyexpenses.h"
-#include "amount.h"
-#include "dateformat.h"
-#include "docnumbers.h"
-#include "typedvalue.h"
+#include "finance/data/dailyexpenses.h"
+#include "data/amount.h"
+#include "platform/base/dateformat.h"
+#include "data/docnumbers.h"
+#include "data/typedvalue.h"
 
 DailyExpense dailyExpenseFromFields(const DailyExpenseFields& f, qint64 iid)
 {

@@ -1,5 +1,5 @@
 #pragma once
-#include "db.h"
+#include "data/db.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>

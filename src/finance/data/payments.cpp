@@ -1,7 +1,7 @@
-#include "payments.h"
-#include "db.h"
-#include "docnumbers.h"
-#include "typedvalue.h"
+#include "finance/data/payments.h"
+#include "data/db.h"
+#include "data/docnumbers.h"
+#include "data/typedvalue.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "salaries.h"
-#include "amount.h"
-#include "typedvalue.h"
+#include "finance/data/salaries.h"
+#include "data/amount.h"
+#include "data/typedvalue.h"
 #include <cmath>
 
 namespace {

@@ -1,6 +1,6 @@
-#include "statement.h"
-#include "amount.h"
-#include "dateformat.h"
+#include "finance/data/statement.h"
+#include "data/amount.h"
+#include "platform/base/dateformat.h"
 #include <algorithm>
 #include <cmath>
 #include <numeric>

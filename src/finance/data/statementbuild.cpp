@@ -1,7 +1,7 @@
-#include "statementbuild.h"
-#include "typedvalue.h"
-#include "statementreader.h"
-#include "statementtables.h"
+#include "finance/data/statementbuild.h"
+#include "data/typedvalue.h"
+#include "finance/data/statementreader.h"
+#include "finance/data/statementtables.h"
 
 QString StatementMissingField(const QString& number, const QString& startText, const QString& endText,
                               bool needNumber)

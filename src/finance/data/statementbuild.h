@@ -1,5 +1,5 @@
 #pragma once
-#include "statement.h"
+#include "finance/data/statement.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>

@@ -1,5 +1,5 @@
 #pragma once
-#include "reporttemplate.h"
+#include "platform/base/reporttemplate.h"
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "statementreader.h"
+#include "finance/data/statementreader.h"
 
 namespace {
 

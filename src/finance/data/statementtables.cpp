@@ -1,4 +1,4 @@
-#include "statementtables.h"
+#include "finance/data/statementtables.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "db.h"
-#include "statement.h"
+#include "data/db.h"
+#include "finance/data/statement.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>

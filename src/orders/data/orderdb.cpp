@@ -1,6 +1,6 @@
-#include "orderdb.h"
-#include "clock.h"
-#include "docnumbers.h"
+#include "orders/data/orderdb.h"
+#include "platform/base/clock.h"
+#include "data/docnumbers.h"
 #include <QSqlRecord>
 #include <QStringList>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "orderheadertexts.h"
-#include "amount.h"
-#include "dateformat.h"
-#include "typedvalue.h"
+#include "orders/data/orderheadertexts.h"
+#include "data/amount.h"
+#include "platform/base/dateformat.h"
+#include "data/typedvalue.h"
 
 namespace {
 

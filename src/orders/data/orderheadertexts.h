@@ -1,6 +1,6 @@
 #pragma once
-#include "orderdb.h"
-#include "ordertotals.h"
+#include "orders/data/orderdb.h"
+#include "orders/data/ordertotals.h"
 #include <QString>
 
 // An order header as the editors' fields show it: dates as date text (with

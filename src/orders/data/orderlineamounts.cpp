@@ -1,6 +1,6 @@
-#include "orderlineamounts.h"
-#include "amount.h"
-#include "typedvalue.h"
+#include "orders/data/orderlineamounts.h"
+#include "data/amount.h"
+#include "data/typedvalue.h"
 
 namespace LineAmounts {
 

@@ -1,8 +1,8 @@
-#include "orderlineimport.h"
-#include "clock.h"
-#include "itemimport.h"
-#include "typedvalue.h"
-#include "workbook.h"
+#include "orders/data/orderlineimport.h"
+#include "platform/base/clock.h"
+#include "catalogues/data/itemimport.h"
+#include "data/typedvalue.h"
+#include "platform/base/workbook.h"
 #include <vector>
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "orderdb.h"
+#include "orders/data/orderdb.h"
 #include <QSqlDatabase>
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "orderqueries.h"
-#include "grants.h"
-#include "typedvalue.h"
-#include "settings.h"
+#include "orders/data/orderqueries.h"
+#include "data/grants.h"
+#include "data/typedvalue.h"
+#include "data/settings.h"
 #include <QRegularExpression>
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-#include "db.h"
-#include "orderdb.h"
+#include "data/db.h"
+#include "orders/data/orderdb.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
-#include "ordertotals.h"
-#include "amount.h"
-#include "typedvalue.h"
+#include "orders/data/ordertotals.h"
+#include "data/amount.h"
+#include "data/typedvalue.h"
 #include <cmath>
 
 namespace {

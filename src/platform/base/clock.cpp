@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "platform/base/clock.h"
 
 namespace {
 Clock g_systemClock;

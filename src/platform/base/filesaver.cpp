@@ -1,4 +1,4 @@
-#include "filesaver.h"
+#include "platform/base/filesaver.h"
 #include <QDir>
 #include <cerrno>
 

@@ -1,5 +1,5 @@
-#include "inifile.h"
-#include "filesaver.h"
+#include "platform/base/inifile.h"
+#include "platform/base/filesaver.h"
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,4 +1,4 @@
-#include "pinyin.h"
+#include "platform/base/pinyin.h"
 #include <iterator>
 
 namespace {

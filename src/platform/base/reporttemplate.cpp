@@ -1,7 +1,7 @@
-#include "reporttemplate.h"
-#include "dateformat.h"
-#include "filesaver.h"
-#include "valueconv.h"
+#include "platform/base/reporttemplate.h"
+#include "platform/base/dateformat.h"
+#include "platform/base/filesaver.h"
+#include "platform/base/valueconv.h"
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "valueconv.h"
+#include "platform/base/valueconv.h"
 #include <cmath>
 
 namespace ValueConv {

@@ -1,5 +1,5 @@
-#include "workbook.h"
-#include "xlsreader.h"
+#include "platform/base/workbook.h"
+#include "platform/base/xlsreader.h"
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>

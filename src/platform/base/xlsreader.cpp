@@ -1,4 +1,4 @@
-#include "xlsreader.h"
+#include "platform/base/xlsreader.h"
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>

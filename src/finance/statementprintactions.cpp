@@ -1,12 +1,12 @@
-#include "statementprint.h"
-#include "data/statementprint.h"
-#include "datamodule.h"
-#include "formkit.h"
-#include "guarded.h"
-#include "reportpreview.h"
-#include "settings.h"
-#include "statementprintdesigner.h"
-#include "uiservices.h"
+#include "finance/statementprintactions.h"
+#include "finance/data/statementprint.h"
+#include "data/datamodule.h"
+#include "platform/formkit.h"
+#include "shell/guarded.h"
+#include "platform/reportpreview.h"
+#include "data/settings.h"
+#include "finance/statementprintdesigner.h"
+#include "platform/uiservices.h"
 
 namespace {
 
