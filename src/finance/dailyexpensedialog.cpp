@@ -1,4 +1,5 @@
 #include "finance/dailyexpensedialog.h"
+#include "catalogues/data/cataloguedb.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "platform/base/dateformat.h"
@@ -85,7 +86,7 @@ void TFormDailyExpenseDialog::ini()
     offerNames(nameBox, expenseNames(m_db));
     amountEdit->clear();
     remarkEdit->clear();
-    offerNames(methodBox, settlementMethods(m_db));
+    offerNames(methodBox, settlementMethodNames(m_db));
 }
 
 DailyExpense TFormDailyExpenseDialog::record() const

@@ -1,4 +1,5 @@
 #include "orders/linedialogs.h"
+#include "catalogues/data/cataloguedb.h"
 #include "data/amount.h"
 #include "platform/base/clock.h"
 #include "platform/base/dateformat.h"
@@ -80,11 +81,11 @@ QComboBox* combo(QWidget* owner, const char* name)
     return c;
 }
 
-void fillCombo(QComboBox* box, const QSqlDatabase& db, const QString& sql, const QString& column)
+void fillCombo(QComboBox* box, const QStringList& choices)
 {
     box->clear();
     box->setEditText({});
-    box->addItems(Db::columnTexts(db, sql, column));
+    box->addItems(choices);
     box->setCurrentIndex(-1);
     box->setEditText({});
 }
@@ -214,8 +215,8 @@ void TFormReceiptLine::reset()
     amountEdit->clear();
     remarkEdit->clear();
     dateEdit->setText(DateFormat::text(appClock().today()));
-    fillCombo(itemBox, m_db, QStringLiteral("select * from h_skxmmcb order by skxmmc "), QStringLiteral("skxmmc"));
-    fillCombo(methodBox, m_db, QStringLiteral("select * from h_jsfsb order by jsfs "), QStringLiteral("jsfs"));
+    fillCombo(itemBox, receiptItemNames(m_db));
+    fillCombo(methodBox, settlementMethodNames(m_db));
 }
 
 void TFormReceiptLine::setLine(const ReceiptLine& line)
@@ -302,7 +303,7 @@ void TFormExpenseLine::reset()
     for (QLineEdit* e : {itemEdit, remarkEdit, companyEdit, companyNoEdit})
         e->clear();
     resetAmounts(quantityEdit, priceEdit, amountEdit, LineAmounts::Dialog::Expense);
-    fillCombo(methodBox, m_db, QStringLiteral("select * from h_jsfsb order by jsfs "), QStringLiteral("jsfs"));
+    fillCombo(methodBox, settlementMethodNames(m_db));
 }
 
 void TFormExpenseLine::setLine(const ExpenseLine& line)

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -23,7 +22,7 @@ const PickDescription& incomeItem()
 {
     static const PickDescription d{
         QStringLiteral("TFormdcsrxmxx"), QStringLiteral("收入项目信息查询"), QStringLiteral("输入收入项目名称"),
-        QStringLiteral("select * from h_srmcb where xmmc like :xmmc order by xmmc "), {QStringLiteral("xmmc")},
+        PickSearches::incomeItems(),
         {{QStringLiteral("xmmc"), QStringLiteral("收入项目名称")}, {QStringLiteral("dj"), QStringLiteral("单价"), true},
          {QStringLiteral("bzsm"), QStringLiteral("备注说明")}},
         false, false};
@@ -34,8 +33,7 @@ const PickDescription& partner()
 {
     static const PickDescription d{
         QStringLiteral("TFormdchzdwxx"), QStringLiteral("合作单位信息查询"), QStringLiteral("输入合作单位名称"),
-        QStringLiteral("select * from h_hzgsmcb where gsbh like :gsbh or hzgsmc like :hzgsmc order by gsbh "),
-        {QStringLiteral("gsbh"), QStringLiteral("hzgsmc")},
+        PickSearches::partners(),
         {{QStringLiteral("gsbh"), QStringLiteral("合作单位编号")}, {QStringLiteral("hzgsmc"), QStringLiteral("合作单位名称")},
          {QStringLiteral("lxr"), QStringLiteral("联系人")}, {QStringLiteral("lxdh"), QStringLiteral("联系电话")}},
         true, true};
@@ -46,7 +44,7 @@ const PickDescription& expenseItem()
 {
     static const PickDescription d{
         QStringLiteral("TFormdczcxmxx"), QStringLiteral("支出项目名称查询"), QStringLiteral("输入支出项目名称"),
-        QStringLiteral("select * from h_zcmcb where zcmc like :zcmc order by zcmc "), {QStringLiteral("zcmc")},
+        PickSearches::expenseItems(),
         {{QStringLiteral("zcmc"), QStringLiteral("支出项目名称")}, {QStringLiteral("dj"), QStringLiteral("单价"), true},
          {QStringLiteral("bzsm"), QStringLiteral("备注说明")}},
         true, true};
@@ -54,24 +52,6 @@ const PickDescription& expenseItem()
 }
 
 } // namespace Picks
-
-std::vector<QVariantMap> pickRows(const QSqlDatabase& db, const PickDescription& d, const QString& text)
-{
-    SqlQuery q(db, d.sql);
-    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-    for (const QString& p : d.params)
-        q.bind(QLatin1Char(':') + p, pattern);
-    q.exec();
-    std::vector<QVariantMap> rows;
-    while (q.next()) {
-        const QSqlRecord r = q.raw().record();
-        QVariantMap row;
-        for (int i = 0; i < r.count(); ++i)
-            row.insert(r.fieldName(i).toLower(), r.value(i));
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 TPickDialog::TPickDialog(const PickDescription& d, const QSqlDatabase& db, std::vector<QVariantMap> rows,
                          QWidget* parent)
@@ -122,7 +102,7 @@ TPickDialog::TPickDialog(const PickDescription& d, const QSqlDatabase& db, std::
 
 void TPickDialog::search()
 {
-    m_rows = pickRows(m_db, m_d, searchEdit->text());
+    m_rows = pickRows(m_db, m_d.search, searchEdit->text());
     showRows();
 }
 
@@ -187,7 +167,7 @@ void TPickDialog::showEvent(QShowEvent* event)
 bool pickInto(QWidget* opener, const QSqlDatabase& db, const PickDescription& d, const QString& text,
               const std::vector<PickFill>& fills)
 {
-    std::vector<QVariantMap> rows = pickRows(db, d, text);
+    std::vector<QVariantMap> rows = pickRows(db, d.search, text);
     if (rows.empty())
         return false;
     TPickDialog dialog(d, db, std::move(rows), opener);

@@ -1,4 +1,5 @@
 #pragma once
+#include "catalogues/data/picksearch.h"
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
@@ -22,8 +23,7 @@ struct PickDescription {
     QString className;   // the dialog's object name
     QString caption;
     QString searchLabel;
-    QString sql;         // every named parameter gets the same pattern
-    QStringList params;
+    PickSearch search;
     std::vector<PickColumn> columns;
     bool rowNumbers = true;
     bool focusGrid = true; // else the focus starts on "确定"
@@ -34,10 +34,6 @@ const PickDescription& incomeItem();  // h_srmcb
 const PickDescription& partner();     // h_hzgsmcb
 const PickDescription& expenseItem(); // h_zcmcb
 }
-
-// The rows of a pick search with the pattern "%text%" (typed % and _ stay
-// pattern characters); throws DbError.
-std::vector<QVariantMap> pickRows(const QSqlDatabase& db, const PickDescription& d, const QString& text);
 
 class TPickDialog : public QDialog {
     Q_OBJECT

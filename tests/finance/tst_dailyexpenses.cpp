@@ -1,3 +1,4 @@
+#include "catalogues/data/cataloguedb.h"
 #include "data/amount.h"
 #include "finance/data/dailyexpenses.h"
 #include "data/db.h"
@@ -221,7 +222,7 @@ private Q_SLOTS:
         for (const char* n : {"转账", "现金"})
             execSql(db, QStringLiteral("insert into h_jsfsb(jsfs) values(:n)"), {{":n", QString::fromUtf8(n)}});
         QCOMPARE(expenseNames(db), (QStringList{"办公用品", "房租", "水电"}));
-        QCOMPARE(settlementMethods(db), (QStringList{"现金", "转账"}));
+        QCOMPARE(settlementMethodNames(db), (QStringList{"现金", "转账"}));
     }
 };
 

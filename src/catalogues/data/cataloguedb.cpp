@@ -296,3 +296,13 @@ qint64 addName(const QSqlDatabase& db, Catalogue c, const QString& name)
         throw DbError(QStringLiteral("not a name list"));
     return insertRow(db, QString::fromLatin1(statements[i]), {{QString::fromLatin1(params[i]), name}});
 }
+
+QStringList settlementMethodNames(const QSqlDatabase& db)
+{
+    return Db::columnTexts(db, QStringLiteral("select jsfs from h_jsfsb order by jsfs collate pinyin "), QStringLiteral("jsfs"));
+}
+
+QStringList receiptItemNames(const QSqlDatabase& db)
+{
+    return Db::columnTexts(db, QStringLiteral("select * from h_skxmmcb order by skxmmc "), QStringLiteral("skxmmc"));
+}

@@ -95,6 +95,11 @@ PartnerRecord partnerFromRow(const GridRowValues& row);
 Stored addPartner(const QSqlDatabase& db, const PartnerRecord& in);
 SaveResult updatePartner(const QSqlDatabase& db, const PartnerRecord& in);
 
+// The choices of the settlement-method lists, in pinyin order, and of the
+// receipt lines' item list.
+QStringList settlementMethodNames(const QSqlDatabase& db);
+QStringList receiptItemNames(const QSqlDatabase& db);
+
 // Order categories, settlement methods, receipt items: one name each.
 // Returns the new row's key.
 qint64 addName(const QSqlDatabase& db, Catalogue c, const QString& name);

@@ -100,8 +100,3 @@ QStringList expenseNames(const QSqlDatabase& db)
 {
     return Db::columnTexts(db, QStringLiteral("select zcmc from h_zcmcb order by zcmc collate pinyin "), QStringLiteral("zcmc"));
 }
-
-QStringList settlementMethods(const QSqlDatabase& db)
-{
-    return Db::columnTexts(db, QStringLiteral("select jsfs from h_jsfsb order by jsfs collate pinyin "), QStringLiteral("jsfs"));
-}

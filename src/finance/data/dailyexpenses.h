@@ -72,7 +72,5 @@ DailyExpense addDailyExpense(QSqlDatabase db, const DailyExpense& e, const QDate
 void updateDailyExpense(const QSqlDatabase& db, const DailyExpense& e);
 void deleteDailyExpense(const QSqlDatabase& db, qint64 iid);
 
-// The dialog's choices, in pinyin order: the expense item names (h_zcmcb)
-// and the settlement methods (h_jsfsb).
+// The dialog's expense item names (h_zcmcb), in pinyin order.
 QStringList expenseNames(const QSqlDatabase& db);
-QStringList settlementMethods(const QSqlDatabase& db);
