@@ -4,6 +4,8 @@
 #include "finance/data/statement.h"
 #include "finance/data/statementbuild.h"
 #include <QTest>
+#include <algorithm>
+#include <numeric>
 
 Q_DECLARE_METATYPE(StatementInput)
 
@@ -85,10 +87,14 @@ QString describe(const StatementRow& r)
     return QStringList{r.strdrq, r.spmc, num(r.je), num(r.yfkje), num(r.qkje), num(r.ye), r.bzsm}.join(QLatin1Char('|'));
 }
 
+// The rows as the window lists them: by pxdrq, then insertion order.
 QStringList shown(const Statement& s)
 {
+    std::vector<size_t> order(s.rows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return s.rows[a].pxdrq < s.rows[b].pxdrq; });
     QStringList out;
-    for (size_t i : StatementDisplayOrder(s.rows))
+    for (size_t i : order)
         out << describe(s.rows[i]);
     return out;
 }

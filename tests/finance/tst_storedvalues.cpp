@@ -73,7 +73,7 @@ private Q_SLOTS:
         InsertOrderHeader(db, h);
         QCOMPARE(ReadOrderHeader(db, h.djh)->khmc1, kept(QStringLiteral("张")));
         QCOMPARE(ReadOrderHeader(db, h.djh)->bzsm, kept(QStringLiteral("备")));
-        QCOMPARE(column(db, OrderListQuery({QStringLiteral("张") + QChar(0), {}, {}, {}}), QStringLiteral("djh")),
+        QCOMPARE(column(db, OrderListPage({QStringLiteral("张") + QChar(0), {}, {}, {}}, QVariant(), 100), QStringLiteral("djh")),
                  QStringList{h.djh});
 
         IncomeLine line;

@@ -50,6 +50,12 @@ QDateTime at(const QDate& d, int h = 0, int m = 0) { return QDateTime(d, QTime(h
 
 } // namespace
 
+// The whole list of a filter: one page larger than any test's list.
+BoundSql wholeList(const OrderListFilter& f)
+{
+    return OrderListPage(f, QVariant(), 1000000);
+}
+
 class TestOrderQueries : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -84,13 +90,13 @@ private Q_SLOTS:
             {"open in range", typed("", "2024-05-01", "2024-05-08", open), {"H03"}},
         };
         for (const auto& c : cases)
-            QVERIFY2(orderNumbers(db, OrderListQuery(c.filter)) == c.expected, c.name);
+            QVERIFY2(orderNumbers(db, wholeList(c.filter)) == c.expected, c.name);
 
         // A date that does not convert stops before anything runs.
         for (const auto& [from, to] : {std::pair{QStringLiteral("2024-13-01"), QString()},
                                        std::pair{QString(), QStringLiteral("2024-05-07x")}}) {
             try {
-                OrderListQuery(OrderListFilter{QString(), from, to, QString()});
+                wholeList(OrderListFilter{QString(), from, to, QString()});
                 QFAIL("no conversion error");
             } catch (const ConversionError& e) {
                 QCOMPARE(e.text(), from.isEmpty() ? to : from);
@@ -111,7 +117,7 @@ private Q_SLOTS:
             insert(db, {qPrintable(QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0'))), at(kToday),
                         i % 3 == 0 ? "other" : "wanted", "", "未完结", {}});
         for (const OrderListFilter& f : {typed("wanted"), typed(""), typed("nobody")}) {
-            const QStringList all = orderNumbers(db, OrderListQuery(f));
+            const QStringList all = orderNumbers(db, wholeList(f));
             for (const auto& [first, next] : {std::pair{2, 3}, std::pair{1, 1}, std::pair{5, 10}, std::pair{100, 100}}) {
                 auto rows = pagedRowSource(
                     db, [f](const QVariant& after, int limit) { return OrderListPage(f, after, limit); },

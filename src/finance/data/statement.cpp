@@ -310,11 +310,3 @@ Statement BuildStatement(const StatementInput& in)
 {
     return Builder(in).build();
 }
-
-std::vector<size_t> StatementDisplayOrder(const std::vector<StatementRow>& rows)
-{
-    std::vector<size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rows[a].pxdrq < rows[b].pxdrq; });
-    return order;
-}

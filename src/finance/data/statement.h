@@ -97,9 +97,6 @@ struct Statement {
 
 Statement BuildStatement(const StatementInput& in);
 
-// Indexes of the rows in display order: by pxdrq, then insertion order.
-std::vector<size_t> StatementDisplayOrder(const std::vector<StatementRow>& rows);
-
 // Sums amounts exactly while they are ten-thousandths, as the databases store
 // money, so a settled account sums to 0 and not to 4.44e-16.
 class MoneySum {

@@ -55,13 +55,6 @@ BoundSql orderListWhere(const OrderListFilter& f)
 
 } // namespace
 
-BoundSql OrderListQuery(const OrderListFilter& f)
-{
-    BoundSql b = orderListWhere(f);
-    b.sql += QStringLiteral(" order by djh ");
-    return b;
-}
-
 BoundSql OrderListPage(const OrderListFilter& f, const QVariant& after, int limit)
 {
     BoundSql b = orderListWhere(f);

@@ -26,10 +26,9 @@ struct OrderListFilter {
 
 QString AllStatesText();
 
-// The orders of the filter in order-number order.
-BoundSql OrderListQuery(const OrderListFilter& filter);
-// A page of the same list: at most limit orders, from the first one after
-// the order number after (from the first order when it is null).
+// A page of the orders of the filter in order-number order: at most limit
+// orders, from the first one after the order number after (from the first
+// order when it is null).
 BoundSql OrderListPage(const OrderListFilter& filter, const QVariant& after, int limit);
 
 // The lines of one order in the order they were entered; no order (empty
