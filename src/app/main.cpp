@@ -1,6 +1,7 @@
 #include "application.h"
 #include "appwindows.h"
 #include "datamodule.h"
+#include "localzone.h"
 #include "mainwindow.h"
 #include "settings.h"
 #include "uiservices.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char* argv[])
 {
+    keepLocalZoneLoaded();
     Application app(argc, argv);
     // Qt's own texts (file dialogs, standard buttons, context menus) in the
     // program's language, from the system's Qt translations.
