@@ -592,7 +592,7 @@ void ListGridModel::install(std::unique_ptr<GridStore> store, std::shared_ptr<Gr
 {
     m_slices.stop();
     m_sinceSlice.invalidate();
-    m_sincePublish.start();
+    m_sincePublish.invalidate();   // the loop's first slice shows at once
     beginResetModel();
     m_store = std::move(store);
     m_source = std::move(source);
