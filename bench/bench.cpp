@@ -12,6 +12,7 @@
 #include "benchdata.h"
 #include "benchops.h"
 #include "benchstatement.h"
+#include "platform/base/localzone.h"
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -264,6 +265,11 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
                       rowsText(orders),
                       {QStringLiteral("project"), op({QStringLiteral("orders-all"), o.target}), true},
                       o.anchor(QString::fromLatin1(kCliOrderListSql))});
+        ms.push_back({QStringLiteral("order list, dates cleared, all rows in and footer summed (%1)").arg(o.name),
+                      rowsText(orders),
+                      {QStringLiteral("project"), op({QStringLiteral("orders-all"), o.target}), true},
+                      {QStringLiteral("QSqlQueryModel + QTableView, every row fetched and summed"),
+                       op({QStringLiteral("orders-all-bare"), o.target}), true}});
         ms.push_back({QStringLiteral("order list, moving to another order: its three line grids (%1)").arg(o.name),
                       rowsText(orders),
                       {QStringLiteral("project"), op({QStringLiteral("orders-switch"), o.target}), true},
@@ -327,37 +333,49 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
                 throw BenchError(QStringLiteral("cannot write ") + path);
             return path;
         };
-        const QString single = script(QStringLiteral("statement-single.sql"), statementScript(true, size.partners));
-        const QString batch = script(QStringLiteral("statement-batch.sql"), statementScript(false, size.partners));
         const QString rows = QStringLiteral("%1 partners, %2 lines, %3 payments")
                                  .arg(rowsText(size.partners), rowsText(size.lines), rowsText(size.payments));
-        // The single statement is a few statements of a few milliseconds:
-        // both sides give the statements' own time. The batch is timed whole.
-        ms.push_back({QStringLiteral("statement of the largest partner (SQLite)"), rows,
-                      {QStringLiteral("project"), op({QStringLiteral("statement-single"), stmtDb, localDb}), true},
-                      {QStringLiteral("sqlite3, the same reads (.timer)"),
-                       {QStringLiteral("sh"), QStringLiteral("-c"),
-                        QStringLiteral("sqlite3 -cmd '.timer on' \"$0\" \".read $1\" | awk '/^Run Time:/ { s += $4 } END { print \"ms=\" s * 1000 }'"),
-                        stmtDb, single},
-                       true}});
-        ms.push_back({QStringLiteral("statement of every partner (SQLite)"), rows,
-                      {QStringLiteral("project"), op({QStringLiteral("statement-batch"), stmtDb, localDb}), true},
-                      {QStringLiteral("sqlite3, the same reads"), {QStringLiteral("sqlite3"), stmtDb, QStringLiteral(".read ") + batch},
-                       false}});
-        if (pg) {
-            const QStringList psql = psqlArgs(stmtTarget, {}).mid(0, 11);
-            ms.push_back({QStringLiteral("statement of the largest partner (PostgreSQL)"), rows,
-                          {QStringLiteral("project"), op({QStringLiteral("statement-single-pg"), stmtTarget.dbName, localDb}), true},
-                          {QStringLiteral("psql, the same reads (\\timing)"),
-                           QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
-                                       QStringLiteral("\"$@\" -c '\\timing on' -f \"$0\" -o /dev/null | awk '/^Time:/ { s += $2 } END { print \"ms=\" s }'"),
-                                       single} + psql,
-                           true}});
-            ms.push_back({QStringLiteral("statement of every partner (PostgreSQL)"), rows,
-                          {QStringLiteral("project"), op({QStringLiteral("statement-batch-pg"), stmtTarget.dbName, localDb}), true},
-                          {QStringLiteral("psql, the same reads"),
-                           psql + QStringList{QStringLiteral("-f"), batch, QStringLiteral("-o"), QStringLiteral("/dev/null")}, false}});
-        }
+        const QString localFile = QDir(localDb).filePath(QStringLiteral("dat/qejdemo.db"));
+        // The anchor: the same reads in the command line (psql) or through
+        // the engine's own interface (SQLite), then the same inserts of the
+        // rows the program wrote, in one transaction as the program's.
+        const QString pgAnchor = script(QStringLiteral("statement-anchor-pg.sh"), QStringLiteral(
+            "reads=$1; local=$2; inserts=$3; bench=$4; shift 4\n"
+            "r=$(\"$@\" -c '\\timing on' -f \"$reads\" -o /dev/null | awk '/^Time:/ { s += $2 } END { print s + 0 }')\n"
+            "w=$(\"$bench\" op sqlite-scripts \"$local\" \"$inserts\" | awk -F= '/^ms=/ { print $2 }')\n"
+            "awk -v r=\"$r\" -v w=\"$w\" 'BEGIN { print \"ms=\" r + w }'\n"));
+        const QStringList psql = pg ? psqlArgs(stmtTarget, {}).mid(0, 11) : QStringList();
+        struct StatementCase {
+            const char* op;
+            bool all;
+            bool postgres;
+            QString what;
+        };
+        const StatementCase cases[] = {
+            {"statement-single", false, false, QStringLiteral("statement of the largest partner (SQLite)")},
+            {"statement-batch", true, false, QStringLiteral("statement of every partner (SQLite)")},
+            {"statement-single-pg", false, true, QStringLiteral("statement of the largest partner (PostgreSQL)")},
+            {"statement-batch-pg", true, true, QStringLiteral("statement of every partner (PostgreSQL)")},
+        };
+        for (const int months : {1, 3})
+            for (const StatementCase& c : cases) {
+                const QString name = QString::fromLatin1(c.op);
+                if ((c.postgres && !pg) || (!only.isEmpty() && !only.contains(name)))
+                    continue;
+                const QString tag = QStringLiteral("%1-%2m").arg(name).arg(months);
+                const QString reads = script(tag + QStringLiteral("-reads.sql"), statementScript(!c.all, size.partners, months));
+                const QString inserts = QDir(dir).filePath(tag + QStringLiteral("-inserts.sql"));
+                const QStringList project = op({name, c.postgres ? stmtTarget.dbName : stmtDb, localDb, QString::number(months)});
+                // One build by the program gives the rows the anchor inserts.
+                runOnce({QStringLiteral("project"), project + QStringList{inserts}, true});
+                const Side anchor = c.postgres
+                    ? Side{QStringLiteral("psql, the same reads (\\timing), and the same inserts"),
+                           QStringList{QStringLiteral("sh"), pgAnchor, reads, localFile, inserts, self} + psql, true}
+                    : Side{QStringLiteral("the same reads and inserts in SQLite's C interface"),
+                           op({QStringLiteral("sqlite-scripts"), stmtDb, reads, localFile, inserts}), true};
+                ms.push_back({c.what + QStringLiteral(", %1 month%2").arg(months).arg(months > 1 ? "s" : ""), rows,
+                              {QStringLiteral("project"), project, true}, anchor});
+            }
     }
 
     out << "\n| work | rows | project, median (min–max) | anchor, median (min–max) | ratio project ÷ anchor, median (min–max) | peak MiB project / anchor |\n";
@@ -375,6 +393,8 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
 
 int main(int argc, char** argv)
 {
+    // As the program starts.
+    keepLocalZoneLoaded();
     if (argc >= 2 && QByteArray(argv[1]) == "op")
         return runOperation(argc, argv);
     QCoreApplication app(argc, argv);

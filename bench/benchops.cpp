@@ -18,6 +18,7 @@
 #include "platform/base/workbook.h"
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -388,9 +389,11 @@ int csv(int argc, char** argv, bool rowsOnly)
 }
 
 // The statement of the largest company, or of every company, for the
-// bench's month: read, built and written into the workstation's file of a
-// program folder that keeps it from run to run, as an installation does.
-int statement(const QSqlDatabase& business, const QString& programDir, bool all)
+// bench's last `months` months: read, built and written into the
+// workstation's file of a program folder that keeps it from run to run, as an
+// installation does.
+int statement(const QSqlDatabase& business, const QString& programDir, bool all, int months,
+              const QString& insertsOut = {})
 {
     QDir().mkpath(programDir);
     TGlobal settings(QDir(programDir).filePath(QStringLiteral("velnaro")));
@@ -400,13 +403,19 @@ int statement(const QSqlDatabase& business, const QString& programDir, bool all)
     if (!data.openLocal(&why))
         throw BenchError(why);
     const QSqlDatabase local = data.local();
-    const StatementPeriod period{kStatementStart, kStatementEnd, QDate::currentDate()};
+    const StatementPeriod period{statementStart(months), kStatementEnd, QDate::currentDate()};
     QElapsedTimer t;
     t.start();
     const bool built = all ? BuildAllStatements(business, local, period, QStringLiteral("bench")) > 0
                            : BuildPartnerStatement(business, local, largestPartner(), QStringLiteral("bench"), period,
                                                    QStringLiteral("bench")).rows.size() > 3;
     report(t);
+    if (!insertsOut.isEmpty()) {
+        QFile f(insertsOut);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(statementInsertScript(local).toUtf8()) < 0)
+            throw BenchError(QStringLiteral("cannot write ") + insertsOut);
+    }
+    setGlobal(nullptr);
     return built ? 0 : 1;
 }
 
@@ -460,6 +469,31 @@ int ordersAll(int argc, char** argv)
     std::printf("ms=%.3f\n", summed.wait(t));
     const QString sum = grid->model().footerText(grid->model().columnOf(QStringLiteral("ddzje")));
     return sum.isEmpty() || !sum.at(0).isDigit() ? 1 : 0;
+}
+
+// The same rows as a bare Qt program shows them: QSqlQueryModel on the list's
+// whole statement, every row fetched, the money column summed and painted.
+int ordersAllBare(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QSqlDatabase db = openTarget(QStringLiteral("bare"), QString::fromLocal8Bit(argv[3]));
+    QElapsedTimer t;
+    t.start();
+    QSqlQueryModel model;
+    model.setQuery(QString::fromLatin1(kCliOrderListSql), db);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1280, 800);
+    view.show();
+    while (model.canFetchMore())
+        model.fetchMore();
+    const int ddzje = model.record().indexOf(QStringLiteral("ddzje"));
+    double sum = 0;
+    for (int r = 0; r < model.rowCount(); ++r)
+        sum += model.data(model.index(r, ddzje)).toDouble();
+    waitForPaint(view.viewport(), [&] { return model.rowCount() > 0; });
+    report(t);
+    return sum > 0 ? 0 : 1;
 }
 
 // A keyboard move to the next order, across the whole list: the median time
@@ -527,6 +561,8 @@ int runOperation(int argc, char** argv)
             return ordersScreen(argc, argv);
         if (name == "orders-all")
             return ordersAll(argc, argv);
+        if (name == "orders-all-bare")
+            return ordersAllBare(argc, argv);
         if (name == "orders-switch")
             return ordersSwitch(argc, argv);
         QCoreApplication app(argc, argv);
@@ -536,13 +572,17 @@ int runOperation(int argc, char** argv)
             const PgTarget t = pgTarget(arg(3));
             return listRows(Db::openPostgres(QStringLiteral("bench"), t.host, t.port, t.dbName, t.user));
         }
+        // statement-*: business, program folder[, months (1)[, file for the inserts it made]]
         if (name == "statement-single" || name == "statement-batch")
-            return statement(Db::openSqlite(QStringLiteral("bench"), arg(3)), arg(4), name == "statement-batch");
+            return statement(Db::openSqlite(QStringLiteral("bench"), arg(3)), arg(4), name == "statement-batch",
+                             std::max(1, arg(5).toInt()), arg(6));
         if (name == "statement-single-pg" || name == "statement-batch-pg") {
             const PgTarget t = pgTarget(arg(3));
             return statement(Db::openPostgres(QStringLiteral("bench"), t.host, t.port, t.dbName, t.user), arg(4),
-                             name == "statement-batch-pg");
+                             name == "statement-batch-pg", std::max(1, arg(5).toInt()), arg(6));
         }
+        if (name == "sqlite-scripts")
+            return runSqliteScripts(argc, argv);
         if (name == "search")
             return search(arg(3));
         if (name == "due-count")

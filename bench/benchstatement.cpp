@@ -2,10 +2,16 @@
 #include "data/db.h"
 #include "data/schema.h"
 #include "finance/data/statementreader.h"
+#include "finance/data/statementtables.h"
+#include <QElapsedTimer>
+#include <QFile>
+#include <sqlite3.h>
+#include <cstdio>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <cmath>
 
@@ -115,12 +121,12 @@ bool holds(const QSqlDatabase& db, const StatementBenchSize& n)
 QString literal(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
 
 // A statement of the reader with its named values written in.
-QString written(const QString& sql, const QString& number)
+QString written(const QString& sql, const QString& number, int months)
 {
     const QString day = QStringLiteral("yyyy-MM-dd 00:00:00");
     const std::pair<const char*, QString> values[] = {
         {"zcgsbh", literal(number)}, {"khbh", literal(number)}, {"gsbh", literal(number)},
-        {"rq0", literal(kStatementStart.toString(day))}, {"rq1", literal(kStatementEnd.addDays(1).toString(day))},
+        {"rq0", literal(statementStart(months).toString(day))}, {"rq1", literal(kStatementEnd.addDays(1).toString(day))},
         {"bz", literal(QStringLiteral("应付款"))}};
     QString out = sql;
     for (const auto& [name, value] : values)
@@ -152,19 +158,119 @@ void makePgStatements(const PgTarget& t, const StatementBenchSize& n)
                    [n](const QSqlDatabase& db) { fillStatements(db, n); });
 }
 
-QString statementScript(bool single, int partners)
+QString statementScript(bool single, int partners, int months)
 {
     const QStringList reads{StatementReadSql::openingLines, StatementReadSql::openingPayments, StatementReadSql::lines,
                             StatementReadSql::payments};
     QString script;
     if (single) {
         for (const QString& sql : reads)
-            script += written(sql, largestPartner());
-        return script + written(StatementReadSql::phone, largestPartner());
+            script += written(sql, largestPartner(), months);
+        return script + written(StatementReadSql::phone, largestPartner(), months);
     }
-    script += written(StatementReadSql::partners, {});
+    script += written(StatementReadSql::partners, {}, months);
     for (int i = 0; i < partners; ++i)
         for (const QString& sql : reads)
-            script += written(sql, partnerNumber(i));
+            script += written(sql, partnerNumber(i), months);
     return script;
+}
+
+namespace {
+
+// Every row of table as the values of an insert, literals written by the engine.
+// The columns the program leaves to their default stay out.
+struct TableRows {
+    QString columns;
+    std::vector<std::pair<QString, QString>> rows; // company, the row's values
+};
+
+TableRows rowLiterals(const QSqlDatabase& local, const QString& table, const QStringList& unwritten)
+{
+    QSqlQuery q(local);
+    if (!q.exec(QStringLiteral("select * from %1 limit 0").arg(table)))
+        throw BenchError(q.lastError().text());
+    QStringList columns, quoted;
+    const QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i)
+        if (!unwritten.contains(r.fieldName(i), Qt::CaseInsensitive))
+            columns << r.fieldName(i);
+    for (const QString& c : columns)
+        quoted << QStringLiteral("quote(%1)").arg(c);
+    TableRows out{columns.join(QLatin1Char(',')), {}};
+    if (!q.exec(QStringLiteral("select khbh, '(' || %1 || ')' from %2 order by iid").arg(quoted.join(QStringLiteral("||','||")), table)))
+        throw BenchError(q.lastError().text());
+    while (q.next())
+        out.rows.emplace_back(q.value(0).toString(), q.value(1).toString());
+    return out;
+}
+
+} // namespace
+
+QString statementInsertScript(const QSqlDatabase& local)
+{
+    QString script = QStringLiteral("PRAGMA synchronous=NORMAL;\nBEGIN;\ndelete from x_cwmxb ;\ndelete from x_cwhzb ;\n");
+    // As the program writes them: a company's lines in whole batches, the rest one at a time.
+    const TableRows lines = rowLiterals(local, QStringLiteral("x_cwmxb"), {QStringLiteral("iid"), QStringLiteral("zdjh")});
+    const size_t per = size_t(StatementWriter::kRowsPerInsert);
+    for (size_t at = 0; at < lines.rows.size();) {
+        size_t end = at;
+        while (end < lines.rows.size() && lines.rows[end].first == lines.rows[at].first)
+            ++end;
+        for (; end - at >= per; at += per) {
+            QStringList values;
+            for (size_t i = at; i < at + per; ++i)
+                values << lines.rows[i].second;
+            script += QStringLiteral("insert into x_cwmxb(%1) values %2;\n").arg(lines.columns, values.join(QLatin1Char(',')));
+        }
+        for (; at < end; ++at)
+            script += QStringLiteral("insert into x_cwmxb(%1) values %2;\n").arg(lines.columns, lines.rows[at].second);
+    }
+    const TableRows summaries = rowLiterals(local, QStringLiteral("x_cwhzb"), {QStringLiteral("iid")});
+    for (const auto& [company, values] : summaries.rows)
+        script += QStringLiteral("insert into x_cwhzb(%1) values %2;\n").arg(summaries.columns, values);
+    return script + QStringLiteral("COMMIT;\n");
+}
+
+int runSqliteScripts(int argc, char** argv)
+{
+    double ms = 0;
+    qint64 bytes = 0;
+    for (int a = 3; a + 1 < argc; a += 2) {
+        QFile f(QString::fromLocal8Bit(argv[a + 1]));
+        if (!f.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray sql = f.readAll();
+        sqlite3* db = nullptr;
+        if (sqlite3_open(argv[a], &db) != SQLITE_OK)
+            return 1;
+        QElapsedTimer t;
+        t.start();
+        const char* at = sql.constData();
+        while (at && *at) {
+            sqlite3_stmt* st = nullptr;
+            const char* tail = nullptr;
+            if (sqlite3_prepare_v2(db, at, -1, &st, &tail) != SQLITE_OK) {
+                std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+                return 1;
+            }
+            at = tail;
+            if (!st)
+                continue;
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                    sqlite3_column_text(st, c);
+                    bytes += sqlite3_column_bytes(st, c);
+                }
+            if (rc != SQLITE_DONE) {
+                std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+                return 1;
+            }
+            sqlite3_finalize(st);
+        }
+        ms += double(t.nsecsElapsed()) / 1e6;
+        sqlite3_close(db);
+    }
+    std::printf("bytes=%lld\nms=%.3f\n", static_cast<long long>(bytes), ms);
+    return 0;
 }

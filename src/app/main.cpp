@@ -4,6 +4,7 @@
 #include "wiring/programmenu.h"
 #include "data/settings.h"
 #include "platform/uiservices.h"
+#include "platform/base/localzone.h"
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -13,6 +14,7 @@
 
 int main(int argc, char* argv[])
 {
+    keepLocalZoneLoaded();
     Application app(argc, argv);
     // Qt's own texts (file dialogs, standard buttons, context menus) in the
     // program's language, from the system's Qt translations.

@@ -1,12 +1,13 @@
 #include "orders/orderlistsource.h"
 #include "common/gridload.h"
+#include <algorithm>
 
 namespace {
 
 class PagedRowSource final : public GridRowSource {
 public:
     PagedRowSource(const QSqlDatabase& db, PageQuery page, const QString& keyField, int firstPage, int nextPages)
-        : m_db(db), m_page(std::move(page)), m_nextPages(nextPages)
+        : m_db(db), m_page(std::move(page)), m_nextPages(nextPages), m_largestPage(nextPages * 2)
     {
         open(QVariant(), firstPage);
         m_fields = m_rows->fields();
@@ -27,7 +28,10 @@ public:
         // A page short of its limit was the last one.
         if (m_read < m_limit || m_read == 0)
             return false;
+        // Each page a statement: the pages grow to a few times the size
+        // asked for, so a long list takes few of them, none of them large.
         open(m_last, m_nextPages);
+        m_nextPages = std::min(m_nextPages * 2, m_largestPage);
         return next();
     }
 
@@ -46,6 +50,7 @@ private:
     QSqlDatabase m_db;
     PageQuery m_page;
     int m_nextPages;
+    int m_largestPage;
     std::unique_ptr<GridRowSource> m_rows;
     GridFields m_fields;
     int m_key = -1;

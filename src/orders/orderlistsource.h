@@ -13,7 +13,8 @@ using PageQuery = std::function<BoundSql(const QVariant& after, int limit)>;
 // starts after the key of the last row read; the key must be unique and the
 // list ordered by it. The first page holds just the first screen, so a list
 // of any length shows at once on either backend (PostgreSQL hands over the
-// whole result of a statement before its first row). Throws DbError when the
-// first page fails.
+// whole result of a statement before its first row); the pages after it
+// start at nextPages rows and grow to twice that. Throws DbError
+// when the first page fails.
 std::unique_ptr<GridRowSource> pagedRowSource(const QSqlDatabase& db, PageQuery page, const QString& keyField,
                                               int firstPage = 256, int nextPages = 4096);

@@ -224,7 +224,7 @@ QString cell(const QVariant& v, GridFormat format)
 // value() gives back exactly the QVariant that was appended.
 class FieldCells {
 public:
-    enum class Kind { None, Integer, Real, Decimal, Text, Variant };
+    enum class Kind { None, Integer, Real, Decimal, Text, DateTime, Variant };
 
     FieldCells(QMetaType declared, int scale) : m_declared(declared), m_scale(scale) {}
 
@@ -268,6 +268,7 @@ public:
             return QVariant(m_reals[r]);
         case Kind::Decimal: return QVariant(decimalText(m_ints[r], m_scale));
         case Kind::Text: return QVariant(text(r).toString());
+        case Kind::DateTime: return QVariant(m_dates[r]);
         default: return {};
         }
     }
@@ -319,6 +320,9 @@ private:
         case QMetaType::Double:
             m_kind = Kind::Real;
             break;
+        case QMetaType::QDateTime:
+            m_kind = Kind::DateTime;
+            break;
         case QMetaType::QString:
             m_kind = GridText::isFloatType(m_declared) && parseDecimal(v.toString(), m_scale, &units) ? Kind::Decimal
                                                                                                      : Kind::Text;
@@ -344,6 +348,7 @@ private:
         case Kind::Integer: case Kind::Decimal: m_ints.push_back(0); break;
         case Kind::Real: m_reals.push_back(0); break;
         case Kind::Text: m_texts.push_back({0, 0, 0}); break;
+        case Kind::DateTime: m_dates.emplace_back(); break;
         default: break;
         }
     }
@@ -385,6 +390,12 @@ private:
             m_ints.push_back(units);
             return true;
         }
+        case Kind::DateTime:
+            // A third of a QVariant's size: PostgreSQL's dates come this way.
+            if (id != QMetaType::QDateTime)
+                return false;
+            m_dates.push_back(v.toDateTime());
+            return true;
         case Kind::Text: {
             if (id != QMetaType::QString)
                 return false;
@@ -437,6 +448,7 @@ private:
         m_reals = {};
         m_realInt = {};
         m_texts = {};
+        m_dates = {};
         m_blocks = {};
         m_nulls = {};
     }
@@ -453,6 +465,7 @@ private:
     std::vector<double> m_reals;
     std::vector<bool> m_realInt;   // Real: the cell came as an integer (up to the last such)
     std::vector<TextRef> m_texts;
+    std::vector<QDateTime> m_dates;
     std::vector<std::vector<char16_t>> m_blocks;
     std::vector<QVariant> m_vars;
 };
@@ -495,6 +508,9 @@ constexpr qint64 kSliceMs = 12;
 constexpr qint64 kSliceMsMax = 48;
 constexpr qint64 kSliceShare = 3;
 constexpr int kSliceRowsMax = 50000;
+// The rows the loop's slices read are shown at most this often: each time
+// the grid lays out and paints again, which costs more than the rows.
+constexpr qint64 kPublishMs = 250;
 
 // Exact sums in ten-thousandths, the places of a money column.
 constexpr int kSumScale = 4;
@@ -576,6 +592,7 @@ void ListGridModel::install(std::unique_ptr<GridStore> store, std::shared_ptr<Gr
 {
     m_slices.stop();
     m_sinceSlice.invalidate();
+    m_sincePublish.invalidate();   // the loop's first slice shows at once
     beginResetModel();
     m_store = std::move(store);
     m_source = std::move(source);
@@ -645,7 +662,13 @@ std::exception_ptr ListGridModel::pull(int maxRows, qint64 budgetMs)
         failure = std::current_exception();
     }
     m_pulling = false;
-    publish();
+    // A slice of the loop shows its rows with the next ones unless it is
+    // time; what the caller waits for (budgetMs < 0), the last rows and the
+    // rows before a failure show at once.
+    if (budgetMs < 0 || done || failure || !m_sincePublish.isValid() || m_sincePublish.elapsed() >= kPublishMs) {
+        publish();
+        m_sincePublish.start();
+    }
     if (done && !failure) {
         m_source.reset();
         m_load = Load::Complete;

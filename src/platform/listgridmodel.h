@@ -191,6 +191,7 @@ private:
     bool m_held = false;
     QTimer m_slices;
     QElapsedTimer m_sinceSlice;       // since the end of the last slice: the loop's own work
+    QElapsedTimer m_sincePublish;     // since rows read were last shown
     std::vector<int> m_fieldOf;       // per column: field index, or -1
     std::vector<int> m_order;         // display row -> loaded index
     std::vector<FooterSum> m_sums;    // per column

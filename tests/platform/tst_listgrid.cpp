@@ -492,6 +492,10 @@ private Q_SLOTS:
             {"nulls", QMetaType(QMetaType::QString), -1, {nullS, nullD, QStringLiteral("x"), nullS, QStringLiteral("y")}},
             {"when", QMetaType(QMetaType::QDateTime), -1, {QDateTime(QDate(2024, 5, 1), QTime(9, 30)), nullDT, QDateTime(), nullDT, QDateTime(QDate(2024, 1, 1), QTime())}},
             {"int4", QMetaType(QMetaType::Int), -1, {7, -1, QVariant(QMetaType(QMetaType::Int)), 0, 2147483647}},
+            // Dates kept as dates until a value of another type comes.
+            {"whenmixed", QMetaType(QMetaType::QDateTime), -1,
+             {nullDT, QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)), QStringLiteral("2024-05-01"), nullS,
+              QDateTime(QDate(2024, 3, 1), QTime(8, 0))}},
         };
         GridRows rows;
         QList<GridColumn> columns;
@@ -536,6 +540,11 @@ private Q_SLOTS:
         QCOMPARE(m.value(0, QStringLiteral("iid")).toLongLong(), qlonglong(1) << 60);
         QCOMPARE(m.value(4, QStringLiteral("iid")), nullLL);
         QCOMPARE(m.find(QStringLiteral("name"), QStringLiteral("后")), m.find(QStringLiteral("iid"), qlonglong(1) << 60));
+        // Dates by value, NULLs first.
+        m.sort(7);
+        QCOMPARE(m.value(2, QStringLiteral("when")), QVariant(QDateTime()));
+        QCOMPARE(m.value(3, QStringLiteral("when")), QVariant(QDateTime(QDate(2024, 1, 1), QTime())));
+        QCOMPARE(m.value(4, QStringLiteral("when")), QVariant(QDateTime(QDate(2024, 5, 1), QTime(9, 30))));
     }
 
     void generalDecimals_data()

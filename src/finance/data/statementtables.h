@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
+#include <vector>
 
 // The working tables of the local database: x_cwmxb (lines) and x_cwhzb
 // (one summary row per company). They hold the workstation's last statement,
@@ -24,10 +25,18 @@ public:
     void add(const Statement& s);
     void commit();
 
+    // Lines per insert statement: fewer statements to run, a bind per value still.
+    static constexpr int kRowsPerInsert = 32;
+
 private:
+    void flushLines();
+
+    QSqlDatabase m_db;
     Transaction m_tx;
-    SqlQuery m_line;
-    SqlQuery m_summary;
+    QSqlQuery m_lines;     // kRowsPerInsert rows
+    QSqlQuery m_line;      // one row
+    QSqlQuery m_summary;
+    std::vector<QVariant> m_pending;   // line values not written yet
 };
 
 // Empties both working tables (the print tables keep the last print).
