@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/gridrowsource.h"
+#include "platform/gridtext.h"
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QTimer>
@@ -16,15 +17,6 @@
 class QSqlRecord;
 class ListGridModel;
 class GridStore;
-
-// How a column shows its values.
-enum class GridFormat {
-    Auto,    // by the value's type: floating numbers in general format, dates as dates, the rest as text
-    Text,    // the value's text as it is
-    Number,  // general format, up to 15 significant digits ("12.5000" shows 12.5)
-    Fixed2,  // two decimals ("0.00")
-    Date,    // yyyy-mm-dd, with the time only when it is not midnight
-};
 
 // What a column shows in the footer row.
 enum class GridFooter {
@@ -66,22 +58,6 @@ struct GridRows : GridFields {
     // caller through SqlQuery, which throws when a row cannot be fetched.
     static GridRows withFields(const QSqlRecord& record);
 };
-
-// Display texts shared by the grid, its footer, its exports and its printing.
-namespace GridText {
-// General format: up to 15 significant digits, no trailing zeros (0.1 + 0.2 gives 0.3).
-QString general(double v);
-QString general(long double v);
-// A decimal of units / 10^scale in general format, exactly when it has no
-// more than 15 significant digits.
-QString general(qint64 units, int scale);
-// yyyy-mm-dd, followed by the time (H:mm:ss) when it is not midnight.
-QString dateTime(const QDateTime& dt);
-// A stored date or number, read as the database code reads it (ValueConv).
-QDateTime toDateTime(const QVariant& v);
-double toNumber(const QVariant& v, bool* ok = nullptr);
-QString cell(const QVariant& v, GridFormat format);
-}
 
 // The rows of a list grid in the order shown. Row numbers given to and taken
 // from it are always display rows: after an in-memory sort row 0 is the top

@@ -1,5 +1,5 @@
 #include "data/db.h"
-#include "platform/listgridmodel.h"
+#include "platform/gridtext.h"
 #include "platform/base/valueconv.h"
 #include <QTest>
 

@@ -1,0 +1,235 @@
+#include "platform/gridstore.h"
+#include "platform/gridtext.h"
+#include "platform/base/valueconv.h"
+#include <algorithm>
+#include <cmath>
+
+using GridText::decimalText;
+using GridText::decimalToDouble;
+using GridText::kExactDouble;
+using GridText::parseDecimal;
+
+double FieldCells::number(size_t r, bool* ok) const
+{
+    switch (m_kind) {
+    case Kind::Integer: *ok = true; return double(m_ints[r]);
+    case Kind::Real: *ok = std::isfinite(m_reals[r]); return *ok ? m_reals[r] : 0;
+    case Kind::Decimal: *ok = true; return decimalToDouble(m_ints[r], m_scale);
+    default: return ValueConv::toNumber(value(r), ok);
+    }
+}
+
+QVariant FieldCells::value(size_t r) const
+{
+    if (m_kind == Kind::Variant)
+        return m_vars[r];
+    if (isNull(r))
+        return QVariant(m_nullType);
+    switch (m_kind) {
+    case Kind::Integer:
+        return m_type.id() == QMetaType::Int ? QVariant(int(m_ints[r])) : QVariant(qlonglong(m_ints[r]));
+    case Kind::Real:
+        if (r < m_realInt.size() && m_realInt[r])
+            return QVariant(qlonglong(m_reals[r]));
+        return QVariant(m_reals[r]);
+    case Kind::Decimal: return QVariant(decimalText(m_ints[r], m_scale));
+    case Kind::Text: return QVariant(text(r).toString());
+    case Kind::DateTime: return QVariant(m_dates[r]);
+    default: return {};
+    }
+}
+
+void FieldCells::append(const QVariant& v)
+{
+    if (v.isNull()) {
+        if (!m_haveNullType) {
+            m_nullType = v.metaType();
+            m_haveNullType = true;
+        } else if (v.metaType() != m_nullType && m_kind != Kind::Variant) {
+            toVariants();
+        }
+        if (m_kind == Kind::Variant) {
+            m_vars.push_back(v);
+        } else {
+            m_nulls.resize(m_size + 1);
+            m_nulls[m_size] = true;
+            placeholder();
+        }
+        ++m_size;
+        return;
+    }
+    if (m_kind == Kind::None)
+        choose(v);
+    if (m_kind == Kind::Variant || !store(v)) {
+        toVariants();
+        m_vars.push_back(v);
+    }
+    ++m_size;
+}
+
+// The kind, from the first value that is not NULL; the NULLs before it get placeholders.
+void FieldCells::choose(const QVariant& v)
+{
+    const size_t before = m_size;
+    m_type = v.metaType();
+    qint64 units = 0;
+    switch (m_type.id()) {
+    case QMetaType::Int: case QMetaType::LongLong:
+        m_kind = Kind::Integer;
+        break;
+    case QMetaType::Double:
+        m_kind = Kind::Real;
+        break;
+    case QMetaType::QDateTime:
+        m_kind = Kind::DateTime;
+        break;
+    case QMetaType::QString:
+        m_kind = GridText::isFloatType(m_declared) && parseDecimal(v.toString(), m_scale, &units) ? Kind::Decimal
+                                                                                                 : Kind::Text;
+        break;
+    default:
+        m_kind = Kind::Variant;
+        break;
+    }
+    m_size = 0;
+    if (m_kind == Kind::Variant) {
+        for (size_t r = 0; r < before; ++r)
+            m_vars.push_back(QVariant(m_nullType));
+    } else {
+        for (size_t r = 0; r < before; ++r)
+            placeholder();
+    }
+    m_size = before;
+}
+
+void FieldCells::placeholder()
+{
+    switch (m_kind) {
+    case Kind::Integer: case Kind::Decimal: m_ints.push_back(0); break;
+    case Kind::Real: m_reals.push_back(0); break;
+    case Kind::Text: m_texts.push_back({0, 0, 0}); break;
+    case Kind::DateTime: m_dates.emplace_back(); break;
+    default: break;
+    }
+}
+
+bool FieldCells::store(const QVariant& v)
+{
+    const int id = v.metaType().id();
+    switch (m_kind) {
+    case Kind::Integer:
+        if (v.metaType() == m_type) {
+            m_ints.push_back(v.toLongLong());
+            return true;
+        }
+        // SQLite's NUMERIC keeps whole amounts as integers and the rest as doubles.
+        if (id == QMetaType::Double && m_type.id() == QMetaType::LongLong && toReals()) {
+            m_reals.push_back(v.toDouble());
+            return true;
+        }
+        return false;
+    case Kind::Real:
+        if (id == QMetaType::Double) {
+            m_reals.push_back(v.toDouble());
+            return true;
+        }
+        if (id == QMetaType::LongLong) {
+            const qint64 i = v.toLongLong();
+            if (i <= -kExactDouble || i >= kExactDouble)
+                return false;
+            m_reals.push_back(double(i));
+            m_realInt.resize(m_size + 1);
+            m_realInt[m_size] = true;
+            return true;
+        }
+        return false;
+    case Kind::Decimal: {
+        qint64 units = 0;
+        if (id != QMetaType::QString || !parseDecimal(v.toString(), m_scale, &units))
+            return false;
+        m_ints.push_back(units);
+        return true;
+    }
+    case Kind::DateTime:
+        // A third of a QVariant's size: PostgreSQL's dates come this way.
+        if (id != QMetaType::QDateTime)
+            return false;
+        m_dates.push_back(v.toDateTime());
+        return true;
+    case Kind::Text: {
+        if (id != QMetaType::QString)
+            return false;
+        const QString t = v.toString();
+        if (t.size() >= kBlockChars * 1024)
+            return false;
+        if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < size_t(t.size())) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(size_t(std::max(kBlockChars, t.size())));
+        }
+        std::vector<char16_t>& block = m_blocks.back();
+        m_texts.push_back({quint32(m_blocks.size() - 1), quint32(block.size()), quint32(t.size())});
+        // Within the capacity reserved: the block never moves, so views into it stay good.
+        block.insert(block.end(), reinterpret_cast<const char16_t*>(t.constData()),
+                     reinterpret_cast<const char16_t*>(t.constData()) + t.size());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool FieldCells::toReals()
+{
+    for (size_t r = 0; r < m_ints.size(); ++r)
+        if (m_ints[r] <= -kExactDouble || m_ints[r] >= kExactDouble)
+            return false;
+    m_realInt.assign(m_size, true);
+    for (size_t r = 0; r < m_ints.size(); ++r) {
+        m_reals.push_back(double(m_ints[r]));
+        if (isNull(r))
+            m_realInt[r] = false;
+    }
+    m_ints = {};
+    m_kind = Kind::Real;
+    return true;
+}
+
+void FieldCells::toVariants()
+{
+    if (m_kind == Kind::Variant)
+        return;
+    std::vector<QVariant> vars;
+    vars.reserve(m_size);
+    for (size_t r = 0; r < m_size; ++r)
+        vars.push_back(value(r));
+    m_vars = std::move(vars);
+    m_kind = Kind::Variant;
+    m_ints = {};
+    m_reals = {};
+    m_realInt = {};
+    m_texts = {};
+    m_dates = {};
+    m_blocks = {};
+    m_nulls = {};
+}
+
+GridStore::GridStore(const GridFields& fields)
+{
+    cells.reserve(size_t(fields.fields.size()));
+    for (int f = 0; f < fields.fields.size(); ++f)
+        cells.emplace_back(fields.types.value(f), fields.scale(f));
+}
+
+void GridStore::append(const GridRowSource& source)
+{
+    for (size_t f = 0; f < cells.size(); ++f)
+        cells[f].append(source.value(int(f)));
+    ++rows;
+}
+
+void GridStore::append(const QVariantList& row)
+{
+    for (size_t f = 0; f < cells.size(); ++f)
+        cells[f].append(row.value(qsizetype(f)));
+    ++rows;
+}

@@ -1,0 +1,77 @@
+#pragma once
+#include "platform/gridrowsource.h"
+#include <QDateTime>
+#include <QMetaType>
+#include <QStringView>
+#include <QVariant>
+#include <vector>
+
+// One field's cells, kept by the kind of value the driver gives: integers and
+// doubles as numbers, PostgreSQL's decimal text as a scaled integer, text in
+// shared blocks, anything else (dates, a column of mixed types) as QVariant.
+// value() gives back exactly the QVariant that was appended.
+class FieldCells {
+public:
+    enum class Kind { None, Integer, Real, Decimal, Text, DateTime, Variant };
+
+    FieldCells(QMetaType declared, int scale) : m_declared(declared), m_scale(scale) {}
+
+    Kind kind() const { return m_kind; }
+    int scale() const { return m_scale; }
+    bool isNull(size_t r) const
+    {
+        return m_kind == Kind::Variant ? m_vars[r].isNull() : r < m_nulls.size() && m_nulls[r];
+    }
+    qint64 integer(size_t r) const { return m_ints[r]; }        // Integer; Decimal in units of its scale
+    double real(size_t r) const { return m_reals[r]; }          // Real
+    QStringView text(size_t r) const                             // Text
+    {
+        const TextRef& t = m_texts[r];
+        return QStringView(m_blocks[t.block].data() + t.offset, qsizetype(t.length));
+    }
+
+    // Of a cell that is not NULL, as ValueConv::toNumber reads its value.
+    double number(size_t r, bool* ok) const;
+    QVariant value(size_t r) const;
+    void append(const QVariant& v);
+
+private:
+    struct TextRef {
+        quint32 block, offset, length;
+    };
+    static constexpr qsizetype kBlockChars = 1 << 18;
+
+    void choose(const QVariant& v);
+    void placeholder();
+    bool store(const QVariant& v);
+    bool toReals();
+    void toVariants();
+
+    QMetaType m_declared;
+    int m_scale = -1;
+    Kind m_kind = Kind::None;
+    QMetaType m_type;           // what the values that are not NULL come as
+    QMetaType m_nullType;       // what NULLs come as
+    bool m_haveNullType = false;
+    size_t m_size = 0;
+    std::vector<bool> m_nulls;  // up to the last NULL
+    std::vector<qint64> m_ints;
+    std::vector<double> m_reals;
+    std::vector<bool> m_realInt;   // Real: the cell came as an integer (up to the last such)
+    std::vector<TextRef> m_texts;
+    std::vector<QDateTime> m_dates;
+    std::vector<std::vector<char16_t>> m_blocks;
+    std::vector<QVariant> m_vars;
+};
+
+// The rows a model holds, a column of cells per field of the query.
+class GridStore {
+public:
+    explicit GridStore(const GridFields& fields);
+    void append(const GridRowSource& source);
+    void append(const QVariantList& row);
+    QVariant value(size_t row, int field) const { return cells[size_t(field)].value(row); }
+
+    std::vector<FieldCells> cells;
+    size_t rows = 0;
+};

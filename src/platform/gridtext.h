@@ -1,0 +1,44 @@
+#pragma once
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+// How a column shows its values.
+enum class GridFormat {
+    Auto,    // by the value's type: floating numbers in general format, dates as dates, the rest as text
+    Text,    // the value's text as it is
+    Number,  // general format, up to 15 significant digits ("12.5000" shows 12.5)
+    Fixed2,  // two decimals ("0.00")
+    Date,    // yyyy-mm-dd, with the time only when it is not midnight
+};
+
+// Display texts shared by the grid, its footer, its exports and its printing.
+namespace GridText {
+// General format: up to 15 significant digits, no trailing zeros (0.1 + 0.2 gives 0.3).
+QString general(double v);
+QString general(long double v);
+// A decimal of units / 10^scale in general format, exactly when it has no
+// more than 15 significant digits.
+QString general(qint64 units, int scale);
+// yyyy-mm-dd, followed by the time (H:mm:ss) when it is not midnight.
+QString dateTime(const QDateTime& dt);
+// A stored date or number, read as the database code reads it (ValueConv).
+QDateTime toDateTime(const QVariant& v);
+double toNumber(const QVariant& v, bool* ok = nullptr);
+QString cell(const QVariant& v, GridFormat format);
+
+// For the grid's cell storage and model: the kinds of field type, and
+// decimals kept as units of 10^-scale.
+bool isFloatType(QMetaType t);
+bool isIntegerType(QMetaType t);
+bool isDateType(QMetaType t);
+
+constexpr qint64 kExactDouble = qint64(1) << 53;   // integers a double holds exactly
+
+qint64 pow10(int n);
+QString decimalText(qint64 units, int scale);
+double decimalToDouble(qint64 units, int scale);
+bool parseDecimal(QStringView s, int scale, qint64* units);
+}
