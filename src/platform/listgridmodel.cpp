@@ -236,13 +236,6 @@ void ListGridModel::sliceFromLoop()
         m_slices.start();
 }
 
-bool ListGridModel::fetchSlice(int maxRows)
-{
-    if (const std::exception_ptr failure = pull(maxRows, -1))
-        failed(failure);
-    return m_load == Load::Loading;
-}
-
 bool ListGridModel::loadAll()
 {
     if (m_load == Load::Loading && !m_pulling) {

@@ -93,9 +93,6 @@ public:
     // Reads what is left now, under a wait cursor. True when every row is
     // in; false when the source failed (it has told the user).
     bool loadAll();
-    // One slice of at most maxRows (the event loop's own slices stop early
-    // to keep the window responsive). False when nothing is left to read.
-    bool fetchSlice(int maxRows);
     // Holds the event loop's slices (say, until the first rows are painted).
     void holdSlices(bool hold);
     Load loadState() const { return m_load; }

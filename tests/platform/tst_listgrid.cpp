@@ -603,8 +603,9 @@ private Q_SLOTS:
             auto log = std::make_shared<FakeSource::Log>();
             m.setSource(std::make_unique<FakeSource>(rows, log), 10);
             QCOMPARE(m.footerText(0), QStringLiteral("加载中…"));
-            while (m.fetchSlice(997)) {
-            }
+            for (int turns = 0; !m.isComplete() && turns < 1000; ++turns)
+                QCoreApplication::processEvents();
+            QVERIFY(m.isComplete());
         } else {
             m.setRows(rows);
         }
@@ -629,9 +630,16 @@ private Q_SLOTS:
         QCOMPARE(m.loadState(), ListGridModel::Load::Loading);
         QCOMPARE(m.footerText(0), QStringLiteral("合计："));
         QCOMPARE(m.footerText(2), QStringLiteral("加载中…"));
-        QVERIFY(m.fetchSlice(100));
-        QCOMPARE(m.rowCount(), 150);
-        QCOMPARE(m.text(149, 0), QStringLiteral("p0149"));
+        // Held, the event loop reads nothing; let go, it brings a slice.
+        m.holdSlices(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(m.rowCount(), 50);
+        m.holdSlices(false);
+        for (int turns = 0; m.rowCount() == 50 && turns < 1000; ++turns)
+            QCoreApplication::processEvents();
+        const int last = m.rowCount() - 1;
+        QVERIFY(last >= 50);
+        QCOMPARE(m.text(last, 0), QStringLiteral("p%1").arg(last, 4, 10, QLatin1Char('0')));
         // The event loop brings the rest.
         int before = m.rowCount();
         for (int turns = 0; !m.isComplete() && turns < 1000; ++turns) {
@@ -643,8 +651,8 @@ private Q_SLOTS:
         QCOMPARE(m.rowCount(), 1000);
         QCOMPARE(m.footerText(2), QStringLiteral("333.1"));
         QVERIFY(log->destroyed);                 // the source goes when it is read out
+        QVERIFY(m.loadAll());                    // nothing left to read
         QCOMPARE(states.size(), 2);              // loading, complete
-        QVERIFY(!m.fetchSlice(10));
 
         // A sort asked for while rows are arriving sorts them all.
         m.setSource(source(manyPayments(1000), log), 50);
