@@ -183,15 +183,6 @@ struct Desk {
 // Workbooks of each line layout, as xlwt writes them: a row without its
 // key cells, a receipt date with a time and one that is no date.
 const char* const kWorkbooks = R"PY(
-import os, sys, xlwt
-out = sys.argv[1]
-def save(name, rows):
-    wb = xlwt.Workbook(encoding='utf-8')
-    ws = wb.add_sheet('lines')
-    for r, row in enumerate(rows):
-        for c, v in enumerate(row):
-            ws.write(r, c, v)
-    wb.save(os.path.join(out, name))
 save('income.xls', [('项目名称', '数量', '单价', '金额', '备注'), ('婚车', 1, 800, 800, ''), ('', 1, 1, 1, ''),
                     ('鲜花', 2, 50, 100, '两束')])
 save('receipt.xls', [('收款日期', '收款项目', '金额', '结算方式', '备注'), ('2024-06-01 10:30:00', '定金', 1000, '现金', ''),
@@ -252,7 +243,7 @@ class TestOrderEditor : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString failure = runPython(QString::fromUtf8(kWorkbooks), {m_dir.path()});
+        const QString failure = runPython(xlwtRowsScript(kWorkbooks), {m_dir.path()});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
     void init()

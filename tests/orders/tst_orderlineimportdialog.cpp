@@ -15,15 +15,6 @@
 namespace {
 
 const char* const kFixtures = R"PY(
-import os, sys, xlwt
-out = sys.argv[1]
-def save(name, rows):
-    wb = xlwt.Workbook(encoding='utf-8')
-    ws = wb.add_sheet('lines')
-    for r, row in enumerate(rows):
-        for c, v in enumerate(row):
-            ws.write(r, c, v)
-    wb.save(os.path.join(out, name))
 save('income.xls', [('项目名称', '数量', '单价', '金额', '备注'), ('婚车', 1, 800, 800, ''), ('', 1, 1, 1, ''), ('鲜花', 2, 50, 100, '')])
 save('receipt.xls', [('收款日期', '收款项目', '金额', '结算方式', '备注'), ('2024-05-07', '定金', 1000, '现金', '')])
 save('expense.xls', [('公司编号', '公司名称', '项目名称', '数量', '单价', '金额', '备注'), ('G001', '花店', '鲜花', 1, 300, 300, '')])
@@ -80,7 +71,7 @@ class TestOrderLineImportDialog : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString failure = runPython(QString::fromUtf8(kFixtures), {m_dir.path()});
+        const QString failure = runPython(xlwtRowsScript(kFixtures), {m_dir.path()});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QFile text(m_dir.filePath(QStringLiteral("text.xls")));
         QVERIFY(text.open(QIODevice::WriteOnly));

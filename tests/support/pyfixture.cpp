@@ -28,3 +28,19 @@ QString runPython(const QString& script, const QStringList& args, QByteArray* ou
         return QString::fromUtf8(err);
     return {};
 }
+
+QString xlwtRowsScript(const char* saves)
+{
+    static const char* const prelude = R"PY(
+import os, sys, xlwt
+out = sys.argv[1]
+def save(name, rows):
+    wb = xlwt.Workbook(encoding='utf-8')
+    ws = wb.add_sheet('lines')
+    for r, row in enumerate(rows):
+        for c, v in enumerate(row):
+            ws.write(r, c, v)
+    wb.save(os.path.join(out, name))
+)PY";
+    return QString::fromUtf8(prelude) + QString::fromUtf8(saves);
+}
