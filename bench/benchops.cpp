@@ -161,6 +161,28 @@ QSqlQuery bareListQuery(const QSqlDatabase& db, const BoundSql& b)
     return q;
 }
 
+// What a bare Qt program does with a whole list: QSqlQueryModel on the
+// executed query, every row fetched, one money column summed, painted;
+// reports the time since t started.
+int bareModelLoadsAll(QSqlQuery query, const QString& sumColumn, QSize size, const QElapsedTimer& t)
+{
+    QSqlQueryModel model;
+    model.setQuery(std::move(query));
+    QTableView view;
+    view.setModel(&model);
+    view.resize(size);
+    view.show();
+    while (model.canFetchMore())
+        model.fetchMore();
+    const int column = model.record().indexOf(sumColumn);
+    double sum = 0;
+    for (int r = 0; r < model.rowCount(); ++r)
+        sum += model.data(model.index(r, column)).toDouble();
+    waitForPaint(view.viewport(), [&] { return model.rowCount() > 0; });
+    report(t);
+    return sum > 0 ? 0 : 1;
+}
+
 int listScreenBare(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -215,21 +237,7 @@ int listAllBare(int argc, char** argv)
     const BoundSql b = listQuery();
     QElapsedTimer t;
     t.start();
-    QSqlQueryModel model;
-    model.setQuery(bareListQuery(db, b));
-    QTableView view;
-    view.setModel(&model);
-    view.resize(1000, 700);
-    view.show();
-    while (model.canFetchMore())
-        model.fetchMore();
-    const int dj = model.record().indexOf(QStringLiteral("dj"));
-    double sum = 0;
-    for (int r = 0; r < model.rowCount(); ++r)
-        sum += model.data(model.index(r, dj)).toDouble();
-    waitForPaint(view.viewport(), [&] { return model.rowCount() > 0; });
-    report(t);
-    return sum > 0 ? 0 : 1;
+    return bareModelLoadsAll(bareListQuery(db, b), QStringLiteral("dj"), QSize(1000, 700), t);
 }
 
 int listRows(const QSqlDatabase& db)
@@ -479,21 +487,8 @@ int ordersAllBare(int argc, char** argv)
     QSqlDatabase db = openTarget(QStringLiteral("bare"), QString::fromLocal8Bit(argv[3]));
     QElapsedTimer t;
     t.start();
-    QSqlQueryModel model;
-    model.setQuery(QString::fromLatin1(kCliOrderListSql), db);
-    QTableView view;
-    view.setModel(&model);
-    view.resize(1280, 800);
-    view.show();
-    while (model.canFetchMore())
-        model.fetchMore();
-    const int ddzje = model.record().indexOf(QStringLiteral("ddzje"));
-    double sum = 0;
-    for (int r = 0; r < model.rowCount(); ++r)
-        sum += model.data(model.index(r, ddzje)).toDouble();
-    waitForPaint(view.viewport(), [&] { return model.rowCount() > 0; });
-    report(t);
-    return sum > 0 ? 0 : 1;
+    return bareModelLoadsAll(QSqlQuery(QString::fromLatin1(kCliOrderListSql), db), QStringLiteral("ddzje"),
+                             QSize(1280, 800), t);
 }
 
 // A keyboard move to the next order, across the whole list: the median time
