@@ -2,6 +2,8 @@
 #include "data/db.h"
 #include "data/grants.h"
 #include "data/passwords.h"
+#include "data/recordgone.h"
+#include "data/writelock.h"
 
 namespace Operators {
 
@@ -143,8 +145,12 @@ Saved store(const QSqlDatabase& db, const QString& signedIn, const Row& row, con
     const QString pd = password.isNull() ? QString() : Passwords::hash(password);
 
     try {
-        Transaction tx(db);
+        // The id is checked and taken under one lock, so two workstations
+        // adding the same id at once cannot both store it.
+        WriteTransaction tx(db, QStringLiteral("userk userid"));
         if (isNew) {
+            if (userIdTaken(db, row.userid))
+                return Saved::DuplicateId;
             // Grants still filed under this code belonged to an operator deleted
             // before grants went with their operator; nobody inherits them.
             Grants::revokeAll(db, row.dm);
@@ -183,7 +189,7 @@ void remove(const QSqlDatabase& db, const QString& signedIn, const QString& dm)
     // Grants left behind would pass to whoever is given this code next.
     Transaction tx(db);
     Grants::revokeAll(db, dm);
-    execSql(db, QStringLiteral("delete from userk where dm=:dm"), {{"dm", dm}});
+    requireRecord(execSql(db, QStringLiteral("delete from userk where dm=:dm"), {{"dm", dm}}));
     tx.commit();
 }
 

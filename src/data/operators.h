@@ -61,7 +61,8 @@ QString refusalToRename(const QString& signedIn, const QString& dm);
 // existing one only when the administrator saves it.
 bool saveSetsPassword(const QString& signedIn, const QString& originalDm);
 
-enum class Saved { Stored, DuplicateCode, DatabaseBusy };
+// DuplicateId: a new operator's id was taken meanwhile by another workstation.
+enum class Saved { Stored, DuplicateCode, DuplicateId, DatabaseBusy };
 // Stores the row with the password hashed; originalDm is empty for a new
 // operator, else the code the row had before it was changed. A null password
 // keeps the stored one (an existing operator saved by anyone but the

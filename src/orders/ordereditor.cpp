@@ -2,6 +2,7 @@
 #include "data/amount.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
+#include "data/recordgone.h"
 #include "common/datefield.h"
 #include "platform/base/dateformat.h"
 #include "platform/formkit.h"
@@ -189,9 +190,9 @@ void runOrderEditor(OrderEditorKind kind, const QString& djh, QWidget* parent)
 std::unique_ptr<TFormOrderEditor> TFormOrderEditor::open(OrderEditorKind kind, const QSqlDatabase& db,
                                                          const QString& djh, QWidget* parent)
 {
-    std::optional<OrderHeader> stored;
+    std::optional<OpenedOrder> stored;
     if (kind != OrderEditorKind::NewOrder) {
-        stored = ReadOrderHeader(db, djh);
+        stored = OpenOrderForEditor(db, djh, orderEditorDescription(kind).expenseTotalAndState);
         if (!stored) {
             ui().message(QStringLiteral("请先选择一条订单记录！"));
             return nullptr;
@@ -199,7 +200,7 @@ std::unique_ptr<TFormOrderEditor> TFormOrderEditor::open(OrderEditorKind kind, c
     }
     auto editor = std::make_unique<TFormOrderEditor>(kind, db, parent);
     if (stored)
-        editor->keyEdit->setText(stored->djh);
+        editor->keyEdit->setText(stored->texts.djh);
     editor->reset();
     if (stored)
         editor->load(*stored);
@@ -450,6 +451,7 @@ OrderHeaderTexts TFormOrderEditor::headerTexts() const
     t.bzsm = remarkEdit->text();
     if (stateBox)
         t.ddzt = stateBox->currentText();
+    t.headerRequired = m_d.save != HeaderSave::InsertOnSave;
     return t;
 }
 
@@ -496,12 +498,9 @@ void TFormOrderEditor::reset()
     pages->setCurrentIndex(0);
 }
 
-void TFormOrderEditor::load(const OrderHeader& stored)
+void TFormOrderEditor::load(const OpenedOrder& opened)
 {
-    OrderHeaderTexts t = OrderHeaderToTexts(stored, m_d.expenseTotalAndState);
-    // The stored income total may be stale (lines changed elsewhere, an
-    // import that failed half way): the lines say what it is.
-    t.totals.income = amountText(OrderLineSum(m_db, LineKind::Income, stored.djh));
+    const OrderHeaderTexts& t = opened.texts;
     keyEdit->setText(t.djh);
     registrationDateEdit->setText(t.drq);
     orderNoEdit->setText(t.sgdh);
@@ -532,6 +531,12 @@ void TFormOrderEditor::load(const OrderHeader& stored)
         stateBox->setCurrentIndex(stateBox->findText(t.ddzt)); // none for any other text
     // The stored order total and outstanding amount give way to the rule's.
     recomputeTotals();
+    m_opened = headerTexts();
+    m_receivedSource = opened.received;
+    m_expenseSource = opened.expense;
+    m_receivedWritten = receivedEdit->text();
+    if (expenseTotalEdit)
+        m_expenseWritten = expenseTotalEdit->text();
     for (const LinePage& p : m_pages)
         loadLines(p.kind);
 }
@@ -591,6 +596,14 @@ void TFormOrderEditor::takeLineSum(LineKind kind)
 {
     totalField(kind)->setText(amountText(OrderLineSum(m_db, kind, orderNo())));
     recomputeTotals();
+    // A line operation ends a figure typed over: the lines say it again.
+    if (kind == LineKind::Receipt) {
+        m_receivedSource = TotalSource::Lines;
+        m_receivedWritten = receivedEdit->text();
+    } else if (kind == LineKind::Expense && expenseTotalEdit) {
+        m_expenseSource = TotalSource::Lines;
+        m_expenseWritten = expenseTotalEdit->text();
+    }
 }
 
 // Checks, saving and closing --------------------------------------------------
@@ -658,12 +671,39 @@ void TFormOrderEditor::saveNewOrder()
     reset();
 }
 
+EditedOrder TFormOrderEditor::edited() const
+{
+    EditedOrder e;
+    e.opened = m_opened;
+    e.shown = headerTexts();
+    e.withExpenses = m_d.save == HeaderSave::UpdateWithExpensesOnClose;
+    e.received = receivedEdit->text() != m_receivedWritten ? TotalSource::Typed : m_receivedSource;
+    if (expenseTotalEdit)
+        e.expense = expenseTotalEdit->text() != m_expenseWritten ? TotalSource::Typed : m_expenseSource;
+    return e;
+}
+
 void TFormOrderEditor::storeHeader()
 {
     setAmountsOnEmpty();
-    const OrderHeader h
-        = StoreEditedOrderHeader(m_db, headerTexts(), m_d.save == HeaderSave::UpdateWithExpensesOnClose);
-    Q_EMIT headerStored(h.djh);
+    std::map<QString, ConflictAnswer> answers;
+    for (;;) {
+        const EditedOrderSave saved = StoreEditedOrderHeader(m_db, edited(), answers);
+        if (saved.stored) {
+            Q_EMIT headerStored(saved.header.djh);
+            return;
+        }
+        // Changed here and at another workstation since this editor opened:
+        // the user decides, field by field.
+        for (const HeaderConflict& c : saved.conflicts) {
+            const bool overwrite = ui().ask(
+                QStringLiteral("“%1”已被其他工作站修改为“%2”，本窗口为“%3”。\n"
+                               "选“是”用本窗口的内容覆盖，选“否”保留已存的内容。")
+                    .arg(c.caption, c.stored, c.shown),
+                UiServices::captionFor(UiServices::Box::Ask), UiServices::Box::Ask, UiServices::Default::No);
+            answers[c.column] = {overwrite ? ConflictChoice::Overwrite : ConflictChoice::KeepStored, c.stored};
+        }
+    }
 }
 
 bool TFormOrderEditor::prepareClose(bool byReturn)
@@ -671,7 +711,17 @@ bool TFormOrderEditor::prepareClose(bool byReturn)
     if (m_d.save != HeaderSave::InsertOnSave) {
         // No way out without the header stored; a field that does not
         // convert keeps the editor open.
-        storeHeader();
+        try {
+            storeHeader();
+        } catch (const RecordGoneError&) {
+            // Told once with what was typed still on screen; after that the
+            // user may leave what cannot be stored any more.
+            if (!m_orderGone) {
+                m_orderGone = true;
+                throw;
+            }
+            return ui().askDestructive(QStringLiteral("这张订单已不存在，本窗口的内容无法保存。您确定要退出吗？"));
+        }
         return true;
     }
     const QString djh = orderNo();
@@ -774,7 +824,7 @@ void TFormOrderEditor::removeAllLines(LineKind kind)
     // Works on an empty grid too: what is stored decides.
     if (!ui().askDestructive(QString::fromUtf8(textsOf(kind).deleteAllQuestion)))
         return;
-    DeleteOrderLines(m_db, kind, orderNo());
+    DeleteOrderLines(m_db, kind, orderNo(), m_d.save != HeaderSave::InsertOnSave);
     takeLineSum(kind);
     loadLines(kind);
 }

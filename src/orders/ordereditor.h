@@ -150,7 +150,7 @@ public:
     // The reset: a new order draws its number and empties its fields; a
     // modify editor empties its fields for load().
     void reset();
-    void load(const OrderHeader& stored);
+    void load(const OpenedOrder& opened);
     // The totals rule on the amount fields (comje).
     void recomputeTotals();
 
@@ -199,4 +199,15 @@ private:
     // "返回" was pressed in this editor since its last "保存订单": closing asks
     // nothing while the order has no lines.
     bool m_returnPressed = false;
+    // A modify editor: the fields as opened, and where the received and
+    // expense totals come from. A total whose field no longer shows what the
+    // program last wrote into it was typed over.
+    OrderHeaderTexts m_opened;
+    TotalSource m_receivedSource = TotalSource::Lines;
+    TotalSource m_expenseSource = TotalSource::Lines;
+    QString m_receivedWritten;
+    QString m_expenseWritten;
+    // The user was told that the order is no longer stored.
+    bool m_orderGone = false;
+    EditedOrder edited() const;
 };

@@ -199,6 +199,10 @@ void TFormOperators::saveClick()
         ui().hint(QStringLiteral("用户重复，请重新输入!"));
         cancelClick();
         return;
+    case Operators::Saved::DuplicateId:
+        ui().hint(QStringLiteral("用户ID不能重复！"));
+        idEdit->setFocus();
+        return;
     case Operators::Saved::DatabaseBusy:
         ui().hint(QStringLiteral("数据库正忙，请稍后再保存！"));
         return;

@@ -4,6 +4,8 @@
 #include "orderfixture.h"
 #include "orders/data/orderheadertexts.h"
 #include "data/schema.h"
+#include "data/initialise.h"
+#include "data/recordgone.h"
 #include "testdb.h"
 #include <QTest>
 
@@ -175,11 +177,12 @@ private Q_SLOTS:
         const OrderHeader h = sampleOrderHeader();
         InsertOrderHeader(t.db(), h);
         WriteIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 1200.5, 1200.5, {}});
-        OrderHeaderTexts shown = OrderHeaderToTexts(h, true);
+        const OrderHeaderTexts opened = OrderHeaderToTexts(h, true);
+        OrderHeaderTexts shown = opened;
         WriteIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
         shown.bzsm = QStringLiteral("改过");
         for (const bool withExpenses : {false, true}) {
-            StoreEditedOrderHeader(t.db(), shown, withExpenses);
+            StoreEditedOrderHeader(t.db(), {opened, shown, TotalSource::Typed, TotalSource::Typed, withExpenses});
             const OrderHeader s = *ReadOrderHeader(t.db(), h.djh);
             QCOMPARE(s.bzsm, QStringLiteral("改过"));
             QCOMPARE(s.srzje, 2200.5);
@@ -190,8 +193,157 @@ private Q_SLOTS:
         // A text that does not convert stores nothing.
         shown.totals.songFee = QStringLiteral("5o");
         shown.bzsm = QStringLiteral("不存");
-        QVERIFY_THROWS_EXCEPTION(ConversionError, StoreEditedOrderHeader(t.db(), shown, false));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, StoreEditedOrderHeader(t.db(), {opened, shown, TotalSource::Typed, TotalSource::Typed, false}));
         QCOMPARE(ReadOrderHeader(t.db(), h.djh)->bzsm, QStringLiteral("改过"));
+    }
+
+    // Two workstations on one order: B adds a receipt, deletes the only
+    // expense line, completes the order and edits the remark while A's
+    // editor with expenses is open; A changes the song fee and saves.
+    void headerSaveKeepsWhatAnotherWorkstationChanged_data() { addBackendRows(); }
+    void headerSaveKeepsWhatAnotherWorkstationChanged()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase a = t.db();
+        const OtherWorkstation other(t, QStringLiteral("workstation_b"));
+        const QSqlDatabase& b = other.db;
+        OrderHeader h = sampleOrderHeader();
+        h.zcje = 500;
+        InsertOrderHeader(a, h);
+        execSql(a, QStringLiteral("update h_ddhzb set zcje=500 where djh=:djh"), {{":djh", h.djh}});
+        WriteIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 1200.5, 1200.5, {}});
+        WriteReceiptLine(a, LineWrite::New, h, {0, h.drq, QStringLiteral("定金"), 300, {}, {}});
+        WriteExpenseLine(a, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 500, 500, {}, {}});
+
+        const OpenedOrder openedA = *OpenOrderForEditor(a, h.djh, true);
+        QCOMPARE(openedA.received, TotalSource::Lines);
+        QCOMPARE(openedA.expense, TotalSource::Lines);
+
+        // B, in its own editor: lines, state and remark, stored on close.
+        const OpenedOrder openedB = *OpenOrderForEditor(b, h.djh, true);
+        WriteReceiptLine(b, LineWrite::New, h, {0, h.drq, QStringLiteral("尾款"), 200, {}, {}});
+        DeleteOrderLines(b, LineKind::Expense, h.djh, true);
+        OrderHeaderTexts byB = openedB.texts;
+        byB.ddzt = OrderDoneState();
+        byB.bzsm = QStringLiteral("B的备注");
+        QVERIFY(StoreEditedOrderHeader(b, {openedB.texts, byB, TotalSource::Lines, TotalSource::Lines, true}).stored);
+
+        OrderHeaderTexts byA = openedA.texts;
+        byA.totals.songFee = QStringLiteral("50");
+        QVERIFY(StoreEditedOrderHeader(a, {openedA.texts, byA, TotalSource::Lines, TotalSource::Lines, true}).stored);
+        OrderHeader s = *ReadOrderHeader(a, h.djh);
+        QCOMPARE(s.srzje, 1200.5);
+        QCOMPARE(s.yskje, 500.0);
+        QCOMPARE(s.zcje, 0.0);
+        QCOMPARE(s.dgje, 50.0);
+        QCOMPARE(s.ddzje, 1250.0);
+        QCOMPARE(s.qkje, 750.0);
+        QCOMPARE(s.ddzt, OrderDoneState());
+        QCOMPARE(s.bzsm, QStringLiteral("B的备注"));
+
+        // A received total typed over stands, when stored and when reopened,
+        // until a receipt line operation gives the lines' sum again.
+        OpenedOrder o = *OpenOrderForEditor(a, h.djh, false);
+        OrderHeaderTexts typed = o.texts;
+        typed.totals.received = QStringLiteral("1000");
+        QVERIFY(StoreEditedOrderHeader(a, {o.texts, typed, TotalSource::Typed, TotalSource::Lines, false}).stored);
+        QCOMPARE(ReadOrderHeader(a, h.djh)->yskje, 1000.0);
+        o = *OpenOrderForEditor(a, h.djh, false);
+        QCOMPARE(o.received, TotalSource::Typed);
+        QVERIFY(StoreEditedOrderHeader(a, {o.texts, o.texts, o.received, TotalSource::Lines, false}).stored);
+        QCOMPARE(ReadOrderHeader(a, h.djh)->yskje, 1000.0);
+        QCOMPARE(ReadOrderHeader(a, h.djh)->qkje, 250.0);
+        QVERIFY(StoreEditedOrderHeader(a, {o.texts, o.texts, TotalSource::Lines, TotalSource::Lines, false}).stored);
+        QCOMPARE(ReadOrderHeader(a, h.djh)->yskje, 500.0);
+        QCOMPARE(ReadOrderHeader(a, h.djh)->ddzt, OrderDoneState()); // the modify editor leaves the state
+    }
+
+    // Both changed the remark since A opened: nothing is stored until A
+    // answers, and the answer decides.
+    void bothChangedTheSameFieldIsAsked_data() { addBackendRows(); }
+    void bothChangedTheSameFieldIsAsked()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase a = t.db();
+        const OtherWorkstation other(t, QStringLiteral("workstation_b"));
+        const QSqlDatabase& b = other.db;
+        const OrderHeader h = sampleOrderHeader();
+        InsertOrderHeader(a, h);
+        const OpenedOrder opened = *OpenOrderForEditor(a, h.djh, false);
+        OrderHeaderTexts byB = opened.texts;
+        byB.bzsm = QStringLiteral("B的备注");
+        byB.qbaddr = QStringLiteral("小礼堂");
+        QVERIFY(StoreEditedOrderHeader(b, {opened.texts, byB, opened.received, TotalSource::Lines, false}).stored);
+
+        OrderHeaderTexts byA = opened.texts;
+        byA.bzsm = QStringLiteral("A的备注");
+        byA.qbaddr = QStringLiteral("小礼堂"); // the same change: no question
+        byA.lb = QStringLiteral("满月");
+        const EditedOrder edited{opened.texts, byA, opened.received, TotalSource::Lines, false};
+        EditedOrderSave r = StoreEditedOrderHeader(a, edited);
+        QVERIFY(!r.stored);
+        QCOMPARE(r.conflicts.size(), size_t(1));
+        const HeaderConflict& c = r.conflicts.front();
+        QCOMPARE(QStringList({c.column, c.caption, c.stored, c.shown}).join(QLatin1Char('|')),
+                 QStringLiteral("bzsm|备注说明|B的备注|A的备注"));
+        QCOMPARE(ReadOrderHeader(a, h.djh)->lb, h.lb); // nothing written
+
+        for (const ConflictChoice choice : {ConflictChoice::KeepStored, ConflictChoice::Overwrite}) {
+            r = StoreEditedOrderHeader(a, edited, {{QStringLiteral("bzsm"), {choice, QStringLiteral("B的备注")}}});
+            QVERIFY(r.stored);
+            const OrderHeader s = *ReadOrderHeader(a, h.djh);
+            QCOMPARE(s.bzsm, choice == ConflictChoice::KeepStored ? QStringLiteral("B的备注") : QStringLiteral("A的备注"));
+            QCOMPARE(s.lb, QStringLiteral("满月"));
+            QCOMPARE(s.qbaddr, QStringLiteral("小礼堂"));
+            execSql(a, QStringLiteral("update h_ddhzb set bzsm='B的备注' where djh=:djh"), {{":djh", h.djh}});
+        }
+        // An answer given for another stored value is asked again.
+        execSql(b, QStringLiteral("update h_ddhzb set bzsm='又改了' where djh=:djh"), {{":djh", h.djh}});
+        QVERIFY(!StoreEditedOrderHeader(a, edited, {{QStringLiteral("bzsm"), {ConflictChoice::Overwrite, QStringLiteral("B的备注")}}}).stored);
+    }
+
+    // B empties the books while A's modify editor is open: A's header save
+    // and every line write under the order fail, nothing stored.
+    void writesUnderAGoneOrderStoreNothing_data() { addBackendRows(); }
+    void writesUnderAGoneOrderStoreNothing()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase a = t.db();
+        const OtherWorkstation other(t, QStringLiteral("workstation_b"));
+        const QSqlDatabase& b = other.db;
+        OrderHeader h = sampleOrderHeader();
+        InsertOrderHeader(a, h);
+        WriteIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 100, 100, {}});
+        const qint64 line = scalar(a, QStringLiteral("select iid from h_ddsrmxb")).toLongLong();
+        const OpenedOrder opened = *OpenOrderForEditor(a, h.djh, true);
+        Initialise::run(b);
+
+        OrderHeaderTexts shown = opened.texts;
+        shown.headerRequired = true;
+        try {
+            StoreEditedOrderHeader(a, {opened.texts, shown, TotalSource::Lines, TotalSource::Lines, false});
+            QFAIL("stored");
+        } catch (const RecordGoneError& e) {
+            QCOMPARE(e.text(), QStringLiteral("这条记录已不存在，可能已被其他工作站删除"));
+        }
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, StoreEditedOrderHeader(a, {opened.texts, shown, TotalSource::Lines, TotalSource::Lines, true}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, UpdateOrderHeader(a, h));
+        h.headerRequired = true;
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, WriteIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 77, 77, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, WriteReceiptLine(a, LineWrite::New, h, {0, h.drq, QStringLiteral("定金"), 77, {}, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, WriteExpenseLine(a, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 77, 77, {}, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, WriteIncomeLine(a, LineWrite::ModifyOrderEditor, h, {line, QStringLiteral("灯光"), 1, 77, 77, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, DeleteOrderLine(a, LineKind::Income, line));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, DeleteOrderLines(a, LineKind::Income, h.djh, true));
+        QVERIFY(!OrderHasLines(a, h.djh));
+        QVERIFY(!OrderHeaderStored(a, h.djh));
+        // The new-order editor stores lines before its header, as ever.
+        h.headerRequired = false;
+        WriteIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 77, 77, {}});
+        QVERIFY(OrderHasLines(a, h.djh));
     }
 
     void unstoredOrderIsDiscarded_data() { addBackendRows(); }

@@ -77,6 +77,12 @@ QSqlDatabase TestDb::openAnother(const QString& connectionName) const
     return Db::openPostgres(connectionName, pgHost(), pgPort(), m_pgName, pgUser());
 }
 
+OtherWorkstation::~OtherWorkstation()
+{
+    db = QSqlDatabase();
+    Db::close(name);
+}
+
 void addBackendRows()
 {
     QTest::addColumn<QString>("backend");

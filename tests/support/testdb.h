@@ -36,6 +36,17 @@ private:
     QString m_problem;
 };
 
+// A second connection standing for another workstation, closed at the end
+// of its scope.
+struct OtherWorkstation {
+    OtherWorkstation(const TestDb& t, const QString& name) : name(name), db(t.openAnother(name)) {}
+    ~OtherWorkstation();
+    OtherWorkstation(const OtherWorkstation&) = delete;
+    OtherWorkstation& operator=(const OtherWorkstation&) = delete;
+    QString name;
+    QSqlDatabase db;
+};
+
 // Adds the "backend" column with a sqlite and a postgres row.
 void addBackendRows();
 

@@ -1,4 +1,6 @@
 #include "catalogues/data/cataloguedb.h"
+#include "data/recordgone.h"
+#include "data/writelock.h"
 #include "data/db.h"
 #include "platform/base/pinyin.h"
 #include "data/typedvalue.h"
@@ -117,7 +119,12 @@ BoundSql catalogueSearch(Catalogue c, const QString& text)
 
 void deleteCatalogueRow(const QSqlDatabase& db, Catalogue c, qint64 iid)
 {
-    execSql(db, QString::fromLatin1(catalogueMember(c).deleteSql), {{":iid", iid}});
+    requireRecord(execSql(db, QString::fromLatin1(catalogueMember(c).deleteSql), {{":iid", iid}}));
+}
+
+QString itemNameLock(ItemKind kind)
+{
+    return table(kind) + QLatin1Char(' ') + itemNameColumn(kind);
 }
 
 QString itemNameColumn(ItemKind kind)
@@ -176,12 +183,16 @@ Stored addItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in)
     if (const auto r = refusal(in.name, in.price, QStringLiteral("单价"), &price))
         return {*r};
     const QString col = itemNameColumn(kind);
+    // Checked and stored under one lock: two workstations adding the same
+    // name at once store it once.
+    WriteTransaction tx(db, itemNameLock(kind));
     const int count = scalar(db, QStringLiteral("select count(*) as expr1001 from %1 where  %2= :%2  ").arg(table(kind), col),
                              {{QLatin1Char(':') + col, in.name}}).toInt();
     if (count != 0)
         return {SaveResult::Duplicate};
     const qint64 iid = insertRow(db, QStringLiteral("insert into %1(%2,pyzjh,dj,bzsm ) values(:%2,:pyzjh,:dj,:bzsm)").arg(table(kind), col),
                                  {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)}, {":dj", price}, {":bzsm", in.remark}});
+    tx.commit();
     return {SaveResult::Saved, iid};
 }
 
@@ -191,9 +202,9 @@ SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& i
     if (const auto r = refusal(in.name, in.price, QStringLiteral("单价"), &price))
         return *r;
     const QString col = itemNameColumn(kind);
-    execSql(db, QStringLiteral("update %1 set %2= :%2,pyzjh= :pyzjh,dj= :dj,bzsm= :bzsm where iid= :iid ").arg(table(kind), col),
-            {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)}, {":dj", price},
-             {":bzsm", in.remark}, {":iid", in.iid}});
+    requireRecord(execSql(db, QStringLiteral("update %1 set %2= :%2,pyzjh= :pyzjh,dj= :dj,bzsm= :bzsm where iid= :iid ").arg(table(kind), col),
+                          {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)}, {":dj", price},
+                           {":bzsm", in.remark}, {":iid", in.iid}}));
     return SaveResult::Saved;
 }
 
@@ -220,9 +231,9 @@ SaveResult updateEmployee(const QSqlDatabase& db, const EmployeeRecord& in)
     if (const auto r = refusal(in.name, in.salary, QStringLiteral("基本工资"), &salary))
         return *r;
     // The search code follows the name, or a renamed employee could not be found by it.
-    execSql(db, QStringLiteral("update h_ygb set xm= :xm,pyzjh= :pyzjh,xb= :xb,bmmc= :bmmc,lxdh= :lxdh,jbgz= :jbgz,bzsm= :bzsm where iid= :iid "),
-            {{":xm", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":xb", in.sex}, {":bmmc", in.department},
-             {":lxdh", in.phone}, {":jbgz", salary}, {":bzsm", in.remark}, {":iid", in.iid}});
+    requireRecord(execSql(db, QStringLiteral("update h_ygb set xm= :xm,pyzjh= :pyzjh,xb= :xb,bmmc= :bmmc,lxdh= :lxdh,jbgz= :jbgz,bzsm= :bzsm where iid= :iid "),
+                          {{":xm", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":xb", in.sex}, {":bmmc", in.department},
+                           {":lxdh", in.phone}, {":jbgz", salary}, {":bzsm", in.remark}, {":iid", in.iid}}));
     return SaveResult::Saved;
 }
 
@@ -280,9 +291,9 @@ SaveResult updatePartner(const QSqlDatabase& db, const PartnerRecord& in)
         return SaveResult::EmptyName;
     if (numberTaken(db, in.number, in.iid))
         return SaveResult::Duplicate;
-    execSql(db, QStringLiteral("update h_hzgsmcb set gsbh= :gsbh,zdbh= :zdbh,hzgsmc= :hzgsmc,pyzjh= :pyzjh,lxr= :lxr,lxdh= :lxdh,bzsm= :bzsm  where iid= :iid "),
-            {{":gsbh", in.number}, {":zdbh", in.autoNumber}, {":hzgsmc", in.name}, {":pyzjh", PinyinInitials(in.name)},
-             {":lxr", in.contact}, {":lxdh", in.phone}, {":bzsm", in.remark}, {":iid", in.iid}});
+    requireRecord(execSql(db, QStringLiteral("update h_hzgsmcb set gsbh= :gsbh,zdbh= :zdbh,hzgsmc= :hzgsmc,pyzjh= :pyzjh,lxr= :lxr,lxdh= :lxdh,bzsm= :bzsm  where iid= :iid "),
+                          {{":gsbh", in.number}, {":zdbh", in.autoNumber}, {":hzgsmc", in.name}, {":pyzjh", PinyinInitials(in.name)},
+                           {":lxr", in.contact}, {":lxdh", in.phone}, {":bzsm", in.remark}, {":iid", in.iid}}));
     return SaveResult::Saved;
 }
 

@@ -72,6 +72,8 @@ Stored addItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in);
 // Stores the record under its iid.
 SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in);
 QString itemNameColumn(ItemKind kind);
+// The write lock under which an item name is checked and stored.
+QString itemNameLock(ItemKind kind);
 
 // Employees (h_ygb).
 struct EmployeeRecord {

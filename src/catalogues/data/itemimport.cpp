@@ -1,4 +1,5 @@
 #include "catalogues/data/itemimport.h"
+#include "data/writelock.h"
 #include "data/db.h"
 #include "platform/base/pinyin.h"
 #include "data/typedvalue.h"
@@ -49,7 +50,8 @@ ImportCount importItems(const QSqlDatabase& db, ItemKind kind, const Workbook& b
     PreparedQuery insert(db, QStringLiteral("insert into %1(%2,pyzjh,dj,bzsm ) values(:%2,:pyzjh,:dj,:bzsm)").arg(table, col));
     // All rows or none, and one sync to the disk for the lot. Made after the
     // statements, so a failure rolls back before they are freed.
-    Transaction tx(db);
+    // Under the lock of the name checks: an item added meanwhile is replaced, not doubled.
+    WriteTransaction tx(db, itemNameLock(kind));
     ImportCount count;
     for (int r = 1; r <= last; ++r) {
         const WorkbookCell& nameCell = book.cell(r, 0);

@@ -1,5 +1,6 @@
 #include "finance/data/dailyexpenses.h"
 #include "data/amount.h"
+#include "data/recordgone.h"
 #include "platform/base/dateformat.h"
 #include "data/docnumbers.h"
 #include "data/typedvalue.h"
@@ -93,7 +94,7 @@ void updateDailyExpense(const QSqlDatabase& db, const DailyExpense& e)
 
 void deleteDailyExpense(const QSqlDatabase& db, qint64 iid)
 {
-    execSql(db, QStringLiteral("delete from h_rczcb where iid= :iid "), {{":iid", iid}});
+    requireRecord(execSql(db, QStringLiteral("delete from h_rczcb where iid= :iid "), {{":iid", iid}}));
 }
 
 QStringList expenseNames(const QSqlDatabase& db)

@@ -1,5 +1,6 @@
 #include "finance/data/payments.h"
 #include "data/db.h"
+#include "data/recordgone.h"
 #include "data/docnumbers.h"
 #include "data/typedvalue.h"
 
@@ -91,7 +92,7 @@ PaymentSave SavePayment(QSqlDatabase db, const PaymentForm& form, const QString&
 
 void DeletePayment(const QSqlDatabase& db, qint64 iid)
 {
-    execSql(db, QStringLiteral("delete from dd_hkb where iid= :iid "), {{":iid", iid}});
+    requireRecord(execSql(db, QStringLiteral("delete from dd_hkb where iid= :iid "), {{":iid", iid}}));
 }
 
 QStringList PaymentMethods(const QSqlDatabase& db)

@@ -1,5 +1,6 @@
 #include "finance/data/salaries.h"
 #include "data/amount.h"
+#include "data/recordgone.h"
 #include "data/typedvalue.h"
 #include <cmath>
 
@@ -142,7 +143,7 @@ void updateSalary(const QSqlDatabase& db, const Salary& s)
 
 void deleteSalary(const QSqlDatabase& db, qint64 iid)
 {
-    execSql(db, QStringLiteral("delete from h_yggzb where iid= :iid "), {{":iid", iid}});
+    requireRecord(execSql(db, QStringLiteral("delete from h_yggzb where iid= :iid "), {{":iid", iid}}));
 }
 
 QStringList employeeNames(const QSqlDatabase& db)

@@ -1,6 +1,8 @@
 #include "orders/data/orderdb.h"
 #include "platform/base/clock.h"
 #include "data/docnumbers.h"
+#include "data/recordgone.h"
+#include "data/writelock.h"
 #include <QSqlRecord>
 #include <QStringList>
 #include <utility>
@@ -89,8 +91,8 @@ void insertRow(const QSqlDatabase& db, const QString& table, const Values& value
     q.exec();
 }
 
-void updateRow(const QSqlDatabase& db, const QString& table, const Values& values, const QString& keyColumn,
-               const QVariant& key)
+int updateRow(const QSqlDatabase& db, const QString& table, const Values& values, const QString& keyColumn,
+              const QVariant& key)
 {
     QStringList sets;
     for (const auto& [name, v] : values)
@@ -99,6 +101,7 @@ void updateRow(const QSqlDatabase& db, const QString& table, const Values& value
     for (const auto& [name, v] : values)
         q.bind(name, v);
     q.bind(QStringLiteral("key__"), key).exec();
+    return q.rowsAffected();
 }
 
 void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const OrderHeader& h, qint64 iid, Values own)
@@ -109,10 +112,21 @@ void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const Ord
         throw DbError(QStringLiteral("明细记录已经保存"));
     for (const QString& c : HeaderCopies(kind, write))
         own.emplace_back(c, headerValue(h, c));
-    if (iid == 0)
-        insertRow(db, LineTable(kind), own);
-    else
-        updateRow(db, LineTable(kind), own, QStringLiteral("iid"), iid);
+    const auto write_ = [&] {
+        if (iid == 0)
+            insertRow(db, LineTable(kind), own);
+        else
+            requireRecord(updateRow(db, LineTable(kind), own, QStringLiteral("iid"), iid));
+    };
+    if (!h.headerRequired) {
+        write_();
+        return;
+    }
+    // A line under a header deleted meanwhile would be seen by no list.
+    WriteTransaction tx(db, OrderWriteLock(h.djh));
+    RequireStoredOrder(db, h.djh);
+    write_();
+    tx.commit();
 }
 
 // The next order number after every one used under prefix by a header, a
@@ -168,12 +182,33 @@ double OrderLineSum(const QSqlDatabase& db, LineKind kind, const QString& djh)
 
 void DeleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid)
 {
-    execSql(db, QStringLiteral("delete from %1 where iid= :iid ").arg(LineTable(kind)), {{":iid", iid}});
+    requireRecord(execSql(db, QStringLiteral("delete from %1 where iid= :iid ").arg(LineTable(kind)), {{":iid", iid}}));
 }
 
-void DeleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh)
+void DeleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh, bool headerRequired)
 {
-    execSql(db, QStringLiteral("delete from %1 where djh= :djh ").arg(LineTable(kind)), {{":djh", djh}});
+    const QString sql = QStringLiteral("delete from %1 where djh= :djh ").arg(LineTable(kind));
+    if (!headerRequired) {
+        execSql(db, sql, {{":djh", djh}});
+        return;
+    }
+    WriteTransaction tx(db, OrderWriteLock(djh));
+    RequireStoredOrder(db, djh);
+    execSql(db, sql, {{":djh", djh}});
+    tx.commit();
+}
+
+QString OrderWriteLock(const QString& djh)
+{
+    return QStringLiteral("h_ddhzb ") + djh;
+}
+
+void RequireStoredOrder(const QSqlDatabase& db, const QString& djh)
+{
+    const QString sql = Db::isPostgres(db) ? QStringLiteral("select count(*) from (select djh from h_ddhzb where djh= :djh for update) s")
+                                           : QStringLiteral("select count(*) from h_ddhzb where djh= :djh ");
+    if (scalar(db, sql, {{":djh", djh}}).toInt() == 0)
+        throw RecordGoneError();
 }
 
 void InsertOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
@@ -188,7 +223,7 @@ void InsertOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
 
 void UpdateOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
 {
-    updateRow(db, QStringLiteral("h_ddhzb"), headerColumns(h), QStringLiteral("djh"), h.djh);
+    requireRecord(updateRow(db, QStringLiteral("h_ddhzb"), headerColumns(h), QStringLiteral("djh"), h.djh));
 }
 
 void UpdateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
@@ -196,7 +231,7 @@ void UpdateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
     Values v = headerColumns(h);
     v.emplace_back(QStringLiteral("ddzt"), h.ddzt);
     v.emplace_back(QStringLiteral("zcje"), h.zcje);
-    updateRow(db, QStringLiteral("h_ddhzb"), v, QStringLiteral("djh"), h.djh);
+    requireRecord(updateRow(db, QStringLiteral("h_ddhzb"), v, QStringLiteral("djh"), h.djh));
 }
 
 std::optional<OrderHeader> ReadOrderHeader(const QSqlDatabase& db, const QString& djh)

@@ -43,6 +43,9 @@ struct OrderHeader {
     QString bzsm;
     QString ddzt;      // written by the order editor with expenses only
     double zcje = 0;   // likewise
+    // Lines written with this header go in only while the header of djh is
+    // stored (the modify editors); the new-order editor stores lines first.
+    bool headerRequired = false;
 };
 
 // iid 0: not stored yet (the write inserts it).
@@ -83,13 +86,24 @@ QString OrderLinesSql(LineKind kind);
 SqlQuery OrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh);
 // The sum of the order's line amounts; no lines read as 0.
 double OrderLineSum(const QSqlDatabase& db, LineKind kind, const QString& djh);
+// Throws RecordGoneError when the line is no longer stored.
 void DeleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid);
-void DeleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh);
+// headerRequired: only while the header of djh is stored (RecordGoneError).
+void DeleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh, bool headerRequired = false);
+
+// The lock every write under a stored order's header takes (its save, a line
+// written by a modify editor), with WriteTransaction.
+QString OrderWriteLock(const QString& djh);
+// Inside such a transaction: throws RecordGoneError unless the header of djh
+// is stored. On PostgreSQL the row stays locked to the end of the
+// transaction, so nobody deletes it under the write.
+void RequireStoredOrder(const QSqlDatabase& db, const QString& djh);
 
 // A new order: every column, state open, no expenses. A second order of the
 // same djh is refused (DbError::isUniqueViolation).
 void InsertOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
 // The modify-order editor's save: every column but djh, ddzt and zcje.
+// Both updates throw RecordGoneError when no header of h.djh is stored.
 void UpdateOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
 // The save of the order editor with expenses: every column but djh.
 void UpdateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h);
@@ -117,7 +131,9 @@ ReceiptLine ReceiptLineFromRow(const QVariantMap& row);
 ExpenseLine ExpenseLineFromRow(const QVariantMap& row);
 
 // Writes a line with the header copies its write takes: inserted when
-// line.iid is 0 (which must be LineWrite::New), else updated by iid.
+// line.iid is 0 (which must be LineWrite::New), else updated by iid. A line
+// no longer stored, or a header required and gone, throws RecordGoneError
+// with nothing written.
 void WriteIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& line);
 void WriteReceiptLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ReceiptLine& line);
 void WriteExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ExpenseLine& line);

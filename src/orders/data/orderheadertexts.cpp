@@ -2,6 +2,7 @@
 #include "data/amount.h"
 #include "platform/base/dateformat.h"
 #include "data/typedvalue.h"
+#include "data/writelock.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ OrderHeader withTexts(const OrderHeaderTexts& t)
     h.qbaddr = t.qbaddr;
     h.bzsm = t.bzsm;
     h.ddzt = t.ddzt;
+    h.headerRequired = t.headerRequired;
     return h;
 }
 
@@ -80,16 +82,121 @@ OrderHeader OrderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWri
     return h;
 }
 
-OrderHeader StoreEditedOrderHeader(const QSqlDatabase& db, OrderHeaderTexts t, bool withExpenses)
+namespace {
+
+// A header field the editors let the user change, by column.
+struct MergedField {
+    const char* column;
+    const char* caption;
+    QString& (*field)(OrderHeaderTexts&);
+};
+
+const std::vector<MergedField>& mergedFields()
 {
-    Transaction tx(db);
-    t.totals.income = amountText(OrderLineSum(db, LineKind::Income, t.djh));
-    t.totals = applyOrderTotals(t.totals).fields;
-    const OrderHeader h = OrderHeaderFromTexts(t);
-    if (withExpenses)
-        UpdateOrderHeaderWithExpenses(db, h);
+    static const std::vector<MergedField> fields{
+        {"sgdh", "订单编号", [](OrderHeaderTexts& t) -> QString& { return t.sgdh; }},
+        {"drq", "订单登记日期", [](OrderHeaderTexts& t) -> QString& { return t.drq; }},
+        {"lb", "类别", [](OrderHeaderTexts& t) -> QString& { return t.lb; }},
+        {"khmc1", "客户姓名1", [](OrderHeaderTexts& t) -> QString& { return t.khmc1; }},
+        {"khdh1", "客户电话1", [](OrderHeaderTexts& t) -> QString& { return t.khdh1; }},
+        {"khdz1", "客户地址1", [](OrderHeaderTexts& t) -> QString& { return t.khdz1; }},
+        {"khmc2", "客户姓名2", [](OrderHeaderTexts& t) -> QString& { return t.khmc2; }},
+        {"khdh2", "客户电话2", [](OrderHeaderTexts& t) -> QString& { return t.khdh2; }},
+        {"khdz2", "客户地址2", [](OrderHeaderTexts& t) -> QString& { return t.khdz2; }},
+        {"fwdrq", "服务日期", [](OrderHeaderTexts& t) -> QString& { return t.fwdrq; }},
+        {"ywy", "员工姓名", [](OrderHeaderTexts& t) -> QString& { return t.ywy; }},
+        {"qbaddr", "举办地点", [](OrderHeaderTexts& t) -> QString& { return t.qbaddr; }},
+        {"dgje", "点歌费用", [](OrderHeaderTexts& t) -> QString& { return t.totals.songFee; }},
+        {"zkje", "折扣金额", [](OrderHeaderTexts& t) -> QString& { return t.totals.discount; }},
+        {"bzsm", "备注说明", [](OrderHeaderTexts& t) -> QString& { return t.bzsm; }},
+    };
+    return fields;
+}
+
+const MergedField kReceived{"yskje", "收款总额", [](OrderHeaderTexts& t) -> QString& { return t.totals.received; }};
+const MergedField kState{"ddzt", "订单状态", [](OrderHeaderTexts& t) -> QString& { return t.ddzt; }};
+const MergedField kExpense{"zcje", "支出总额", [](OrderHeaderTexts& t) -> QString& { return *t.totals.expense; }};
+
+} // namespace
+
+std::optional<OpenedOrder> OpenOrderForEditor(const QSqlDatabase& db, const QString& djh, bool withExpenses)
+{
+    const std::optional<OrderHeader> stored = ReadOrderHeader(db, djh);
+    if (!stored)
+        return std::nullopt;
+    OpenedOrder o;
+    o.texts = OrderHeaderToTexts(*stored, withExpenses);
+    // The income total cannot be typed: the lines say what it is.
+    o.texts.totals.income = amountText(OrderLineSum(db, LineKind::Income, djh));
+    // A received or expense total that differs from its lines was typed over
+    // and stands until the next line operation of its kind.
+    if (stored->yskje != OrderLineSum(db, LineKind::Receipt, djh))
+        o.received = TotalSource::Typed;
+    if (withExpenses && stored->zcje != OrderLineSum(db, LineKind::Expense, djh))
+        o.expense = TotalSource::Typed;
+    return o;
+}
+
+EditedOrderSave StoreEditedOrderHeader(const QSqlDatabase& db, const EditedOrder& edited,
+                                       const std::map<QString, ConflictAnswer>& answers)
+{
+    // Every typed field converts, or nothing is tried.
+    OrderHeaderFromTexts(edited.shown);
+    const QString djh = edited.shown.djh;
+
+    WriteTransaction tx(db, OrderWriteLock(djh));
+    RequireStoredOrder(db, djh);
+    OrderHeaderTexts stored = OrderHeaderToTexts(*ReadOrderHeader(db, djh), edited.withExpenses);
+    OrderHeaderTexts opened = edited.opened;
+    OrderHeaderTexts shown = edited.shown;
+    OrderHeaderTexts out = edited.shown;
+    EditedOrderSave result;
+
+    std::vector<const MergedField*> fields;
+    for (const MergedField& f : mergedFields())
+        fields.push_back(&f);
+    if (edited.received == TotalSource::Typed)
+        fields.push_back(&kReceived);
+    if (edited.withExpenses) {
+        fields.push_back(&kState);
+        if (edited.expense == TotalSource::Typed && shown.totals.expense && stored.totals.expense
+            && opened.totals.expense)
+            fields.push_back(&kExpense);
+    }
+    for (const MergedField* f : fields) {
+        const QString& was = f->field(opened);
+        const QString& mine = f->field(shown);
+        const QString& now = f->field(stored);
+        QString& target = f->field(out);
+        if (mine == was || mine == now) {
+            target = now; // unchanged here: the stored value, newer or not
+            continue;
+        }
+        if (now == was)
+            continue; // changed here only: ours
+        const auto a = answers.find(QString::fromLatin1(f->column));
+        if (a != answers.end() && a->second.storedSeen == now) {
+            if (a->second.choice == ConflictChoice::KeepStored)
+                target = now;
+            continue;
+        }
+        result.conflicts.push_back({QString::fromLatin1(f->column), QString::fromUtf8(f->caption), now, mine});
+    }
+    if (!result.conflicts.empty())
+        return result; // rolled back: nothing written
+
+    out.totals.income = amountText(OrderLineSum(db, LineKind::Income, djh));
+    if (edited.received == TotalSource::Lines)
+        out.totals.received = amountText(OrderLineSum(db, LineKind::Receipt, djh));
+    if (edited.withExpenses && edited.expense == TotalSource::Lines)
+        out.totals.expense = amountText(OrderLineSum(db, LineKind::Expense, djh));
+    out.totals = applyOrderTotals(out.totals).fields;
+    result.header = OrderHeaderFromTexts(out);
+    if (edited.withExpenses)
+        UpdateOrderHeaderWithExpenses(db, result.header);
     else
-        UpdateOrderHeader(db, h);
+        UpdateOrderHeader(db, result.header);
     tx.commit();
-    return h;
+    result.stored = true;
+    return result;
 }

@@ -2,6 +2,9 @@
 #include "orders/data/orderdb.h"
 #include "orders/data/ordertotals.h"
 #include <QString>
+#include <map>
+#include <optional>
+#include <vector>
 
 // An order header as the editors' fields show it: dates as date text (with
 // the time only when it is not midnight), amounts as general number text.
@@ -18,6 +21,8 @@ struct OrderHeaderTexts {
     OrderTotalsFields totals; // totals.expense set only where the editor shows it
     QString bzsm;
     QString ddzt;
+    // Lines go in only while the order's header is stored (the modify editors).
+    bool headerRequired = false;
 
     bool operator==(const OrderHeaderTexts&) const = default;
 };
@@ -35,10 +40,64 @@ OrderHeader OrderHeaderFromTexts(const OrderHeaderTexts& t);
 // may be empty; the amounts are not read.
 OrderHeader OrderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWrite write);
 
-// The modify editors' header write on close, in one transaction: the income
-// total is the sum of the order's income lines as stored at that moment and
-// the totals rule runs on it, so lines that another workstation added while
-// the editor was open never leave the header disagreeing with them.
-// withExpenses: the write of the order editor with expenses (state and
-// expense total too). Returns the header stored.
-OrderHeader StoreEditedOrderHeader(const QSqlDatabase& db, OrderHeaderTexts t, bool withExpenses);
+// Where a total a header keeps of its lines comes from when a modify editor
+// stores the header.
+enum class TotalSource {
+    Lines, // the sum of the lines as stored at that moment
+    Typed, // the figure in the field: typed over in this editor, or a figure
+           // typed earlier that stood when the editor opened (the stored
+           // total then differed from its lines); it stands until the next
+           // line operation of its kind
+};
+
+// A stored order as a modify editor opens it.
+struct OpenedOrder {
+    OrderHeaderTexts texts;              // as the fields show it; the income total from the lines
+    TotalSource received = TotalSource::Lines;
+    TotalSource expense = TotalSource::Lines;
+};
+// None when no header of djh is stored.
+std::optional<OpenedOrder> OpenOrderForEditor(const QSqlDatabase& db, const QString& djh, bool withExpenses);
+
+// What a modify editor stores on close.
+struct EditedOrder {
+    OrderHeaderTexts opened; // the fields as they were when the editor opened
+    OrderHeaderTexts shown;  // the fields now
+    TotalSource received = TotalSource::Lines;
+    TotalSource expense = TotalSource::Lines;
+    bool withExpenses = false; // the order editor with expenses: state and expense total too
+};
+
+// A field changed both in the editor and, since it opened, in the stored header.
+struct HeaderConflict {
+    QString column;
+    QString caption; // the field's label
+    QString stored;  // the stored value now, as the field would show it
+    QString shown;   // the editor's
+    bool operator==(const HeaderConflict&) const = default;
+};
+
+enum class ConflictChoice { KeepStored, Overwrite };
+// The user's answer for a column, valid while the stored value is the one he saw.
+struct ConflictAnswer {
+    ConflictChoice choice;
+    QString storedSeen;
+};
+
+struct EditedOrderSave {
+    bool stored = false;                   // false: conflicts to ask about, nothing written
+    OrderHeader header;                    // as stored
+    std::vector<HeaderConflict> conflicts;
+};
+
+// The modify editors' header write on close, in one transaction under the
+// order's write lock. The income total, and a received or expense total
+// taken from its lines, are the sums of the lines as stored at that moment;
+// order total and outstanding follow by the totals rule. A field the editor
+// did not change takes the stored value, so a newer one written elsewhere is
+// kept; a field changed in both places without an answer in answers is
+// returned as a conflict and nothing is written. Throws ConversionError for
+// a field that does not convert and RecordGoneError when the order's header
+// is no longer stored, both with nothing written.
+EditedOrderSave StoreEditedOrderHeader(const QSqlDatabase& db, const EditedOrder& edited,
+                                       const std::map<QString, ConflictAnswer>& answers = {});

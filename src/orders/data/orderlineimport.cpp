@@ -2,6 +2,8 @@
 #include "platform/base/clock.h"
 #include "catalogues/data/itemimport.h"
 #include "data/typedvalue.h"
+#include "data/writelock.h"
+#include <optional>
 #include "platform/base/workbook.h"
 #include <vector>
 
@@ -102,8 +104,15 @@ int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader
         copies.emplace_back(QLatin1Char(':') + column, HeaderCopyValue(order, column));
     PreparedQuery insert(db, QString::fromLatin1(layout.insert));
     // All rows or none. Made after the statement, so a failure rolls back
-    // before it is freed.
-    Transaction tx(db);
+    // before it is freed. Under a stored order's header, only while it is.
+    std::optional<Transaction> plain;
+    std::optional<WriteTransaction> locked;
+    if (order.headerRequired) {
+        locked.emplace(db, OrderWriteLock(order.djh));
+        RequireStoredOrder(db, order.djh);
+    } else {
+        plain.emplace(db);
+    }
     int stored = 0;
     for (int r = 1; r <= last; ++r) {
         if (!keysFilled(book, r, layout))
@@ -124,6 +133,9 @@ int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader
         insert.exec();
         ++stored;
     }
-    tx.commit();
+    if (locked)
+        locked->commit();
+    else
+        plain->commit();
     return stored;
 }

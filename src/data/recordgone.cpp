@@ -1,0 +1,14 @@
+#include "data/recordgone.h"
+
+QString RecordGoneText()
+{
+    return QStringLiteral("这条记录已不存在，可能已被其他工作站删除");
+}
+
+RecordGoneError::RecordGoneError() : DbError(RecordGoneText()) {}
+
+void requireRecord(int rowsAffected)
+{
+    if (rowsAffected == 0)
+        throw RecordGoneError();
+}
