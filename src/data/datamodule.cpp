@@ -1,4 +1,5 @@
 #include "data/datamodule.h"
+#include "data/workstations.h"
 #include "data/db.h"
 #include "data/settings.h"
 #include "data/schema.h"
@@ -26,6 +27,8 @@ Tdbhouse::Tdbhouse(TGlobal& settings) : m_settings(settings) {}
 
 Tdbhouse::~Tdbhouse()
 {
+    Workstations::signOut(business());
+    Db::setWriteCheck(QString::fromLatin1(kBusiness), {});
     Db::close(QString::fromLatin1(kBusiness));
     Db::close(QString::fromLatin1(kLocal));
     if (g_dbhouse == this)
@@ -80,6 +83,7 @@ bool Tdbhouse::connectBusiness(const QString& host, QString* error)
         Db::close(name);
         QSqlDatabase db = openBusiness(host);
         schema::ensureBusinessSchema(db, m_settings.value(QStringLiteral("ss_initpd")));
+        Workstations::signIn(db);
         m_host = host;
         m_connected = true;
         return true;

@@ -1,4 +1,6 @@
 #include "data/db.h"
+#include "data/workstations.h"
+#include <map>
 #include "platform/base/valueconv.h"
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -225,7 +227,8 @@ QSqlDatabase openPostgres(const QString& connectionName, const QString& host, in
     db.setDatabaseName(dbName);
     db.setUserName(user);
     db.setPassword(QString());
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=velnaro"));
+    // Named per program, so system initialisation can count the others.
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + Workstations::programName());
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open())
         throw DbError(errorText(db.lastError()));
@@ -336,6 +339,47 @@ namespace {
 std::atomic<int> g_openTransactions{0};
 }
 
+namespace {
+std::map<QString, std::function<void(const QSqlDatabase&)>>& writeChecks()
+{
+    static std::map<QString, std::function<void(const QSqlDatabase&)>> checks;
+    return checks;
+}
+bool g_inWriteCheck = false;
+
+bool isWrite(const QString& sql)
+{
+    const QString s = sql.trimmed().left(6).toLower();
+    return s == QLatin1String("insert") || s == QLatin1String("update") || s == QLatin1String("delete");
+}
+} // namespace
+
+void setWriteCheck(const QString& connectionName, std::function<void(const QSqlDatabase&)> check)
+{
+    if (check)
+        writeChecks()[connectionName] = std::move(check);
+    else
+        writeChecks().erase(connectionName);
+}
+
+void runWriteCheck(const QSqlDatabase& db)
+{
+    if (g_inWriteCheck || writeChecks().empty())
+        return;
+    const auto it = writeChecks().find(db.connectionName());
+    if (it == writeChecks().end())
+        return;
+    const auto check = it->second;
+    g_inWriteCheck = true;
+    try {
+        check(db);
+    } catch (...) {
+        g_inWriteCheck = false;
+        throw;
+    }
+    g_inWriteCheck = false;
+}
+
 int openTransactions()
 {
     return g_openTransactions.load();
@@ -383,6 +427,8 @@ SqlQuery& SqlQuery::bind(const QString& name, const QVariant& value)
 
 SqlQuery& SqlQuery::exec()
 {
+    if (Db::openTransactions() == 0 && Db::isWrite(m_sql))
+        Db::runWriteCheck(m_db);
     // PostgreSQL cannot prepare DDL; a statement without parameters runs as it is.
     bool ok;
     if (m_binds.empty()) {
@@ -486,6 +532,7 @@ QStringList Db::columnTexts(const QSqlDatabase& db, const QString& sql, const QS
 
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
 {
+    Db::runWriteCheck(m_db);
     if (!m_db.transaction())
         throw errorFrom(m_db, m_db.lastError(), QStringLiteral("BEGIN"));
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -117,6 +118,13 @@ QVariant param(const QVariant& value);
 // Work that must not run in the middle of one (the due-order reminder, which
 // the repaints of a long import would otherwise let in) waits for none.
 int openTransactions();
+
+// A check run before the first write of an action on a connection: before
+// an insert, update or delete outside a transaction, and as a transaction
+// begins. It throws to refuse the write (the signed-in operator was
+// deleted). None: no check; checks do not nest.
+void setWriteCheck(const QString& connectionName, std::function<void(const QSqlDatabase&)> check);
+void runWriteCheck(const QSqlDatabase& db);
 
 // Counts as an open transaction for its life; a member of the transaction classes.
 class OpenTransactionMark {

@@ -1,4 +1,5 @@
 #include "data/initialise.h"
+#include "data/workstations.h"
 #include "data/db.h"
 
 namespace Initialise {
@@ -21,8 +22,18 @@ const std::vector<Step>& steps()
     return s;
 }
 
+QString refusal(const QSqlDatabase& db)
+{
+    const int n = Workstations::others(db);
+    if (n == 0)
+        return {};
+    return QStringLiteral("还有%1个其他工作站登录在本数据库上，不能初始化。请先让其他工作站退出本系统。").arg(n);
+}
+
 void run(const QSqlDatabase& db, const std::function<void(int)>& progress)
 {
+    if (const QString why = refusal(db); !why.isEmpty())
+        throw DbError(why);
     // Half-emptied books are worse than none emptied: all or nothing.
     Transaction tx(db);
     for (const Step& step : steps()) {

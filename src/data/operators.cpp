@@ -38,6 +38,23 @@ void recordLogin(const QSqlDatabase& db, const QString& code, const QDateTime& n
             {{":yhmc", code}, {":sbsj", stamp}, {":xbsj", stamp}, {":drq", now.date()}});
 }
 
+DeletedError::DeletedError()
+    : DbError(QStringLiteral("您的操作员代号已被其他工作站删除，不能再保存数据。系统已退出登录，请重新登录"))
+{
+}
+
+void checkBeforeWrites(const QSqlDatabase& db, const QString& dm)
+{
+    if (dm.isEmpty()) {
+        Db::setWriteCheck(db.connectionName(), {});
+        return;
+    }
+    Db::setWriteCheck(db.connectionName(), [dm](const QSqlDatabase& c) {
+        if (scalar(c, QStringLiteral("select count(*) from userk where dm= :dm"), {{":dm", dm}}).toInt() == 0)
+            throw DeletedError();
+    });
+}
+
 int count(const QSqlDatabase& db)
 {
     return scalar(db, QStringLiteral("select count(*) from userk")).toInt();

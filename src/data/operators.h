@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
+#include "data/db.h"
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -62,6 +63,16 @@ QString refusalToRename(const QString& signedIn, const QString& dm);
 bool saveSetsPassword(const QString& signedIn, const QString& originalDm);
 
 // DuplicateId: a new operator's id was taken meanwhile by another workstation.
+// The signed-in operator was deleted at another workstation: no more
+// writes under that code; the program signs the operator out.
+class DeletedError : public DbError {
+public:
+    DeletedError();
+};
+// From now on every write on db first checks that operator dm is still
+// stored (DeletedError when not); an empty dm ends the check.
+void checkBeforeWrites(const QSqlDatabase& db, const QString& dm);
+
 enum class Saved { Stored, DuplicateCode, DuplicateId, DatabaseBusy };
 // Stores the row with the password hashed; originalDm is empty for a new
 // operator, else the code the row had before it was changed. A null password

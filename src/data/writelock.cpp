@@ -13,6 +13,7 @@ constexpr int kLockClass = 58210017;
 
 WriteTransaction::WriteTransaction(QSqlDatabase db, const QString& lockName) : m_db(std::move(db))
 {
+    Db::runWriteCheck(m_db);
     if (!m_db.isOpen())
         throw DbError(DbError::sentence(DbError::Cause::ConnectionLost), DbError::Cause::ConnectionLost);
     if (!Db::isPostgres(m_db)) {

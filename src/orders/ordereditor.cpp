@@ -532,6 +532,8 @@ void TFormOrderEditor::load(const OpenedOrder& opened)
     // The stored order total and outstanding amount give way to the rule's.
     recomputeTotals();
     m_opened = headerTexts();
+    // A state the list cannot show counts as changed here: it is stored empty.
+    m_opened.ddzt = t.ddzt;
     m_receivedSource = opened.received;
     m_expenseSource = opened.expense;
     m_receivedWritten = receivedEdit->text();

@@ -1,4 +1,5 @@
 #include "shell/guarded.h"
+#include "data/operators.h"
 #include "data/datamodule.h"
 #include "platform/uiservices.h"
 #include <QCursor>
@@ -58,8 +59,27 @@ int cursorDepth()
     return int(stack.size());
 }
 
+namespace {
+std::function<void()>& signOutHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void setSignOut(std::function<void()> signOut)
+{
+    signOutHook() = std::move(signOut);
+}
+
 void failed(const DbError& e, int cursorDepthAtStart)
 {
+    if (dynamic_cast<const Operators::DeletedError*>(&e)) {
+        showBox(cursorDepthAtStart, [&] { ui().show(UiServices::Box::Stop, boxText(e.text(), {})); });
+        if (signOutHook())
+            signOutHook()();
+        return;
+    }
     // The statement, never its values: those are bound and may be passwords.
     qWarning().noquote() << QStringLiteral("database error [%1] %2; statement: %3")
                                 .arg(e.code().isEmpty() ? QStringLiteral("-") : e.code(),

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "data/amount.h"
 #include "data/db.h"
 #include "platform/base/workbook.h"
@@ -10,6 +11,9 @@ int cursorDepth();
 // cursorDepthAtStart and shows the box; after a lost connection it
 // reconnects first and says so.
 void failed(const DbError& e, int cursorDepthAtStart);
+// What signs the operator out after the box that says the operator was
+// deleted (the main window sets it).
+void setSignOut(std::function<void()> signOut);
 void failed(const WorkbookError& e, int cursorDepthAtStart);
 void failed(const ConversionError& e, int cursorDepthAtStart);
 }

@@ -60,6 +60,13 @@ TFormInitialise::TFormInitialise(QSqlDatabase db, QWidget* parent) : QWidget(par
 
 void TFormInitialise::initialiseClick()
 {
+    QString refused;
+    if (!guarded([&] { refused = Initialise::refusal(m_db); }))
+        return;
+    if (!refused.isEmpty()) {
+        ui().hint(refused);
+        return;
+    }
     if (!ui().askDestructive(QStringLiteral("您确定要初始化吗？")))
         return;
     progressBar->setRange(0, 100);

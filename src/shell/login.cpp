@@ -83,6 +83,8 @@ LoginFlow::Result LoginFlow::attempt(const QString& host, const QString& code, c
         pv.OperatorName = user->row.loginuser;
         m_settings.setValue(QStringLiteral("strall"), QString::number(user->row.yfjejx, 'g', 15));
         pv.LoginOk = true;
+        // Rights wait for the next login; a deletion is caught at the next write.
+        Operators::checkBeforeWrites(m_data.business(), operatorCode);
     }
     if (result != Result::Success && m_failures > 2)
         pv.LoginOk = false;

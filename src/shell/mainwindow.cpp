@@ -4,12 +4,14 @@
 #include "data/db.h"
 #include "data/datamodule.h"
 #include "shell/guarded.h"
+#include "data/operators.h"
 #include "data/settings.h"
 #include "shell/login.h"
 #include "shell/menurights.h"
 #include "platform/uiservices.h"
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLinearGradient>
@@ -62,10 +64,25 @@ TFormMain::TFormMain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget*
         if (m_reminder)
             m_reminder();
     });
+
+    // The operator was deleted at another workstation: every window closes
+    // without storing, and the login asks again (failing, the program ends).
+    Guard::setSignOut([this] {
+        Operators::checkBeforeWrites(m_data.business(), {});
+        programValues().LoginOk = false;
+        QTimer::singleShot(0, this, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                    d->done(QDialog::Rejected);
+            CloseChildForms();
+            Timer1->start();
+        });
+    });
 }
 
 TFormMain::~TFormMain()
 {
+    Guard::setSignOut({});
     // Child windows still open go after our members: the signals of their
     // going (a window activated, a caption) must not reach us.
     disconnect(m_mdi, nullptr, this, nullptr);

@@ -4,6 +4,11 @@
 #include "testdb.h"
 #include <QSqlRecord>
 #include <QTest>
+#include <functional>
+#include <future>
+#include <thread>
+#include <QThread>
+#include "data/writelock.h"
 
 namespace {
 // Names in the order each list shows them; partners are ordered by number.
@@ -176,6 +181,69 @@ private Q_SLOTS:
         QCOMPARE(updatePartner(db, {QStringLiteral("P-7"), {}, QStringLiteral("星光影像"), {}, {}, {}, second}), SaveResult::Saved);
         QCOMPARE(scalar(db, QStringLiteral("select pyzjh from h_hzgsmcb where iid=:i"), {{":i", second}}).toString(), QStringLiteral("xgyx"));
         QCOMPARE(scalar(db, QStringLiteral("select zdbh from h_hzgsmcb where gsbh='G240507010001'")).toString(), QStringLiteral("G240507010001"));
+    }
+
+    // Another workstation deleted the row a modify dialog or a delete aims at.
+    void changingARowDeletedElsewhereIsRefused_data() { addBackendRows(); }
+    void changingARowDeletedElsewhereIsRefused()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase a = t.db();
+        const OtherWorkstation other(t, QStringLiteral("workstation_b"));
+        const qint64 income = addItem(a, ItemKind::Income, {QStringLiteral("婚车"), {}, {}}).iid;
+        const qint64 expense = addItem(a, ItemKind::Expense, {QStringLiteral("灯光"), {}, {}}).iid;
+        const qint64 employee = addEmployee(a, {QStringLiteral("王芳"), {}, {}, {}, {}, {}}).iid;
+        const qint64 partner = addPartner(a, {QStringLiteral("G1"), {}, QStringLiteral("阳光花艺"), {}, {}, {}}).iid;
+        const std::vector<std::pair<Catalogue, qint64>> rows{{Catalogue::IncomeItems, income}, {Catalogue::ExpenseItems, expense},
+                                                             {Catalogue::Employees, employee}, {Catalogue::Partners, partner}};
+        for (const auto& [c, iid] : rows)
+            deleteCatalogueRow(other.db, c, iid);
+        const std::vector<std::function<void()>> writes{
+            [&] { updateItem(a, ItemKind::Income, {QStringLiteral("婚车"), QStringLiteral("1"), {}, income}); },
+            [&] { updateItem(a, ItemKind::Expense, {QStringLiteral("灯光"), QStringLiteral("1"), {}, expense}); },
+            [&] { updateEmployee(a, {QStringLiteral("王芳"), {}, {}, QStringLiteral("139"), {}, {}, employee}); },
+            [&] { updatePartner(a, {QStringLiteral("G1"), {}, QStringLiteral("阳光花艺"), {}, QStringLiteral("139"), {}, partner}); },
+            [&] { deleteCatalogueRow(a, Catalogue::Partners, partner); },
+        };
+        for (const auto& write : writes) {
+            try {
+                write();
+                QFAIL("reported as done");
+            } catch (const DbError& e) {
+                QCOMPARE(e.text(), QStringLiteral("这条记录已不存在，可能已被其他工作站删除"));
+            }
+        }
+        for (const char* table : {"h_srmcb", "h_zcmcb", "h_ygb", "h_hzgsmcb"})
+            QCOMPARE(scalar(a, QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(), 0);
+    }
+
+    // Workstation B has checked the name and stored it, not yet committed,
+    // when A adds the same name: A waits for B and is told it is taken.
+    void addingANameTakenAtTheSameMomentIsRefused_data() { addBackendRows(); }
+    void addingANameTakenAtTheSameMomentIsRefused()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        for (const ItemKind kind : {ItemKind::Income, ItemKind::Expense}) {
+            std::promise<void> stored;
+            std::thread b([&] {
+                {
+                    const OtherWorkstation other(t, QStringLiteral("workstation_b"));
+                    WriteTransaction tx(other.db, itemNameLock(kind));
+                    execSql(other.db, QStringLiteral("insert into %1(%2,pyzjh,dj) values('婚车','hc',0)")
+                                          .arg(kind == ItemKind::Income ? "h_srmcb" : "h_zcmcb", itemNameColumn(kind)));
+                    stored.set_value();
+                    QThread::msleep(300);
+                    tx.commit();
+                }
+            });
+            stored.get_future().wait();
+            const SaveResult r = addItem(t.db(), kind, {QStringLiteral("婚车"), {}, {}}).result;
+            b.join();
+            QCOMPARE(r, SaveResult::Duplicate);
+            QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from %1").arg(kind == ItemKind::Income ? "h_srmcb" : "h_zcmcb")).toInt(), 1);
+        }
     }
 
     // Each add gives the key the database chose; a refused add gives none.

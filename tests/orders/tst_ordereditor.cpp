@@ -530,6 +530,65 @@ private Q_SLOTS:
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("请先选择一条订单记录！")});
     }
 
+    // Another workstation changed the order while the editor was open: a
+    // field changed on both sides is asked about by name; the rest merges.
+    void closingAsksAboutAFieldChangedOnBothSides()
+    {
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        const QString djh = storeOrder();
+        const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), djh);
+        e->show();
+        e->categoryBox->setEditText(QStringLiteral("满月"));
+        e->receivedEdit->setText(QStringLiteral("450")); // typed over
+        execSql(db(), QStringLiteral("update h_ddhzb set lb='寿宴', bzsm='B的备注', ddzt='未完结' where djh=:djh"),
+                {{":djh", djh}});
+        fake.answers = {false}; // keep the stored category
+        e->close();
+        QVERIFY(!e->isVisible());
+        QCOMPARE(fake.asked.size(), 1);
+        QVERIFY2(fake.asked.front().contains(QStringLiteral("“类别”已被其他工作站修改为“寿宴”，本窗口为“满月”")),
+                 qPrintable(fake.asked.front()));
+        const OrderHeader h = storedHeader(djh);
+        QCOMPARE(h.lb, QStringLiteral("寿宴"));
+        QCOMPARE(h.bzsm, QStringLiteral("B的备注"));
+        QCOMPARE(h.ddzt, QStringLiteral("未完结"));
+        QCOMPARE(h.yskje, 450.0);
+        QCOMPARE(h.srzje, 700.0);
+        QCOMPARE(h.zcje, 77.0); // a figure typed earlier stands
+    }
+
+    // The order was deleted at another workstation: a line and the header
+    // are refused with a message, the editor stays open, and may be left
+    // once the user was told.
+    void savingAGoneOrderStoresNothing()
+    {
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        const QString djh = storeOrder();
+        const auto e = TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), djh);
+        e->show();
+        execSql(db(), QStringLiteral("delete from h_ddhzb"));
+        execSql(db(), QStringLiteral("delete from h_ddsrmxb"));
+        desk.op.add(*e, LineKind::Income, {{"灯光", "1", "77", ""}});
+        QCOMPARE(lineCount(LineKind::Income, djh), 0);
+        QVERIFY2(fake.texts().contains(QStringLiteral("这条记录已不存在，可能已被其他工作站删除.")), qPrintable(fake.texts().join('|')));
+        fake.clear();
+        e->remarkEdit->setText(QStringLiteral("改过"));
+        e->saveButton->click();
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->remarkEdit->text(), QStringLiteral("改过"));
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("这条记录已不存在，可能已被其他工作站删除.")});
+        QVERIFY(!OrderHeaderStored(db(), djh));
+        fake.answers = {false};
+        e->close();
+        QVERIFY(e->isVisible());
+        fake.answers = {true};
+        e->close();
+        QVERIFY(!e->isVisible());
+        QVERIFY(!OrderHeaderStored(db(), djh));
+    }
+
     void editorWithExpensesStoresStateAndExpenseTotal()
     {
         Desk desk;

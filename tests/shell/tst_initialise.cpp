@@ -2,6 +2,7 @@
 #include "fakeui.h"
 #include "data/initialise.h"
 #include "data/schema.h"
+#include "data/workstations.h"
 #include "testdb.h"
 #include "shell/initialisewindow.h"
 #include <QProgressBar>
@@ -117,6 +118,42 @@ private Q_SLOTS:
         QCOMPARE(census(db), before);
         QCOMPARE(rows(db, QStringLiteral("h_ddhzb")), 1);
         QCOMPARE(rows(db, QStringLiteral("w_khmcb")), 1);
+    }
+
+    // Another workstation signed in: refused before the question, naming
+    // how many, every table as it was; allowed once it has gone.
+    void refusedWhileAnotherWorkstationIsSignedIn_data() { addBackendRows(); }
+    void refusedWhileAnotherWorkstationIsSignedIn()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        fillEveryTable(db);
+        Workstations::signIn(db);
+        QCOMPARE(Initialise::refusal(db), QString());
+        FakeUi fake;
+        const QMap<QString, int> before = census(db);
+        {
+            const OtherWorkstation other(t, QStringLiteral("workstation_b"));
+            if (t.backend() == TestDb::Backend::Postgres)
+                scalar(other.db, QStringLiteral("select set_config('application_name', :n, false)"),
+                       {{":n", QStringLiteral("velnaro/desk-b/4242")}});
+            else
+                Workstations::signIn(other.db);
+            TFormInitialise w(db);
+            w.show();
+            w.initialiseButton->click();
+            QCOMPARE(fake.texts(), QStringList{QStringLiteral("还有1个其他工作站登录在本数据库上，不能初始化。请先让其他工作站退出本系统。")});
+            QVERIFY(fake.asked.isEmpty());
+            QVERIFY(w.isVisible());
+            QVERIFY_THROWS_EXCEPTION(DbError, Initialise::run(db));
+            QCOMPARE(census(db), before);
+            Workstations::signOut(other.db);
+        }
+        QTRY_COMPARE(Initialise::refusal(db), QString());
+        Initialise::run(db);
+        QCOMPARE(rows(db, QStringLiteral("h_ddhzb")), 0);
+        Workstations::signOut(db);
     }
 
     void window_data() { addBackendRows(); }

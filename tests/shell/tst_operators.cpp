@@ -18,6 +18,10 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
+#include <future>
+#include <thread>
+#include "data/writelock.h"
 
 namespace {
 
@@ -148,6 +152,60 @@ std::function<int(QDialog*)> changeTo(const QString& oldPw, const QString& newPw
 class TestOperators : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The operator signed in at A is deleted at B: A's next write is
+    // refused with nothing written; reads go on.
+    void deletedOperatorIsStoppedAtTheNextWrite_data() { addBackendRows(); }
+    void deletedOperatorIsStoppedAtTheNextWrite()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase a = t.db();
+        QCOMPARE(Operators::store(a, QStringLiteral("admin"), {QStringLiteral("x1"), QStringLiteral("张三"), QStringLiteral("07"), {}, 0},
+                                  {}, QStringLiteral("123")),
+                 Operators::Saved::Stored);
+        Operators::checkBeforeWrites(a, QStringLiteral("x1"));
+        execSql(a, QStringLiteral("insert into x_zyb(zymc) values('one')"));
+        {
+            const OtherWorkstation other(t, QStringLiteral("workstation_b"));
+            Operators::remove(other.db, QStringLiteral("admin"), QStringLiteral("x1"));
+        }
+        try {
+            execSql(a, QStringLiteral("insert into x_zyb(zymc) values('two')"));
+            QFAIL("written");
+        } catch (const Operators::DeletedError& e) {
+            QCOMPARE(e.text(), QStringLiteral("您的操作员代号已被其他工作站删除，不能再保存数据。系统已退出登录，请重新登录"));
+        }
+        QVERIFY_THROWS_EXCEPTION(Operators::DeletedError, Transaction{a});
+        QCOMPARE(scalar(a, QStringLiteral("select count(*) from x_zyb")).toInt(), 1);
+        Operators::checkBeforeWrites(a, {});
+        execSql(a, QStringLiteral("insert into x_zyb(zymc) values('three')"));
+    }
+
+    // B has taken id 07 and not yet committed when A adds an operator with
+    // it: A waits and is told the id is taken.
+    void addingAnIdTakenAtTheSameMomentIsRefused_data() { addBackendRows(); }
+    void addingAnIdTakenAtTheSameMomentIsRefused()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        std::promise<void> stored;
+        std::thread b([&] {
+            const OtherWorkstation other(t, QStringLiteral("workstation_b"));
+            WriteTransaction tx(other.db, QStringLiteral("userk userid"));
+            execSql(other.db, QStringLiteral("insert into userk(dm,loginuser,pd,userid,yfjejx) values('b1','B','','07',1)"));
+            stored.set_value();
+            QThread::msleep(300);
+            tx.commit();
+        });
+        stored.get_future().wait();
+        const Operators::Saved saved = Operators::store(
+            t.db(), QStringLiteral("admin"), {QStringLiteral("a1"), QStringLiteral("A"), QStringLiteral("07"), {}, 0}, {},
+            QStringLiteral("123"));
+        b.join();
+        QCOMPARE(saved, Operators::Saved::DuplicateId);
+        QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from userk where userid='07'")).toInt(), 1);
+    }
+
     void checks_data() { addBackendRows(); }
     void checks()
     {
