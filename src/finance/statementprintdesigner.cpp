@@ -5,6 +5,7 @@
 #include "platform/reportpreview.h"
 #include "finance/statementprintactions.h"
 #include "platform/uiservices.h"
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -130,13 +131,26 @@ QString StatementTemplateEditor::source() const
 void StatementTemplateEditor::refreshPreview()
 {
     m_refresh.stop();
-    const Report::Filled filled = Report::fill(source(), m_data);
-    // The scroll position stays where the user was reading.
-    const int scrolled = m_preview->verticalScrollBar()->value();
-    m_document->setReportHtml(filled.html);
-    m_preview->verticalScrollBar()->setValue(scrolled);
-    m_problems->setText(filled.problems.join(QLatin1Char('\n')));
-    m_problems->setVisible(!filled.problems.isEmpty());
+    const QString text = source();
+    QStringList problems;
+    // A template the layout could hang or crash on is never laid out; the
+    // editor stays usable, so it can be mended or "恢复默认" clicked.
+    const QString refused = Report::refusal(text);
+    if (!refused.isEmpty()) {
+        m_document->setReportHtml(QString());
+        problems << QStringLiteral("模板不能排版：%1。请修改模板，或点“恢复默认”。").arg(refused);
+    } else {
+        const Report::Filled filled = Report::fill(text, m_data);
+        // The scroll position stays where the user was reading.
+        const int scrolled = m_preview->verticalScrollBar()->value();
+        m_document->setReportHtml(filled.html);
+        // Laid out now, so the pictures left out are known at once.
+        m_document->documentLayout()->documentSize();
+        m_preview->verticalScrollBar()->setValue(scrolled);
+        problems << filled.problems << m_document->leftOut();
+    }
+    m_problems->setText(problems.join(QLatin1Char('\n')));
+    m_problems->setVisible(!problems.isEmpty());
 }
 
 void StatementTemplateEditor::insertField(QListWidgetItem* item)

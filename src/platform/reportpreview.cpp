@@ -32,6 +32,9 @@ void ReportDocument::setReportHtml(const QString& html)
 {
     clear();   // and the pictures read for the last one
     m_read = 0;
+    m_decoded = 0;
+    m_pictures.clear();
+    m_leftOut.clear();
     setHtml(html);
 }
 
@@ -46,36 +49,78 @@ QVariant ReportDocument::loadResource(int type, const QUrl& name)
     return v;
 }
 
-QVariant ReportDocument::picture(const QUrl& name)
+QImage ReportDocument::refuse(const QString& why)
 {
+    if (!why.isEmpty() && !m_leftOut.contains(why))
+        m_leftOut << why;
     // A null picture would make Qt's image handler load the file itself.
     QImage none(1, 1, QImage::Format_ARGB32);
     none.fill(Qt::transparent);
+    return none;
+}
+
+QVariant ReportDocument::picture(const QUrl& name)
+{
+    // Named as the user knows it: in the folder by its place there, else as
+    // the template wrote it (the print's copy asks with other spellings).
+    QString shown = name.isLocalFile() ? QDir::toNativeSeparators(name.toLocalFile()) : name.toString();
+    auto leftOut = [&](const QString& why) {
+        const QString n = shown.size() > 80 ? shown.left(80) + QStringLiteral("…") : shown;
+        return refuse(QStringLiteral("图片“%1”%2，没有显示").arg(n, why));
+    };
     if (m_dir.isEmpty() || !name.isLocalFile())
-        return none;
+        return leftOut(QStringLiteral("不在报表文件夹中"));
     const QFileInfo info(name.toLocalFile());
     const QString real = info.canonicalFilePath();   // every link resolved
     if (real.isEmpty() || !real.startsWith(m_dir + QLatin1Char('/')))
-        return none;
+        return leftOut(QStringLiteral("不在报表文件夹中"));
+    // A file named again (the same picture, or its name with "?1", "?2" …)
+    // is the image already decoded, or refused again without a second word.
+    shown = QDir::toNativeSeparators(QDir(m_dir).relativeFilePath(real));
+    const auto known = m_pictures.constFind(real);
+    if (known != m_pictures.constEnd())
+        return known->isNull() ? refuse({}) : *known;
+    m_pictures.insert(real, QImage());
     const QFileInfo target(real);
-    if (!target.isFile() || target.size() > kMaxPictureBytes || m_read + target.size() > kMaxTotalBytes)
-        return none;
+    if (!target.isFile())
+        return leftOut(QStringLiteral("不是图片文件"));
+    const QString overTotal = QStringLiteral("超出图片合计 %1 MB 的上限").arg(kMaxTotalBytes / (1024 * 1024));
+    if (target.size() > kMaxPictureBytes)
+        return leftOut(QStringLiteral("超过 %1 MB").arg(kMaxPictureBytes / (1024 * 1024)));
+    if (m_read + target.size() > kMaxTotalBytes)
+        return leftOut(overTotal);
     QFile file(real);
     if (!file.open(QIODevice::ReadOnly))
-        return none;
+        return leftOut(QStringLiteral("无法读取"));
     const QByteArray bytes = file.read(kMaxPictureBytes + 1);
+    if (bytes.size() > kMaxPictureBytes)
+        return leftOut(QStringLiteral("超过 %1 MB").arg(kMaxPictureBytes / (1024 * 1024)));
+    if (m_read + bytes.size() > kMaxTotalBytes)
+        return leftOut(overTotal);
     m_read += bytes.size();
-    if (bytes.size() > kMaxPictureBytes || m_read > kMaxTotalBytes)
-        return none;
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(kMaxDecodedMiB);
+    // The header tells the size: a picture over what is left of the budget
+    // is not decoded at all.
+    constexpr qint64 kMiB = 1024 * 1024;
+    const qint64 budget = qint64(kMaxDecodedMiB) * kMiB - m_decoded;
+    const QString overDecoded = QStringLiteral("超出全部图片解码后合计 %1 MB 的上限").arg(kMaxDecodedMiB);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > budget)
+        return leftOut(overDecoded);
+    reader.setAllocationLimit(int(qMax<qint64>(1, budget / kMiB)));
     const QImage image = reader.read();
-    return image.isNull() ? none : image;
+    if (image.isNull())
+        return leftOut(QStringLiteral("无法读取，或不是图片"));
+    if (image.sizeInBytes() > budget)
+        return leftOut(overDecoded);
+    m_decoded += image.sizeInBytes();
+    m_pictures.insert(real, image);
+    return image;
 }
 
-void printReportHtml(QPrinter* printer, const QString& html, const QString& pictureDir)
+QStringList printReportHtml(QPrinter* printer, const QString& html, const QString& pictureDir)
 {
     ReportDocument doc(pictureDir);
     QFont font;
@@ -86,6 +131,7 @@ void printReportHtml(QPrinter* printer, const QString& html, const QString& pict
     doc.setDefaultFont(font);
     doc.setReportHtml(html);
     doc.print(printer);
+    return doc.leftOut();
 }
 
 ReportPreviewDialog::ReportPreviewDialog(ReportPreviewRequest request, QWidget* parent)
@@ -139,23 +185,32 @@ ReportPreviewDialog::ReportPreviewDialog(ReportPreviewRequest request, QWidget* 
     bar->addSeparator();
     act("closeAction", QStringLiteral("退出"), &QDialog::reject);
 
-    auto* notice = new QLabel(m_request.notice, this);
-    notice->setObjectName(QStringLiteral("notice"));
-    notice->setWordWrap(true);
-    notice->setStyleSheet(QStringLiteral("color: #c00000"));
-    notice->setVisible(!m_request.notice.isEmpty());
-    layout->addWidget(notice);
+    m_notice = new QLabel(m_request.notice, this);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color: #c00000"));
+    m_notice->setVisible(!m_request.notice.isEmpty());
+    layout->addWidget(m_notice);
     layout->addWidget(m_preview, 1);
 
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) {
-        if (m_request.render)
-            m_request.render(p);
-    });
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &ReportPreviewDialog::render);
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreviewDialog::pagesChanged);
     connect(m_page, &QSpinBox::valueChanged, m_preview, &QPrintPreviewWidget::setCurrentPage);
     resize(1000, 760);
     m_preview->updatePreview();
     m_preview->fitToWidth();
+}
+
+void ReportPreviewDialog::render(QPrinter* printer)
+{
+    m_leftOut = m_request.render ? m_request.render(printer) : QStringList();
+    // What the pages leave out is told with the request's own notice.
+    QStringList lines;
+    if (!m_request.notice.isEmpty())
+        lines << m_request.notice;
+    lines << m_leftOut;
+    m_notice->setText(lines.join(QLatin1Char('\n')));
+    m_notice->setVisible(!lines.isEmpty());
 }
 
 void ReportPreviewDialog::pagesChanged()
@@ -259,8 +314,7 @@ bool ReportPreviewDialog::savePdf(const QString& path, QString* error)
         pdf.setOutputFormat(QPrinter::PdfFormat);
         pdf.setOutputFileName(drawn);
         pdf.setPageLayout(m_printer.pageLayout());
-        if (m_request.render)
-            m_request.render(&pdf);
+        render(&pdf);
         drawnOk = pdf.printerState() != QPrinter::Error && pdf.printerState() != QPrinter::Aborted;
     }
     QFile file(drawn);
@@ -283,7 +337,8 @@ void ReportPreviewDialog::savePdfAs()
         ui().error(error);
         return;
     }
-    ui().hint(QStringLiteral("已保存到“%1”").arg(path));
+    QStringList saved{QStringLiteral("已保存到“%1”").arg(path)};
+    ui().hint((saved << m_leftOut).join(QLatin1Char('\n')));
 }
 
 void ReportPreviewDialog::saveXlsAs()
@@ -293,13 +348,17 @@ void ReportPreviewDialog::saveXlsAs()
     const QString path = askPath(QStringLiteral("导出Excel"), QStringLiteral("xls"), QStringLiteral("Excel 文档 (*.xls)"));
     if (path.isEmpty())
         return;
+    int cut = 0;
     try {
-        m_request.saveXls(path);
+        cut = m_request.saveXls(path);
     } catch (const ExportError& e) {
         ui().error(e.text());
         return;
     }
-    ui().hint(QStringLiteral("已保存到“%1”").arg(path));
+    QString saved = QStringLiteral("已保存到“%1”").arg(path);
+    if (cut > 0)
+        saved += QStringLiteral("（其中 %1 个单元格的内容被截断或含无法保存的字符）").arg(cut);
+    ui().hint(saved);
     // The workbook is opened for the user, where a desktop can open it.
     ui().openPath(path);
 }

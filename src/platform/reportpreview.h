@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/uiservices.h"
 #include <QDialog>
+#include <QHash>
+#include <QImage>
 #include <QPrinter>
 #include <QTextDocument>
 
@@ -13,35 +15,43 @@ class QSpinBox;
 // device, network address, style sheet or resource; a symbolic link that
 // leaves the folder and anything but a regular file are refused. A picture
 // may have at most kMaxPictureBytes, all pictures of the document together
-// kMaxTotalBytes, and it may decode to at most kMaxDecodedMiB. What is refused
-// shows as nothing (Qt would otherwise open the file itself).
+// kMaxTotalBytes, and all of them decoded at most kMaxDecodedMiB: one budget
+// for the whole document, each file read and decoded once however often the
+// template names it. What is refused shows as nothing (Qt would otherwise
+// open the file itself) and is listed in leftOut(), the same for every view.
 class ReportDocument : public QTextDocument {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxPictureBytes = 4 * 1024 * 1024;
     static constexpr qint64 kMaxTotalBytes = 16 * 1024 * 1024;
-    static constexpr int kMaxDecodedMiB = 64;
+    static constexpr int kMaxDecodedMiB = 128;
 
     // pictureDir: the report folder; empty: no pictures at all.
     explicit ReportDocument(const QString& pictureDir, QObject* parent = nullptr);
 
     // Lays out the html afresh, with the pictures' allowance renewed.
     void setReportHtml(const QString& html);
+    // Why each picture left out so far was left out, for the user.
+    QStringList leftOut() const { return m_leftOut; }
 
     // Invokable: the copy QTextDocument::print lays out asks its parent, this.
     Q_INVOKABLE QVariant loadResource(int type, const QUrl& name) override;
 
 private:
     QVariant picture(const QUrl& name);
+    QImage refuse(const QString& why);
 
     QString m_dir;        // canonical, empty: none
     qint64 m_read = 0;    // bytes of pictures read so far
+    qint64 m_decoded = 0; // bytes their images take
+    QHash<QString, QImage> m_pictures;   // canonical path -> its image, or null when refused
+    QStringList m_leftOut;
 };
 
 // Draws a filled report (HTML for Qt's rich-text engine) on the printer,
 // page after page, with the page numbers at the foot; pictures come from
-// pictureDir only (see ReportDocument).
-void printReportHtml(QPrinter* printer, const QString& html, const QString& pictureDir = {});
+// pictureDir only (see ReportDocument). Returns the pictures left out.
+QStringList printReportHtml(QPrinter* printer, const QString& html, const QString& pictureDir = {});
 
 // The preview of a report: zoom, page navigation, page set-up, print, and
 // copies saved as PDF and (when the request can) as an .xls workbook. Dialogs
@@ -65,7 +75,11 @@ private:
     QString askPath(const QString& caption, const QString& suffix, const QString& filter);
     void pagesChanged();
 
+    void render(QPrinter* printer);
+
     ReportPreviewRequest m_request;
+    QStringList m_leftOut;   // of the last rendering
+    QLabel* m_notice = nullptr;
     QPrinter m_printer{QPrinter::HighResolution};
     QPrintPreviewWidget* m_preview = nullptr;
     QSpinBox* m_page = nullptr;

@@ -14,11 +14,14 @@ class QWidget;
 struct ReportPreviewRequest {
     QString caption;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    std::function<void(QPrinter*)> render;   // draws every page, again after a page set-up
+    // Draws every page, again after a page set-up; returns what the pages
+    // leave out (pictures), which the preview tells with the notice.
+    std::function<QStringList(QPrinter*)> render;
     QString notice;     // shown above the pages and never printed; empty: none
     QString fileName;   // proposed name of a saved copy, without its suffix
-    // Writes the report's rows as an .xls workbook (throws ExportError); null: none.
-    std::function<void(const QString& path)> saveXls;
+    // Writes the report's rows as an .xls workbook (throws ExportError) and
+    // returns how many cells do not hold their text whole; null: none.
+    std::function<int(const QString& path)> saveXls;
 };
 
 class UiServices {

@@ -227,8 +227,14 @@ void TestStatementPrint::reportDataAndWorkbook()
     QCOMPARE(page.records.value(QStringLiteral("sq")).value(QStringLiteral("qkje")).toDouble(), 20.0);
     QCOMPARE(page.records.value(QStringLiteral("zj")).value(QStringLiteral("yfkje")).toDouble(), 220.0);
 
+    // A remark far past 255 characters goes into the workbook whole.
+    QString remark;
+    while (remark.size() < 9000)
+        remark += QStringLiteral("婚礼当天布置，延误需提前告知。");
+    Report::Data longRemark = data;
+    longRemark.pages[0].details[6][QStringLiteral("bzsm")] = remark;
     const QString path = m_dir.filePath(QStringLiteral("对账单.xls"));
-    StatementPrint::writeWorkbook(data, path);
+    QCOMPARE(StatementPrint::writeWorkbook(longRemark, path), 0);
     QByteArray out;
     const QString problem = runPython(QStringLiteral(
         "import json, sys, xlrd\n"
@@ -243,7 +249,9 @@ void TestStatementPrint::reportDataAndWorkbook()
     const QJsonArray moved = sheet.at(4 + 6).toArray();
     QCOMPARE(moved.at(0).toDouble(), 7.0);
     QCOMPARE(moved.at(7).toDouble(), 40.0);
-    QCOMPARE(moved.at(10).toString(), kMovedNote);
+    QCOMPARE(moved.at(10).toString(), remark);
+    // The company's number beside its name, as the printed page has it.
+    QCOMPARE(sheet.at(2).toArray().at(0).toString(), QStringLiteral("合作公司：花艺公司（编号 G001）"));
     const QJsonArray last = sheet.at(4 + 9).toArray();
     QCOMPARE(last.at(1).toString(), QStringLiteral("总计"));
     QCOMPARE(last.at(6).toDouble(), 350.0);
@@ -254,6 +262,7 @@ void TestStatementPrint::reportDataAndWorkbook()
     Report::Data two = data;
     two.pages.push_back(page);
     two.pages.back().records[QStringLiteral("khb")][QStringLiteral("khmc")] = QStringLiteral("灯光公司");
+    two.pages.back().records[QStringLiteral("khb")][QStringLiteral("khbh")] = QString();
     two.pages.back().details.resize(2);
     StatementPrint::writeWorkbook(two, path);
     const QString sheets = runPython(QStringLiteral(
@@ -262,7 +271,7 @@ void TestStatementPrint::reportDataAndWorkbook()
         "print(json.dumps([[s.name, s.nrows, s.cell_value(2, 0)] for s in b.sheets()]))\n"), {path}, &out);
     QVERIFY2(sheets.isEmpty(), qPrintable(sheets));
     QCOMPARE(QJsonDocument::fromJson(out).array(),
-             QJsonArray({QJsonArray{QStringLiteral("花艺公司"), 4 + 10, QStringLiteral("合作公司：花艺公司")},
+             QJsonArray({QJsonArray{QStringLiteral("花艺公司"), 4 + 10, QStringLiteral("合作公司：花艺公司（编号 G001）")},
                          QJsonArray{QStringLiteral("灯光公司"), 4 + 2, QStringLiteral("合作公司：灯光公司")}}));
 
     // A file that cannot be written is an ExportError naming it.

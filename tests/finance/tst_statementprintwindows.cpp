@@ -61,6 +61,8 @@ private Q_SLOTS:
     void changedTemplateShowsInTheNextPrint();
     void editorKeepsTheOldTemplateWhenSavingFails();
     void templateReadingDevicesStillOpensTheDesigner();
+    void refusedTemplatePrintsTheShippedLayout_data();
+    void refusedTemplatePrintsTheShippedLayout();
 
 private:
     QString print();   // the single print to PDF; its text
@@ -286,6 +288,57 @@ void TestStatementPrintWindows::templateReadingDevicesStillOpensTheDesigner()
     QVERIFY(editor.save());
     QCOMPARE(QString::fromUtf8(readFile(templatePath())), StatementPrint::defaultTemplate());
     QVERIFY2(clock.elapsed() < 20000, "the devices were read");
+}
+
+void TestStatementPrintWindows::refusedTemplatePrintsTheShippedLayout_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("3000 nested tables") << QByteArray("<table><tr><td>").repeated(3000) + "x"
+                                        << "表格嵌套超过 8 层";
+    QTest::newRow("5000 nested divs") << QByteArray("<div>").repeated(5000) + QByteArray("</div>").repeated(5000)
+                                      << "标签嵌套超过 64 层";
+    QTest::newRow("100000 nested divs") << QByteArray("<div>").repeated(100000) + QByteArray("</div>").repeated(100000)
+                                        << "模板大小超过 64 KB 的上限";
+    QTest::newRow("10 MB") << QByteArray("<p>{{khb.khmc}}</p>").repeated(10 * 1024 * 1024 / 19) << "模板大小超过 64 KB 的上限";
+}
+
+// A template the layout would hang or crash on prints with the shipped
+// layout and says why; the designer opens all the same, refuses to lay out
+// such a source typed in, and "恢复默认" brings the shipped layout back.
+void TestStatementPrintWindows::refusedTemplatePrintsTheShippedLayout()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    QVERIFY(QDir().mkpath(QFileInfo(templatePath()).absolutePath()));
+    writeFile(templatePath(), bytes);
+    const QString printed = print();
+    QCOMPARE(missing(printed, {QStringLiteral("合作公司应付款对账单"), QStringLiteral("花艺公司"), QStringLiteral("鲜花布置")}),
+             QStringList());
+    QCOMPARE(m_ui->reports.back().notice,
+             QStringLiteral("报表模板“%1”不能使用：%2，本次使用默认模板。").arg(templatePath(), why));
+
+    StatementTemplateEditor editor(m_app->dir(), StatementPrint::reportData(m_app->data().local()));
+    QCOMPARE(editor.source(), StatementPrint::defaultTemplate());
+    QVERIFY(editor.findChild<QLabel*>(QStringLiteral("status"))->text().contains(why));
+    auto* problems = editor.findChild<QLabel*>(QStringLiteral("problems"));
+    if (bytes.size() < 2 * 1024 * 1024) {
+        editor.findChild<QPlainTextEdit*>(QStringLiteral("source"))->setPlainText(QString::fromUtf8(bytes));
+        editor.refreshPreview();
+        QCOMPARE(problems->text(), QStringLiteral("模板不能排版：%1。请修改模板，或点“恢复默认”。").arg(why));
+        // Its print preview falls back as the print does.
+        m_ui->printPdf.clear();
+        editor.findChild<QPushButton*>(QStringLiteral("previewButton"))->click();
+        QCOMPARE(m_ui->reports.back().notice, QStringLiteral("报表模板不能使用：%1，本次使用默认模板。").arg(why));
+    }
+    editor.findChild<QPushButton*>(QStringLiteral("restoreDefault"))->click();
+    QVERIFY(editor.findChild<QTextBrowser*>(QStringLiteral("livePreview"))->toPlainText().contains(QStringLiteral("鲜花布置")));
+    QCOMPARE(problems->text(), QString());
+
+    // A picture the designer leaves out is told under its preview too.
+    editor.findChild<QPlainTextEdit*>(QStringLiteral("source"))->setPlainText(QStringLiteral("<img src=\"/etc/passwd\">"));
+    editor.refreshPreview();
+    QVERIFY2(problems->text().contains(QStringLiteral("图片“/etc/passwd”不在报表文件夹中，没有显示")), qPrintable(problems->text()));
 }
 
 QTEST_MAIN(TestStatementPrintWindows)

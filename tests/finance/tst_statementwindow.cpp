@@ -230,7 +230,7 @@ private Q_SLOTS:
         Program p;
         const QSqlDatabase db = p.business();
         partner(db, QStringLiteral("G001"), QStringLiteral("花艺公司"));
-        partner(db, QStringLiteral("G002"), QStringLiteral("灯光"));
+        partner(db, QStringLiteral("G002"), QStringLiteral("灯光\U00020BB7"));   // a character GBK lacks
         partner(db, QStringLiteral("G003"), QStringLiteral("车队"));
         partner(db, QStringLiteral("G004"), QStringLiteral("花艺公司"));
         expense(db, QStringLiteral("G001"), "2024-01-05", 100);
@@ -290,8 +290,11 @@ private Q_SLOTS:
 
         QTemporaryDir out;
         p.fake.files = {QDir(out.path()).filePath(QStringLiteral("summary.xls")), QDir(out.path()).filePath(QStringLiteral("lines.xls"))};
+        p.fake.clear();
         w.summaryExportButton->click();
         w.linesExportButton->click();
+        // The summary's name the .xls cannot hold is told, never dropped silently.
+        QCOMPARE(p.fake.texts().value(0), QStringLiteral("数据导出完毕！（其中 1 个单元格的内容被截断或含无法保存的字符）"));
         QVERIFY(QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("summary.xls"))));
         QVERIFY(QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("lines.xls"))));
 

@@ -3,6 +3,7 @@
 #include "platform/base/reporttemplate.h"
 #include "testfiles.h"
 #include "platform/base/xlswriter.h"
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDir>
 #include <QImage>
@@ -44,7 +45,7 @@ ReportPreviewRequest request(const QString& html)
 {
     ReportPreviewRequest r;
     r.caption = QStringLiteral("预览");
-    r.render = [html](QPrinter* p) { printReportHtml(p, html); };
+    r.render = [html](QPrinter* p) { return printReportHtml(p, html); };
     r.notice = QStringLiteral("报表模板不存在，本次使用默认模板。");
     r.fileName = QStringLiteral("对账单");
     return r;
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void savesWorkbook();
     void templatePicturesComeFromTheReportFolderOnly_data();
     void templatePicturesComeFromTheReportFolderOnly();
+    void picturesShareOneDecodedBudget();
+    void everyViewShowsTheSamePictures();
 };
 
 void TestReportPreview::pagesZoomAndNotice()
@@ -194,11 +197,15 @@ void TestReportPreview::savesWorkbook()
         if (path.contains(QStringLiteral("bad")))
             throw ExportError(QStringLiteral("无法保存文件“%1”").arg(path));
         written << path;
+        return 2;   // cells the workbook could not hold whole
     };
     ReportPreviewDialog dialog(r);
     fake.files = {dir.filePath(QStringLiteral("rows")), dir.filePath(QStringLiteral("bad.xls"))};
     action(dialog, "saveXlsAction")->trigger();
     QCOMPARE(written, QStringList{dir.filePath(QStringLiteral("rows.xls"))});
+    // Saved, and the cells not held whole are told, never passed over.
+    QCOMPARE(fake.lastText(), QStringLiteral("已保存到“%1”（其中 2 个单元格的内容被截断或含无法保存的字符）")
+                                  .arg(dir.filePath(QStringLiteral("rows.xls"))));
     // The saved workbook is opened through the desktop; a failed one is not.
     QCOMPARE(fake.opened, QStringList{dir.filePath(QStringLiteral("rows.xls"))});
     action(dialog, "saveXlsAction")->trigger();
@@ -259,6 +266,105 @@ void TestReportPreview::templatePicturesComeFromTheReportFolderOnly()
     QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
     const QString list = QString::fromUtf8(p.readAllStandardOutput());
     QCOMPARE(list.contains(QRegularExpression(QStringLiteral("image\\s+200\\s+200"))), shown);
+}
+
+namespace {
+
+// The pictures a PDF draws, "width x height" each, sorted.
+QStringList pdfPictures(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {QStringLiteral("pdfimages failed")};
+    QStringList drawn;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : lines.mid(2)) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() > 11 && f.at(2) == QLatin1String("image"))
+            drawn << f.at(3) + QLatin1Char('x') + f.at(4);
+    }
+    drawn.sort();
+    return drawn;
+}
+
+QString printedPdf(const QString& html, const QString& pictures, const QString& pdf, QStringList* leftOut)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    *leftOut = printReportHtml(&printer, html, pictures);
+    return pdf;
+}
+
+} // namespace
+
+// Decoded pictures share one allowance for the whole document: a file named
+// again ("?1", "?2" …) is decoded once, and what is over is left out and told,
+// in the preview's notice as well.
+void TestReportPreview::picturesShareOneDecodedBudget()
+{
+    QTemporaryDir dir;
+    // 3000 x 3000 at 4 bytes: 34 MiB decoded each, a few KB as files.
+    for (int i = 1; i <= 4; ++i) {
+        QImage big(3000, 3000, QImage::Format_ARGB32);
+        big.fill(QColor(40 * i, 0, 0));
+        QVERIFY(big.save(dir.filePath(QStringLiteral("p%1.png").arg(i))));
+    }
+    const QString html = QStringLiteral("<p><img src=\"p1.png?1\" width=20><img src=\"p1.png?2\" width=20>"
+                                        "<img src=\"p1.png?3\" width=20><img src=\"p2.png\" width=20>"
+                                        "<img src=\"p3.png\" width=20><img src=\"p4.png\" width=20></p>");
+    const QStringList over{QStringLiteral("图片“p4.png”超出全部图片解码后合计 128 MB 的上限，没有显示")};
+    QTemporaryDir out;
+    QStringList leftOut;
+    const QString pdf = printedPdf(html, dir.path(), out.filePath(QStringLiteral("a.pdf")), &leftOut);
+    QCOMPARE(leftOut, over);
+    // Five pictures drawn, p4 as nothing.
+    QCOMPARE(pdfPictures(pdf), QStringList(QStringList{QStringLiteral("1x1")} << QStringList(5, QStringLiteral("3000x3000"))));
+
+    FakeUi fake;
+    ReportPreviewRequest r = request(html);
+    r.render = [html, pictures = dir.path()](QPrinter* p) { return printReportHtml(p, html, pictures); };
+    ReportPreviewDialog dialog(r);
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("notice"))->text(),
+             QStringList(QStringList{r.notice} << over).join(QLatin1Char('\n')));
+    // A saved PDF says what it lacks.
+    fake.files.push_back(out.filePath(QStringLiteral("b.pdf")));
+    action(dialog, "savePdfAction")->trigger();
+    QVERIFY2(fake.lastText().endsWith(over.first()), qPrintable(fake.lastText()));
+}
+
+// Three pictures of 3.5 MB each, within both file limits: the printed pages
+// show all three, as the screen's document does (the print's own copy of the
+// document asks for each picture again, which is no second reading).
+void TestReportPreview::everyViewShowsTheSamePictures()
+{
+    QTemporaryDir dir;
+    QString html;
+    for (int i = 1; i <= 3; ++i) {
+        QImage noise(1080, 1080, QImage::Format_RGB32);
+        quint32 seed = 12345u * i;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = (seed = seed * 1664525u + 1013904223u) >> 8;
+        }
+        const QString name = QStringLiteral("n%1.png").arg(i);
+        QVERIFY(noise.save(dir.filePath(name)));
+        const qint64 size = QFileInfo(dir.filePath(name)).size();
+        QVERIFY2(size > 3 * 1024 * 1024 && size < ReportDocument::kMaxPictureBytes, qPrintable(QString::number(size)));
+        html += QStringLiteral("<img src=\"%1\" width=100>").arg(name);
+    }
+    ReportDocument screen(dir.path());
+    screen.setReportHtml(html);
+    screen.documentLayout()->documentSize();
+    QCOMPARE(screen.leftOut(), QStringList());
+
+    QTemporaryDir out;
+    QStringList leftOut;
+    const QString pdf = printedPdf(html, dir.path(), out.filePath(QStringLiteral("a.pdf")), &leftOut);
+    QCOMPARE(leftOut, QStringList());
+    QCOMPARE(pdfPictures(pdf), QStringList(3, QStringLiteral("1080x1080")));
 }
 
 QTEST_MAIN(TestReportPreview)

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void pagesRepeatTheBody();
     void loadsOrFallsBack_data();
     void loadsOrFallsBack();
+    void refusesWhatTheLayoutCannotTake_data();
+    void refusesWhatTheLayoutCannotTake();
 };
 
 void TestReportTemplate::fillsFields_data()
@@ -133,6 +135,9 @@ void TestReportTemplate::loadsOrFallsBack_data()
     QTest::newRow("a folder") << QByteArray("dir") << "DEFAULT" << "无法读取";
     QTest::newRow("empty") << QByteArray(" \n") << "DEFAULT" << "是空的";
     QTest::newRow("not UTF-8") << QByteArray("<p>\xC4\xA3\xB0\xE5</p>") << "DEFAULT" << "不是 UTF-8";
+    QTest::newRow("10 MB") << QByteArray(10 * 1024 * 1024, 'x') << "DEFAULT" << "不能使用：模板大小超过 64 KB 的上限";
+    QTest::newRow("3000 nested tables") << QByteArray("<table><tr><td>").repeated(3000) << "DEFAULT"
+                                        << "不能使用：表格嵌套超过 8 层";
 }
 
 void TestReportTemplate::loadsOrFallsBack()
@@ -154,6 +159,53 @@ void TestReportTemplate::loadsOrFallsBack()
         QVERIFY2(loaded.notice.contains(notice) && loaded.notice.contains(path), qPrintable(loaded.notice));
         QVERIFY(loaded.notice.endsWith(QStringLiteral("本次使用默认模板。")));
     }
+}
+
+namespace {
+QString nested(const QString& open, const QString& close, int depth)
+{
+    return open.repeated(depth) + QStringLiteral("x") + close.repeated(depth);
+}
+} // namespace
+
+// What the layout would hang or crash on is refused before it starts; what
+// users write (unclosed cells, rows and paragraphs among them) is not.
+void TestReportTemplate::refusesWhatTheLayoutCannotTake_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");
+    const QString table = QStringLiteral("<table border=1><tr><td>");
+    const QString tableEnd = QStringLiteral("</td></tr></table>");
+    const QString detail = QStringLiteral("<table><!--detail--><tr><td>{{d.je}}</td></tr><!--/detail--></table>");
+    QTest::newRow("8 nested tables") << nested(table, tableEnd, 8) << "";
+    QTest::newRow("9 nested tables") << nested(table, tableEnd, 9) << "表格嵌套超过 8 层";
+    QTest::newRow("3000 nested tables, never closed") << QStringLiteral("<table><tr><td>").repeated(3000) << "表格嵌套超过 8 层";
+    QTest::newRow("64 nested divs") << nested(QStringLiteral("<div>"), QStringLiteral("</div>"), 64) << "";
+    QTest::newRow("65 nested divs") << nested(QStringLiteral("<div>"), QStringLiteral("</div>"), 65) << "标签嵌套超过 64 层";
+    QTest::newRow("100000 nested divs") << nested(QStringLiteral("<div>"), QStringLiteral("</div>"), 100000)
+                                        << "模板大小超过 64 KB 的上限";
+    QTest::newRow("10000 divs in 64 KB") << QStringLiteral("<div>").repeated(10000) << "标签嵌套超过 64 层";
+    QTest::newRow("unclosed cells and rows") << QStringLiteral("<table>") + QStringLiteral("<tr><td>a<td>b<th>c").repeated(500) << "";
+    QTest::newRow("unclosed paragraphs and items") << QStringLiteral("<p>a<ul><li>b<li>c</ul>").repeated(500) << "";
+    QTest::newRow("end tags of nothing open") << QStringLiteral("</div></table>").repeated(500) + QStringLiteral("<p>x</p>") << "";
+    QTest::newRow("tags in comments, styles and values")
+        << QStringLiteral("<!--") + QStringLiteral("<div>").repeated(100) + QStringLiteral("--><style>")
+               + QStringLiteral("<div>").repeated(100) + QStringLiteral("</style><p title=\"<div><div>\">x</p>")
+        << "";
+    QTest::newRow("64 KB of text") << QString(64 * 1024, QLatin1Char('x')) << "";
+    QTest::newRow("a byte over 64 KB") << QString(64 * 1024 - 1, QLatin1Char('x')) + QStringLiteral("婚")
+                                       << "模板大小超过 64 KB 的上限";
+    QTest::newRow("a detail part of 4 KB") << QString(detail).replace(QStringLiteral("{{d.je}}"), QString(4096 - 18, QLatin1Char('y')))
+                                           << "";
+    QTest::newRow("a detail part over 4 KB") << QString(detail).replace(QStringLiteral("{{d.je}}"), QString(4096, QLatin1Char('y')))
+                                             << "明细行部分超过 4 KB 的上限";
+}
+
+void TestReportTemplate::refusesWhatTheLayoutCannotTake()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QCOMPARE(Report::refusal(text), refusal);
 }
 
 QTEST_GUILESS_MAIN(TestReportTemplate)

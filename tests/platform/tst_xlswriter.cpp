@@ -223,7 +223,7 @@ private Q_SLOTS:
             }
         }
         book.label(0, 3, QString(300, QLatin1Char('x')));
-        QCOMPARE(book.save(path), 1);
+        QCOMPARE(book.save(path), 0);
         if (rows > 50000)
             QVERIFY(QFileInfo(path).size() > 109 * 128 * 512);
 
@@ -247,7 +247,85 @@ private Q_SLOTS:
             const QJsonArray last = sheet.value(QStringLiteral("last")).toArray();
             QCOMPARE(last.at(0).toDouble(), double(rows - 1));
             QCOMPARE(last.at(1).toDouble(), -0.5 * s);
-            QCOMPARE(sheet.value(QStringLiteral("wide")).toInt(), s == sheets - 1 ? 255 : 0);
+            QCOMPARE(sheet.value(QStringLiteral("wide")).toInt(), s == sheets - 1 ? 300 : 0);
+        }
+    }
+
+    // Sheet names as xlrd reads them: cut to 31 units at a character
+    // boundary, apostrophes at either end and broken characters cleaned like
+    // the other forbidden characters, repeats numbered within the 31.
+    void sheetNamesStayWhole()
+    {
+        const QString thirty(30, QChar(0x5A5A));   // 30 x 婚
+        const QString yoshi = QStringLiteral("\U00020BB7");
+        const struct {
+            QString given, written;
+        } cases[] = {
+            {thirty + yoshi + QStringLiteral("更多"), thirty},
+            {thirty.left(29) + yoshi + QStringLiteral("x"), thirty.left(29) + yoshi},
+            {QStringLiteral("'报价'"), QStringLiteral("_报价_")},
+            {QStringLiteral("'"), QStringLiteral("_")},
+            {QStringLiteral("甲") + thirty.left(29) + QStringLiteral("'x"), QStringLiteral("甲") + thirty.left(29) + QStringLiteral("_")},
+            {QStringLiteral("a") + QChar(0xD842) + QStringLiteral("b"), QStringLiteral("a_b")},
+            {thirty.left(27) + QStringLiteral("\U0001F36Cx"), thirty.left(27) + QStringLiteral("\U0001F36Cx")},
+            {thirty.left(27) + QStringLiteral("\U0001F36Cx"), thirty.left(27) + QStringLiteral("(2)")},
+            {QStringLiteral("it's"), QStringLiteral("it's")},
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("names.xls"));
+        XlsBook book;
+        QStringList want;
+        for (const auto& c : cases) {
+            book.addSheet(c.given);
+            book.label(0, 0, QStringLiteral("x"));
+            want << c.written;
+        }
+        book.save(path);
+        QByteArray out;
+        const QString problem = runPython(QStringLiteral(
+            "import json, sys, xlrd\n"
+            "print(json.dumps([s.name for s in xlrd.open_workbook(sys.argv[1]).sheets()]))\n"), {path}, &out);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QStringList got;
+        for (const QJsonValue& v : QJsonDocument::fromJson(out).array())
+            got << v.toString();
+        QCOMPARE(got, want);
+    }
+
+    // Long texts are kept whole (continued over records, a character split
+    // between two of them too) up to Excel's 32,767 a cell; xlrd and
+    // LibreOffice read the same texts. What is cut or broken is counted.
+    void longTextsKeptWhole()
+    {
+        QString remark;
+        while (remark.size() < 9000)
+            remark += QStringLiteral("备注\U00020BB7x");   // pairs land on every offset
+        const QStringList texts{QString(300, QLatin1Char('y')), remark, QStringLiteral("短"),
+                                QString(XlsBook::kMaxCellText, QLatin1Char('z')), remark.left(4101)};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.xls"));
+        XlsBook book;
+        book.addSheet(QStringLiteral("长文本"));
+        for (int r = 0; r < texts.size(); ++r)
+            book.label(r, 0, texts.at(r));
+        book.label(0, 1, texts.at(1));   // the same text twice is one string
+        book.label(5, 0, QString(40000, QLatin1Char('w')));
+        book.label(6, 0, QStringLiteral("断") + QChar(0xDC00));
+        QCOMPARE(book.save(path), 2);
+
+        QByteArray out;
+        const QString script = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../fixtures/readexports.py"));
+        const QString problem = runPython(QString::fromUtf8(readFile(script)), {dir.path()}, &out);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const QJsonObject file = QJsonDocument::fromJson(out).object().value(QStringLiteral("long.xls")).toObject();
+        for (const char* reader : {"xlrd", "soffice"}) {
+            const QJsonArray rows = file.value(QLatin1String(reader)).toArray();
+            QCOMPARE(rows.size(), 7);
+            for (int r = 0; r < texts.size(); ++r)
+                QVERIFY2(rows.at(r).toArray().at(0).toString() == texts.at(r), reader);
+            QCOMPARE(rows.at(0).toArray().at(1).toString(), remark);
+            QCOMPARE(rows.at(5).toArray().at(0).toString(), QString(XlsBook::kMaxCellText, QLatin1Char('w')));
+            QCOMPARE(rows.at(6).toArray().at(0).toString(), QStringLiteral("断\uFFFD"));
         }
     }
 

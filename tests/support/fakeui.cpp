@@ -80,7 +80,8 @@ void FakeUi::printPreview(QWidget*, const QString& caption, QPageLayout::Orienta
 void FakeUi::reportPreview(QWidget*, const ReportPreviewRequest& request)
 {
     reports.push_back(request);
-    renderPdf(request.orientation, request.render);
+    reportLeftOut.clear();
+    renderPdf(request.orientation, [this, &request](QPrinter* p) { reportLeftOut = request.render(p); });
 }
 
 void FakeUi::renderPdf(QPageLayout::Orientation orientation, const std::function<void(QPrinter*)>& render)

@@ -50,6 +50,7 @@ public:
     std::vector<Preview> previews;
     QString printPdf;
     std::vector<ReportPreviewRequest> reports;
+    QStringList reportLeftOut;   // what the last report rendered left out
 
     QStringList texts() const;
     QString lastText() const { return shown.empty() ? QString() : shown.back().text; }

@@ -376,7 +376,7 @@ const SheetColumn kSheetColumns[] = {
 
 } // namespace
 
-void writeWorkbook(const Report::Data& data, const QString& path)
+int writeWorkbook(const Report::Data& data, const QString& path)
 {
     // A sheet per page: four heading rows and the page's lines.
     for (const Report::Page& p : data.pages)
@@ -394,7 +394,10 @@ void writeWorkbook(const Report::Data& data, const QString& path)
         int row = 0;
         label(row++, 0, text("gsmc"));
         label(row++, 0, QStringLiteral("合作公司应付款对账单"));
-        label(row, 0, QStringLiteral("合作公司：") + text("khmc"));
+        // The number tells two companies of one name apart, as on the page.
+        const QString number = text("khbh");
+        label(row, 0, QStringLiteral("合作公司：") + text("khmc")
+                          + (number.isEmpty() ? QString() : QStringLiteral("（编号 %1）").arg(number)));
         label(row++, 4, text("bzsm"));
         int col = 0;
         for (const SheetColumn& c : kSheetColumns)
@@ -415,7 +418,7 @@ void writeWorkbook(const Report::Data& data, const QString& path)
             ++row;
         }
     }
-    book.save(path);
+    return book.save(path);
 }
 
 } // namespace StatementPrint

@@ -53,8 +53,9 @@ QString defaultTemplate();
 Report::Loaded loadTemplate(const QString& programDir);
 
 // The rows of the report as an .xls workbook, each page on a sheet of its own
-// named for its company: its heading lines, the column titles and the detail
-// rows. Throws ExportError.
-void writeWorkbook(const Report::Data& data, const QString& path);
+// named for its company: its heading lines (the company with its number), the
+// column titles and the detail rows. Returns how many cells do not hold their
+// text whole (see XlsBook::save). Throws ExportError.
+int writeWorkbook(const Report::Data& data, const QString& path);
 
 } // namespace StatementPrint

@@ -180,7 +180,135 @@ private:
     QStringList m_problems;
 };
 
+bool isVoidElement(QStringView name)
+{
+    static const QStringList kVoid{QStringLiteral("area"), QStringLiteral("base"), QStringLiteral("br"),
+                                   QStringLiteral("col"), QStringLiteral("embed"), QStringLiteral("hr"),
+                                   QStringLiteral("img"), QStringLiteral("input"), QStringLiteral("link"),
+                                   QStringLiteral("meta"), QStringLiteral("param"), QStringLiteral("source"),
+                                   QStringLiteral("track"), QStringLiteral("wbr")};
+    return kVoid.contains(name);
+}
+
+// How deep the elements of the html nest, counted as Qt's parser builds its
+// tree: an end tag closes what is open inside its element, a cell or row
+// closes the cell or row before it, a p or li the same one just before it.
+// Stops as soon as a limit is passed (a hostile text may nest a million
+// deep), so it runs in time linear in the text.
+QString nestingRefusal(const QString& html)
+{
+    QList<QString> open;
+    int tables = 0;
+    auto popTo = [&](qsizetype at) {
+        while (open.size() > at) {
+            if (open.back() == QLatin1String("table"))
+                --tables;
+            open.pop_back();
+        }
+    };
+    // The nearest open element among names: its place, or -1.
+    auto nearest = [&open](std::initializer_list<const char*> names) -> qsizetype {
+        for (qsizetype i = open.size() - 1; i >= 0; --i)
+            for (const char* n : names)
+                if (open.at(i) == QLatin1String(n))
+                    return i;
+        return -1;
+    };
+    const qsizetype size = html.size();
+    qsizetype i = 0;
+    while ((i = html.indexOf(QLatin1Char('<'), i)) >= 0) {
+        if (QStringView(html).mid(i, 4) == QLatin1String("<!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+            i = end < 0 ? size : end + 3;
+            continue;
+        }
+        ++i;
+        const bool closing = i < size && html.at(i) == QLatin1Char('/');
+        if (closing)
+            ++i;
+        qsizetype nameEnd = i;
+        while (nameEnd < size && (html.at(nameEnd).isLetterOrNumber() && html.at(nameEnd).unicode() < 128))
+            ++nameEnd;
+        if (nameEnd == i || !html.at(i).isLetter())
+            continue;   // "<" of the text, "<!doctype", "<?xml"
+        const QString name = html.mid(i, nameEnd - i).toLower();
+        // To the tag's end, past quoted values that may hold ">".
+        qsizetype at = nameEnd;
+        QChar quote;
+        for (; at < size; ++at) {
+            const QChar ch = html.at(at);
+            if (!quote.isNull()) {
+                if (ch == quote)
+                    quote = QChar();
+            } else if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
+                quote = ch;
+            } else if (ch == QLatin1Char('>')) {
+                break;
+            }
+        }
+        const bool selfClosed = at > 0 && at < size && html.at(at - 1) == QLatin1Char('/');
+        i = at;
+        if (closing) {
+            for (qsizetype k = open.size() - 1; k >= 0; --k)
+                if (open.at(k) == name) {
+                    popTo(k);
+                    break;
+                }
+            continue;
+        }
+        if (isVoidElement(name) || selfClosed)
+            continue;
+        if (name == QLatin1String("td") || name == QLatin1String("th")) {
+            const qsizetype k = nearest({"td", "th", "tr", "table"});
+            if (k >= 0 && (open.at(k) == QLatin1String("td") || open.at(k) == QLatin1String("th")))
+                popTo(k);
+        } else if (name == QLatin1String("tr")) {
+            const qsizetype k = nearest({"tr", "table", "thead", "tbody", "tfoot"});
+            if (k >= 0 && open.at(k) == QLatin1String("tr"))
+                popTo(k);
+        } else if (name == QLatin1String("thead") || name == QLatin1String("tbody") || name == QLatin1String("tfoot")) {
+            const qsizetype k = nearest({"thead", "tbody", "tfoot", "table"});
+            if (k >= 0 && open.at(k) != QLatin1String("table"))
+                popTo(k);
+        } else if (!open.isEmpty() && open.back() == name
+                   && (name == QLatin1String("p") || name == QLatin1String("li") || name == QLatin1String("dt")
+                       || name == QLatin1String("dd") || name == QLatin1String("option"))) {
+            popTo(open.size() - 1);
+        }
+        if (name == QLatin1String("script") || name == QLatin1String("style")) {
+            const qsizetype end = html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
+            i = end < 0 ? size : end;
+            continue;
+        }
+        open.push_back(name);
+        if (name == QLatin1String("table") && ++tables > kMaxTableNesting)
+            return QStringLiteral("表格嵌套超过 %1 层").arg(kMaxTableNesting);
+        if (open.size() > kMaxNesting)
+            return QStringLiteral("标签嵌套超过 %1 层").arg(kMaxNesting);
+    }
+    return {};
+}
+
 } // namespace
+
+QString refusal(const QString& templateText)
+{
+    if (templateText.size() > kMaxTemplateBytes || templateText.toUtf8().size() > kMaxTemplateBytes)
+        return QStringLiteral("模板大小超过 %1 KB 的上限").arg(kMaxTemplateBytes / 1024);
+    for (qsizetype at = 0;;) {
+        const auto start = startPattern().match(templateText, at);
+        if (!start.hasMatch())
+            break;
+        const auto end = endPattern().match(templateText, start.capturedEnd());
+        const qsizetype stop = end.hasMatch() ? end.capturedStart() : templateText.size();
+        if (QStringView(templateText).mid(start.capturedEnd(), stop - start.capturedEnd()).toUtf8().size() > kMaxDetailBytes)
+            return QStringLiteral("明细行部分超过 %1 KB 的上限").arg(kMaxDetailBytes / 1024);
+        if (!end.hasMatch())
+            break;
+        at = end.capturedEnd();
+    }
+    return nestingRefusal(templateText);
+}
 
 QString fieldText(const QString& source, const QString& column)
 {
@@ -222,12 +350,16 @@ Filled fill(const QString& templateText, const Data& data)
 Loaded load(const QString& path, const QString& fallback)
 {
     const QString instead = QStringLiteral("，本次使用默认模板。");
+    const QString refused = QStringLiteral("报表模板“%1”不能使用：%2");
     QFile file(path);
     if (!file.exists())
         return {fallback, QStringLiteral("报表模板“%1”不存在").arg(path) + instead};
     if (!file.open(QIODevice::ReadOnly))
         return {fallback, QStringLiteral("无法读取报表模板“%1”：%2").arg(path, fileErrorCause(file.error(), file.errorString())) + instead};
-    const QByteArray bytes = file.readAll();
+    // Never more than the limit is read (the file may be huge, or a device).
+    const QByteArray bytes = file.read(kMaxTemplateBytes + 1);
+    if (bytes.size() > kMaxTemplateBytes)
+        return {fallback, refused.arg(path, QStringLiteral("模板大小超过 %1 KB 的上限").arg(kMaxTemplateBytes / 1024)) + instead};
     if (file.error() != QFileDevice::NoError)
         return {fallback, QStringLiteral("无法读取报表模板“%1”：%2").arg(path, fileErrorCause(file.error(), file.errorString())) + instead};
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -236,6 +368,9 @@ Loaded load(const QString& path, const QString& fallback)
         return {fallback, QStringLiteral("报表模板“%1”不是 UTF-8 编码的文本").arg(path) + instead};
     if (text.trimmed().isEmpty())
         return {fallback, QStringLiteral("报表模板“%1”是空的").arg(path) + instead};
+    const QString why = refusal(text);
+    if (!why.isEmpty())
+        return {fallback, refused.arg(path, why) + instead};
     return {text, {}};
 }
 

@@ -55,8 +55,22 @@ QString fieldText(const QString& source, const QString& column);
 inline const QString detailStart = QStringLiteral("<!--detail-->");
 inline const QString detailEnd = QStringLiteral("<!--/detail-->");
 
-// A template read from its file. A missing, unreadable, empty or non-UTF-8
-// file gives the fallback, and notice says why (empty when the file was used).
+// What a template may ask of the layout: Qt's rich-text engine takes time
+// that grows steeply with nesting (a table in a table doubles it at each
+// level past ten; thousands of levels overflow the stack) and with length,
+// and the detail part is laid out once per line. A template over these is
+// not laid out at all.
+inline constexpr qsizetype kMaxTemplateBytes = 64 * 1024;   // UTF-8
+inline constexpr qsizetype kMaxDetailBytes = 4 * 1024;
+inline constexpr int kMaxNesting = 64;        // elements inside one another
+inline constexpr int kMaxTableNesting = 8;    // tables inside one another
+
+// Why the template must not be laid out ("表格嵌套超过 8 层"); empty when it may.
+QString refusal(const QString& templateText);
+
+// A template read from its file. A missing, unreadable, empty, non-UTF-8 or
+// refused file gives the fallback, and notice says why (empty when the file
+// was used).
 struct Loaded {
     QString text;
     QString notice;

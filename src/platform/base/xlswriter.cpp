@@ -274,6 +274,60 @@ QByteArray xf(bool style)
     return b;
 }
 
+// The shared string table (SST and as many CONTINUE records as it needs)
+// and its index (EXTSST), for a stream where the table starts at offset
+// start. A record holds at most 8,224 bytes; a string that reaches past one
+// goes on in the next, which begins with the string's option byte again.
+QByteArray sharedStrings(const QStringList& strings, quint32 refs, qsizetype start)
+{
+    constexpr qsizetype kMaxBody = 8224;
+    const quint16 perBucket = quint16(qMax<qsizetype>(8, (strings.size() + 127) / 128));
+    QByteArray out;
+    QByteArray body;
+    quint16 id = 0x00FC;
+    auto finish = [&] {
+        addRecord(out, id, body);
+        body.clear();
+        id = 0x003C;   // CONTINUE
+    };
+    add32(body, refs);
+    add32(body, quint32(strings.size()));
+    QByteArray index;
+    add16(index, perBucket);
+    for (qsizetype i = 0; i < strings.size(); ++i) {
+        const QString& s = strings.at(i);
+        // The length and option byte stay with at least the first character.
+        const qsizetype first = s.isEmpty() ? 0 : s.at(0).isHighSurrogate() ? 4 : 2;
+        if (body.size() + 3 + first > kMaxBody)
+            finish();
+        if (i % perBucket == 0) {
+            add32(index, quint32(start + out.size() + 4 + body.size()));
+            add16(index, quint16(4 + body.size()));
+            add16(index, 0);
+        }
+        add16(body, quint16(s.size()));
+        body.append(char(1));   // UTF-16
+        for (qsizetype at = 0; at < s.size();) {
+            qsizetype n = qMin(s.size() - at, (kMaxBody - body.size()) / 2);
+            // Readers decode each record's part on its own: a character's
+            // two halves stay in one record.
+            if (n > 0 && n < s.size() - at && s.at(at + n - 1).isHighSurrogate())
+                --n;
+            if (n == 0) {
+                finish();
+                body.append(char(1));
+                continue;
+            }
+            for (qsizetype k = 0; k < n; ++k)
+                add16(body, s.at(at + k).unicode());
+            at += n;
+        }
+    }
+    finish();
+    addRecord(out, 0x00FF, index);
+    return out;
+}
+
 // The compound document holding one stream, "Workbook". Streams under 4096
 // bytes would go to the mini stream; the workbook is padded to that size
 // instead, as xlwt does.
@@ -371,12 +425,50 @@ struct XlsBook::Sheet {
 XlsBook::XlsBook() = default;
 XlsBook::~XlsBook() = default;
 
+namespace {
+
+// At most max UTF-16 units of s, never half of a surrogate pair.
+QString cutAtCharacter(const QString& s, qsizetype max)
+{
+    if (s.size() <= max)
+        return s;
+    return s.left(max > 0 && s.at(max - 1).isHighSurrogate() ? max - 1 : max);
+}
+
+// A surrogate without its partner is no character: no reader decodes it.
+QString wholeCharacters(const QString& s, QChar instead, bool* broken)
+{
+    QString out = s;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar ch = out.at(i);
+        if (ch.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (ch.isSurrogate()) {
+            out[i] = instead;
+            *broken = true;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void XlsBook::addSheet(const QString& name)
 {
-    QString n = name;
+    constexpr qsizetype kMaxName = 31;
+    bool broken = false;
+    QString n = wholeCharacters(name, QLatin1Char('_'), &broken);
     for (QChar bad : QStringLiteral("[]:*?/\\"))
         n.replace(bad, QLatin1Char('_'));
-    n = n.trimmed().left(31);
+    n = cutAtCharacter(n.trimmed(), kMaxName);
+    // Excel refuses an apostrophe at either end (LibreOffice renames the sheet).
+    auto noEndQuotes = [](QString& s) {
+        if (s.startsWith(QLatin1Char('\'')))
+            s[0] = QLatin1Char('_');
+        if (s.endsWith(QLatin1Char('\'')))
+            s[s.size() - 1] = QLatin1Char('_');
+    };
+    noEndQuotes(n);
     if (n.isEmpty())
         n = QStringLiteral("Sheet%1").arg(m_sheets.size() + 1);
     auto taken = [this](const QString& s) {
@@ -386,7 +478,9 @@ void XlsBook::addSheet(const QString& name)
     const QString base = n;
     for (int i = 2; taken(n); ++i) {
         const QString tail = QStringLiteral("(%1)").arg(i);
-        n = base.left(31 - tail.size()) + tail;
+        n = cutAtCharacter(base, kMaxName - tail.size());
+        noEndQuotes(n);
+        n += tail;
     }
     m_sheets.push_back({n, {}, 0, 0});
 }
@@ -396,17 +490,26 @@ void XlsBook::label(int row, int col, const QString& text)
     if (m_sheets.empty())
         addSheet({});
     Sheet& s = m_sheets.back();
-    QString t = text;
-    if (t.size() > 255) {
-        t.truncate(t.at(254).isHighSurrogate() ? 254 : 255);
-        ++m_cut;
+    bool broken = false;
+    QString t = wholeCharacters(text, QChar(QChar::ReplacementCharacter), &broken);
+    if (t.size() > kMaxCellText) {
+        t = cutAtCharacter(t, kMaxCellText);
+        broken = true;
     }
+    if (broken)
+        ++m_cut;
+    auto at = m_stringAt.constFind(t);
+    if (at == m_stringAt.constEnd()) {
+        at = m_stringAt.insert(t, quint32(m_strings.size()));
+        m_strings << t;
+    }
+    ++m_stringRefs;
     QByteArray body;
     add16(body, quint16(row));
     add16(body, quint16(col));
     add16(body, 15);   // the cell XF
-    body += biff8String(t, false);
-    addRecord(s.cells, 0x0204, body);
+    add32(body, *at);
+    addRecord(s.cells, 0x00FD, body);   // LABELSST
     s.rows = qMax(s.rows, row + 1);
     s.cols = qMax(s.cols, col + 1);
 }
@@ -475,6 +578,7 @@ int XlsBook::save(const QString& path)
         bound += biff8String(s.name, true);
         addRecord(globals, 0x0085, bound);
     }
+    globals += sharedStrings(m_strings, m_stringRefs, globals.size());
     addRecord(globals, 0x000A, {});
 
     QByteArray stream = globals;

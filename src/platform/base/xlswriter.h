@@ -1,5 +1,7 @@
 #pragma once
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 #include <stdexcept>
@@ -44,8 +46,9 @@ QByteArray XlsGbkText(const QString& text, int maxBytes = 255, bool* faithful = 
 
 // A workbook of several sheets, as Excel 97 and later write it (BIFF8 in a
 // compound document), for reports that put each page on a sheet of its own.
-// Texts are Unicode, at most 255 characters a cell; the whole file is built
-// in memory and written whole or not at all.
+// Texts are Unicode and kept whole up to Excel's 32,767 characters a cell (in
+// the shared string table, continued over as many records as they need); the
+// whole file is built in memory and written whole or not at all.
 class XlsBook {
 public:
     XlsBook();
@@ -53,17 +56,24 @@ public:
     XlsBook(const XlsBook&) = delete;
     XlsBook& operator=(const XlsBook&) = delete;
 
+    static constexpr int kMaxCellText = 32767;
+
     // Starts the next sheet; later cells go there. A name Excel cannot take
-    // (empty, too long, one of []:*?/\, a repeat) is made into one it can.
+    // (empty, over 31 characters, one of []:*?/\, an apostrophe at either
+    // end, a repeat) is made into one it can, never cut inside a character.
     void addSheet(const QString& name);
     void label(int row, int col, const QString& text);
     void number(int row, int col, double value);
     // Throws ExportError, naming the file and the cause. Returns how many
-    // label cells were cut at 255 characters.
+    // label cells do not hold their text whole (cut at kMaxCellText, or a
+    // broken character written as U+FFFD).
     int save(const QString& path);
 
 private:
     struct Sheet;
     std::vector<Sheet> m_sheets;
+    QStringList m_strings;              // the shared string table, in order
+    QHash<QString, quint32> m_stringAt;
+    quint32 m_stringRefs = 0;
     int m_cut = 0;
 };
