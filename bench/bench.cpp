@@ -394,7 +394,7 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
 int main(int argc, char** argv)
 {
     // As the program starts.
-    keepLocalZoneLoaded();
+    useWallClockTime();
     if (argc >= 2 && QByteArray(argv[1]) == "op")
         return runOperation(argc, argv);
     QCoreApplication app(argc, argv);

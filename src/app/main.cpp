@@ -14,7 +14,7 @@
 
 int main(int argc, char* argv[])
 {
-    keepLocalZoneLoaded();
+    useWallClockTime();
     Application app(argc, argv);
     // Qt's own texts (file dialogs, standard buttons, context menus) in the
     // program's language, from the system's Qt translations.

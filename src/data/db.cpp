@@ -271,6 +271,13 @@ QVariant dateParam(const QDateTime& dt)
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QVariant dayEndParam(const QDate& d)
+{
+    if (!d.isValid())
+        return QVariant(QMetaType(QMetaType::QString));
+    return d.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
+}
+
 QDateTime toDateTime(const QVariant& v)
 {
     return ValueConv::toDateTime(v);

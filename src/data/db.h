@@ -94,6 +94,10 @@ void close(const QString& connectionName);
 // filters compare like with like.
 QVariant dateParam(const QDate& d);
 QVariant dateParam(const QDateTime& dt);
+// The last second of a day: the inclusive end ("<=") of a range of whole
+// days. The day after 9999-12-31 has no date text ("10000-01-01" sorts
+// before every stored date), so ranges never bind it.
+QVariant dayEndParam(const QDate& d);
 // Stored values read the way the list grid reads them (ValueConv); a value
 // that is no date gives an invalid one, no number gives 0.
 QDateTime toDateTime(const QVariant& v);

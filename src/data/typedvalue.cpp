@@ -120,7 +120,11 @@ bool toDateTime(const QString& text, QDateTime* value)
     const QTime time(h, mi, sec);
     if (!date.isValid() || !time.isValid())
         return false;
-    *value = QDateTime(date, time);
+    // Never ok with a value that would be stored as NULL.
+    const QDateTime dt(date, time);
+    if (!dt.isValid())
+        return false;
+    *value = dt;
     return true;
 }
 

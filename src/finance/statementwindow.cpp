@@ -225,6 +225,9 @@ QWidget* TFormStatement::buildSinglePage()
     DateField::attach(startEdit, startButton, DateField::Variant::HiddenButton, endEdit);
     DateField::attach(endEdit, endButton, DateField::Variant::HiddenButton);
     connect(companyButton, &QPushButton::clicked, this, [this] { pickCompany(); });
+    // The number belongs to the name it was picked with: a name typed over
+    // it would head another company's lines.
+    connect(nameEdit, &QLineEdit::textEdited, numberEdit, &QLineEdit::clear);
     connect(buildButton, &QPushButton::clicked, this, [this] { buildClick(); });
     connect(exportButton, &QPushButton::clicked, this, [this] { exportClick(); });
     connect(printButton, &QPushButton::clicked, this, [this] { printClick(); });

@@ -168,6 +168,25 @@ private Q_SLOTS:
         QCOMPARE(listed(db, dailyExpenseList({}), QStringLiteral("djh")).first(), QStringLiteral("ZC240507010001"));
     }
 
+    // A time the local clock skipped is stored as typed and found by the
+    // list's range over its day.
+    void skippedLocalTimeKept_data() { addSkippedTimeRows(); }
+    void skippedLocalTimeKept()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, typed);
+        ZoneForTest inZone(zone);
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        const DailyExpenseFields fields{typed, {}, QStringLiteral("餐费"), QStringLiteral("88"), QStringLiteral("现金"), {}};
+        const DailyExpense added = addDailyExpense(db, dailyExpenseFromFields(fields, 0), kToday, kOperator);
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_rczcb where drq is null")).toInt(), 0);
+        QCOMPARE(Db::dateParam(stored(db, added.iid).drq).toString(), typed);
+        const QString day = typed.left(10);
+        QCOMPARE(listed(db, dailyExpenseList({day, day, {}})), QStringList{QStringLiteral("餐费")});
+    }
+
     void listDateNotADate()
     {
         for (const QString& typed : {QStringLiteral("2024-13-01"), QStringLiteral("5/7/2024"), QStringLiteral("x")}) {

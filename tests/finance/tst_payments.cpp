@@ -294,6 +294,29 @@ private Q_SLOTS:
         QCOMPARE(listed(db, {company, from, to}), expected);
     }
 
+    // A time the local clock skipped is stored as typed and listed by its day.
+    void skippedLocalTimeKept_data() { addSkippedTimeRows(); }
+    void skippedLocalTimeKept()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, typed);
+        ZoneForTest inZone(zone);
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        addPartner(db, QStringLiteral("G01"), QStringLiteral("阳光花艺"));
+        PaymentForm f = validForm();
+        f.date = typed;
+        const PaymentSave saved = save(db, f);
+        QVERIFY2(saved.stored(), qPrintable(saved.refusal));
+        SqlQuery q(db, QStringLiteral("select djrq from dd_hkb"));
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(Db::dateParam(q.dateTime(QStringLiteral("djrq"))).toString(), typed);
+        const QString day = typed.left(10);
+        QCOMPARE(listed(db, {{}, day, day}), QStringList{saved.number});
+    }
+
     void listFilterRefusesBadDates()
     {
         for (const PaymentFilter& f : {PaymentFilter{{}, QStringLiteral("2024-5-1 10"), {}},

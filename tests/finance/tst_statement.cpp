@@ -5,6 +5,7 @@
 #include "finance/data/statementbuild.h"
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 Q_DECLARE_METATYPE(StatementInput)
@@ -364,6 +365,26 @@ private Q_SLOTS:
         edge.add(99999999999.9999);
         edge.add(-99999999999.9998);
         QCOMPARE(edge.value(), 0.0001);
+        // Past the 64-bit range of ten-thousandths: no wrap to the other sign.
+        MoneySum huge;
+        for (int i = 0; i < 9300; ++i)
+            huge.add(99999999999.9999);
+        QVERIFY(std::fabs(huge.value() - 929999999999999.07) < 0.2);
+        huge.addUnits(-999999999999999, 9300);
+        QCOMPARE(huge.value(), 0.0);
+    }
+
+    // 9,300 lines at the largest amount in one month: a positive "小计".
+    void hugeMonthSums()
+    {
+        StatementInput in = input("2024-01-01", "2024-01-31");
+        for (int i = 0; i < 9300; ++i)
+            in.lines.push_back(line("2024-01-05", 99999999999.9999));
+        const Statement s = BuildStatement(in);
+        const StatementRow& subtotal = s.rows.at(s.rows.size() - 2);
+        QCOMPARE(subtotal.strdrq, QStringLiteral("小计"));
+        QVERIFY(*subtotal.je > 9.29e14);
+        QCOMPARE(*s.rows.back().qkje, *subtotal.je);
     }
 };
 

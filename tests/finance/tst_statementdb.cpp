@@ -7,7 +7,9 @@
 #include "finance/data/statementtables.h"
 #include "statementfixture.h"
 #include "testdb.h"
+#include "platform/base/dateformat.h"
 #include <QDir>
+#include <cmath>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -181,6 +183,141 @@ private Q_SLOTS:
         QCOMPARE(listed(StatementFilter::Owing), (QStringList{"G001", "G004"}));
         QCOMPARE(listed(StatementFilter::Settled), (QStringList{"G002", "G003"}));
         QCOMPARE(StatementCompanyCount(local.db()), 4);
+    }
+
+    // A period to the last day a date can have ("everything") finds every
+    // row, and every sort key stays a date text, so "总计" stays last.
+    void periodToTheLastDay_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+        for (const char* backend : {"sqlite", "postgres"}) {
+            for (int day : {29, 30, 31})
+                QTest::addRow("%s to 9999-12-%d", backend, day) << QString::fromLatin1(backend) << QDate(2024, 1, 1)
+                                                                << QDate(9999, 12, day);
+            QTest::addRow("%s 0001-01-01 to 9999-12-31", backend) << QString::fromLatin1(backend) << QDate(1, 1, 1)
+                                                                  << QDate(9999, 12, 31);
+        }
+    }
+    void periodToTheLastDay()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        LocalDb local;
+        partner(db, QStringLiteral("G001"), QStringLiteral("花艺公司"));
+        expense(db, QStringLiteral("G001"), "2024-01-05", 100);
+        expense(db, QStringLiteral("G001"), "2024-03-03", 200);
+        payment(db, QStringLiteral("G001"), "2024-02-15", 40); // a month without lines
+        payment(db, QStringLiteral("G001"), "2024-03-20", 80);
+        payment(db, QStringLiteral("G001"), "2025-06-01", 10); // after the last line's month
+        const QDate today(2024, 6, 30);
+        BuildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), {start, end, today}, {});
+        const QStringList shown = lines(local.db(), QStringLiteral("pxdrq, iid"));
+        QCOMPARE(shown.size(), 9);
+        QCOMPARE(shown.first(), QStringLiteral("上期余额(欠款)||0|0|0|-|"));
+        QCOMPARE(shown.mid(1, 3), (QStringList{"2024-01-05|鲜花|100|-|-|-|线1", "小计||100|0|-|-|", "2024-03-03|鲜花|200|-|-|-|线2"}));
+        QCOMPARE(shown.last(), QStringLiteral("总计||300|130|170|-|"));
+        QCOMPARE(shown.mid(4, 4), (QStringList{"2024-03-20|合作公司付款|-|80|-|-|", "小计||200|80|-|-|",
+                                               "2024-02-15|合作公司付款.|-|40|-|-|" + kNote,
+                                               "2025-06-01|合作公司付款|-|10|-|-|"}));
+        // Every key a date text of four-digit years, in the order shown.
+        const QStringList keys = Db::columnTexts(local.db(), QStringLiteral("select pxdrq from x_cwmxb order by pxdrq, iid"),
+                                                 QStringLiteral("pxdrq"));
+        for (const QString& k : keys)
+            QVERIFY2(k.size() == 19 && Db::toDateTime(k).isValid(), qPrintable(k));
+        QVERIFY(keys.last() <= QStringLiteral("9999-12-31 23:59:59"));
+    }
+
+    // Sums past the 64-bit range of ten-thousandths neither fail nor turn
+    // their sign: 9,300 lines at the largest amount before the period, and
+    // 10,000 payments at nearly that in its one month.
+    void hugeSums_data() { addBackendRows(); }
+    void hugeSums()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        LocalDb local;
+        partner(db, QStringLiteral("G001"), QStringLiteral("花艺公司"));
+        // Copies of a line and a payment of 0, dated by them.
+        expense(db, QStringLiteral("G001"), "2023-12-01", 0);
+        payment(db, QStringLiteral("G001"), "2024-02-10", 0);
+        const QString numbers = QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i < %1) ");
+        execSql(db, numbers.arg(9300)
+                        + QStringLiteral("insert into h_ddzcmxb(djh, zcdrq, zcgsbh, zcgsmc, zcxmmc, je) "
+                                         "select 'X' || n.i, s.zcdrq, 'G001', 'G001', '鲜花', 99999999999.9999 "
+                                         "from n, (select zcdrq from h_ddzcmxb where djh = 'H0001') s"));
+        execSql(db, numbers.arg(10000)
+                        + QStringLiteral("insert into dd_hkb(zddh, khbh, khmc, djrq, hkje, bz, zy, bzsm) "
+                                         "select 'X' || n.i, 'G001', 'G001', s.djrq, 99999999999.99, '应付款', '', '' "
+                                         "from n, (select djrq from dd_hkb where zddh = 'CW00001') s"));
+        expense(db, QStringLiteral("G001"), "2024-02-05", 1);
+        BuildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), kFirstQuarter, {});
+
+        const auto amount = [&](const char* strdrq, const char* column) {
+            return Db::toNumber(scalar(local.db(), QStringLiteral("select %1 from x_cwmxb where strdrq = :s")
+                                                       .arg(QLatin1String(column)),
+                                       {{":s", QString::fromUtf8(strdrq)}}));
+        };
+        const double opening = double(9300 * 99999999999.9999L);
+        const double paid = double(10000 * 99999999999.99L);
+        const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-12 * std::fabs(b); };
+        QVERIFY2(near(amount("上期余额(欠款)", "je"), opening), qPrintable(QString::number(amount("上期余额(欠款)", "je"), 'f')));
+        QVERIFY(near(amount("小计", "yfkje"), paid));
+        QVERIFY(near(amount("总计", "yfkje"), paid));
+        // The payments exceed what was owed: a credit, not a debt.
+        QCOMPARE(amount("总计", "qkje"), 0.0);
+        QVERIFY(near(amount("总计", "ye"), paid - opening - 1));
+    }
+
+    // Amounts of more than four decimals (older SQLite files; PostgreSQL
+    // keeps four) sum the same way before the period and in it.
+    void amountsOfMoreDecimalsSumOneWay()
+    {
+        TestDb t(TestDb::Backend::Sqlite);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        LocalDb local;
+        partner(db, QStringLiteral("G001"), QStringLiteral("花艺公司"));
+        for (int i = 0; i < 300; ++i) {
+            expense(db, QStringLiteral("G001"), "2023-12-01", 0.00004);
+            expense(db, QStringLiteral("G001"), "2024-01-05", 0.00004);
+        }
+        BuildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), kFirstQuarter, {});
+        const QStringList shown = lines(local.db(), QStringLiteral("pxdrq, iid"));
+        QCOMPARE(shown.first(), QStringLiteral("上期余额(欠款)||0.01|0|0.01|-|"));
+        QCOMPARE(shown.at(shown.size() - 2), QStringLiteral("小计||0.01|0|-|-|"));
+        QCOMPARE(shown.last(), QStringLiteral("总计||0.01|0|0.02|-|"));
+    }
+
+    // Rows stored with a time the local clock skipped are read, listed and
+    // counted like any other.
+    void skippedLocalTimesCounted_data() { addSkippedTimeRows(); }
+    void skippedLocalTimesCounted()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, typed);
+        ZoneForTest inZone(zone);
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        LocalDb local;
+        partner(db, QStringLiteral("G001"), QStringLiteral("花艺公司"));
+        const QByteArray when = typed.left(16).toLatin1();
+        const QString shownDate = DateFormat::text(Db::toDateTime(typed));
+        expense(db, QStringLiteral("G001"), when.constData(), 88);
+        payment(db, QStringLiteral("G001"), when.constData(), 50);
+        const QDate day = QDate::fromString(typed.left(10), Qt::ISODate);
+        const QDate first(day.year(), day.month(), 1);
+        BuildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"),
+                              {first, first.addMonths(1).addDays(-1), first.addMonths(2)}, {});
+        QCOMPARE(lines(local.db(), QStringLiteral("pxdrq, iid")),
+                 (QStringList{"上期余额(欠款)||0|0|0|-|", shownDate + "|鲜花|88|-|-|-|线1", shownDate + "|合作公司付款|-|50|-|-|",
+                              "小计||88|50|-|-|", "总计||88|50|38|-|"}));
     }
 
     // The opening sums read years of a partner's lines from the index alone;

@@ -157,10 +157,24 @@ private Q_SLOTS:
         QCOMPARE(w.nameEdit->text(), QStringLiteral("花艺公司"));
         QVERIFY(w.numberEdit->isReadOnly());
 
-        // A name typed after the pick goes into the rows; the number decides.
-        w.nameEdit->setText(QStringLiteral("花艺公司(改)"));
+        // A name typed after the pick clears the number: no statement of
+        // G001 under another company's name.
         w.startEdit->setText(QStringLiteral("2024-01-01"));
         w.endEdit->setText(QStringLiteral("2024-03-31"));
+        w.nameEdit->setFocus();
+        w.nameEdit->end(false);
+        QTest::keyClicks(w.nameEdit, QStringLiteral("2"));
+        QCOMPARE(w.nameEdit->text(), QStringLiteral("花艺公司2"));
+        QCOMPARE(w.numberEdit->text(), QString());
+        p.fake.clear();
+        w.buildButton->click();
+        QCOMPARE(p.fake.texts(), QStringList{QStringLiteral("合作公司编号不能为空！")});
+        QCOMPARE(StatementCompanyCount(p.local()), 0);
+        // Picked again, name and number agree.
+        w.nameEdit->setText(QStringLiteral("G001"));
+        p.fake.onModal = choosePartner(QStringLiteral("G001"));
+        w.companyButton->click();
+        QCOMPARE(w.numberEdit->text(), QStringLiteral("G001"));
         p.fake.clear();
         w.buildButton->click();
         QCOMPARE(p.fake.texts(), QStringList());
@@ -173,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(colours(w.lineGrid),
                  (QStringList{"#000000", "#000000", "#000000", "#000000", "#ff00ff", "#000000", "#000000", "#000000",
                               "#ff00ff", "#000000", "#ff0000"}));
-        QCOMPARE(shown(w.lineGrid, QStringLiteral("khmc")), QStringList(11, QStringLiteral("花艺公司(改)")));
+        QCOMPARE(shown(w.lineGrid, QStringLiteral("khmc")), QStringList(11, QStringLiteral("花艺公司")));
         QCOMPARE(w.progress->value(), 0);
 
         // A date that is no date: the box, and the statement stays.

@@ -1,4 +1,5 @@
 #include "testdb.h"
+#include "platform/base/localzone.h"
 #include "data/db.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -125,4 +126,29 @@ void TestApp::connect()
     QString why;
     if (!m_data->connectBusiness(m_settings->value(QStringLiteral("server_name")), &why))
         QTest::qFail(qPrintable(QStringLiteral("connect: ") + why), __FILE__, __LINE__);
+}
+
+ZoneForTest::ZoneForTest(const QByteArray& zone) : m_before(realLocalZone().id())
+{
+    qputenv("TZ", zone);
+    useWallClockTime();
+}
+
+ZoneForTest::~ZoneForTest()
+{
+    qputenv("TZ", m_before);
+    useWallClockTime();
+}
+
+void addSkippedTimeRows()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("typed");
+    for (const char* backend : {"sqlite", "postgres"}) {
+        QTest::addRow("%s Shanghai", backend) << QString::fromLatin1(backend) << QByteArray("Asia/Shanghai")
+                                              << QStringLiteral("1988-04-17 02:30:00");
+        QTest::addRow("%s New York", backend) << QString::fromLatin1(backend) << QByteArray("America/New_York")
+                                              << QStringLiteral("2024-03-10 02:30:00");
+    }
 }

@@ -61,6 +61,24 @@ void addBackendRows();
         QFAIL(qPrintable(var.problem()));                                                  \
     }
 
+// For its life the test runs as the program does on a machine in the zone
+// (an IANA name): the program's start (useWallClockTime) taken again with TZ
+// set to it. Restores the zone before it.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const QByteArray& zone);
+    ~ZoneForTest();
+    ZoneForTest(const ZoneForTest&) = delete;
+    ZoneForTest& operator=(const ZoneForTest&) = delete;
+
+private:
+    QByteArray m_before;
+};
+
+// Adds "backend", "zone" and "typed" columns: each backend with a time each
+// zone's clocks skipped (Shanghai 1988, New York 2024).
+void addSkippedTimeRows();
+
 class TGlobal;
 class Tdbhouse;
 

@@ -49,10 +49,10 @@ ExpenseListQuery dailyExpenseList(const ExpenseListFilter& filter)
         q.binds.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(filter.from));
     }
     if (!filter.to.isEmpty()) {
-        // Before the next day: an expense stored with a time of day on the
+        // To the last second: an expense stored with a time of day on the
         // last day is in the range.
-        q.sql += QStringLiteral(" and drq< :rq1 ");
-        q.binds.emplace_back(QStringLiteral(":rq1"), TypedValue::dateTime(filter.to).date().addDays(1));
+        q.sql += QStringLiteral(" and drq<= :rq1 ");
+        q.binds.emplace_back(QStringLiteral(":rq1"), Db::dayEndParam(TypedValue::dateTime(filter.to).date()));
     }
     if (!filter.name.isEmpty() && filter.name != allExpenseNames()) {
         q.sql += QStringLiteral(" and fymc= :fymc ");

@@ -118,8 +118,8 @@ PaymentListQuery PaymentsQuery(const PaymentFilter& filter)
     if (!filter.to.isEmpty()) {
         // The whole end day: a payment stamped with a time of day on it belongs to the range.
         const QDate end = TypedValue::dateTime(filter.to).date();
-        q.sql += QStringLiteral(" and djrq< :rq1 ");
-        q.params.emplace_back(QStringLiteral(":rq1"), QDateTime(end.addDays(1), QTime(0, 0)));
+        q.sql += QStringLiteral(" and djrq<= :rq1 ");
+        q.params.emplace_back(QStringLiteral(":rq1"), Db::dayEndParam(end));
     }
     q.sql += QStringLiteral(" and bz= :bz ");
     q.params.emplace_back(QStringLiteral(":bz"), PaymentKind());

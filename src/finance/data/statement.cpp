@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <QtNumeric>
 
 void MoneySum::add(double amount)
 {
@@ -11,15 +12,33 @@ void MoneySum::add(double amount)
     if (std::fabs(scaled) < 1e15L) {
         const qint64 units = std::llround(scaled);
         if (double(units) / 10000.0 == amount) {
-            m_units += units;
+            addUnits(units);
             return;
         }
     }
     m_rest += amount;
 }
 
+void MoneySum::addUnits(qint64 tenThousandths, qint64 times)
+{
+    qint64 units = 0;
+    if (qMulOverflow(tenThousandths, times, &units)) {
+        m_spilled += static_cast<long double>(tenThousandths) * static_cast<long double>(times);
+        return;
+    }
+    qint64 sum = 0;
+    if (qAddOverflow(m_units, units, &sum)) {
+        m_spilled += static_cast<long double>(m_units);
+        m_units = units;
+        return;
+    }
+    m_units = sum;
+}
+
 double MoneySum::value() const
 {
+    if (m_spilled != 0)
+        return double((m_spilled + static_cast<long double>(m_units)) / 10000.0L + m_rest);
     // Both operands exact: the quotient is the double nearest to the decimal.
     const double exact = double(m_units) / 10000.0;
     return m_rest == 0 ? exact : double(static_cast<long double>(exact) + m_rest);
@@ -67,14 +86,27 @@ public:
         const QDate today = in.today;
         // Offsets from today (3650 days back; 3000, 3635, 3640 ahead), kept
         // clear of the period so that a period far from today still sorts:
-        // the opening row before its first day, moved and later payments
-        // and the total after its last.
-        m_openingKey = dayStart(std::min({today.addDays(-3650), in.start.addDays(-1), in.end.addDays(-1)}));
-        const QDate moved = std::max(today.addDays(3000), in.end.addDays(1));
-        const QDate later = std::max(today.addDays(3635), moved.addDays(1));
-        m_movedKey = dayStart(moved);
-        m_laterKey = dayStart(later);
-        m_totalKey = dayStart(std::max(today.addDays(3640), later.addDays(1)));
+        // the opening row before its first day, the last "小计", moved and
+        // later payments and the total after its last. Every key stays a
+        // date the stored text can hold (years 1 to 9999): at the edges the
+        // opening row wins a tie by being written first, and the keys after
+        // the period close up to the last second of 9999-12-31.
+        const QDateTime firstKey = dayStart(QDate(1, 1, 1));
+        const QDateTime lastKey = dayEnd(QDate(9999, 12, 31));
+        m_openingKey = std::max(firstKey, dayStart(std::min({today.addDays(-3650), in.start.addDays(-1),
+                                                             in.end.addDays(-1)})));
+        const QDate end = std::min(in.end, lastKey.date());
+        m_lastSubtotalKey = dayEnd(end);
+        if (end == lastKey.date()) {
+            m_totalKey = lastKey;
+            m_laterKey = lastKey.addSecs(-1);
+            m_movedKey = lastKey.addSecs(-2);
+            m_lastSubtotalKey = lastKey.addSecs(-3);
+        } else {
+            m_movedKey = std::max(dayStart(today.addDays(3000)), dayStart(end.addDays(1)));
+            m_laterKey = std::max(dayStart(today.addDays(3635)), m_movedKey.addSecs(1));
+            m_totalKey = std::max(dayStart(today.addDays(3640)), m_laterKey.addSecs(1));
+        }
 
         const auto inPeriod = [&](const QDateTime& dt) {
             return dt.isValid() && dt.date() >= in.start && dt.date() <= in.end;
@@ -160,7 +192,7 @@ public:
             addPayment(p, StatementText::payment, m_batch ? p.bzsm : p.zy, m_laterKey);
         }
 
-        addSubtotal(last, dayEnd(in.end));
+        addSubtotal(last, m_lastSubtotalKey);
 
         // "总计": the "小计" purchases and every payment row.
         MoneySum purchases, paid;
@@ -295,7 +327,7 @@ private:
 
     const StatementInput& m_in;
     const bool m_batch;
-    QDateTime m_openingKey, m_movedKey, m_laterKey, m_totalKey;
+    QDateTime m_openingKey, m_lastSubtotalKey, m_movedKey, m_laterKey, m_totalKey;
     std::vector<StatementExpense> m_lines;
     std::vector<StatementPayment> m_payments;
     std::vector<bool> m_placed;

@@ -98,14 +98,18 @@ struct Statement {
 Statement BuildStatement(const StatementInput& in);
 
 // Sums amounts exactly while they are ten-thousandths, as the databases store
-// money, so a settled account sums to 0 and not to 4.44e-16.
+// money, so a settled account sums to 0 and not to 4.44e-16. A sum past the
+// 64-bit range of ten-thousandths (about 922 trillion) goes on in extended
+// precision instead of wrapping round to the wrong sign.
 class MoneySum {
 public:
     void add(double amount);
-    void addUnits(qint64 tenThousandths) { m_units += tenThousandths; }
+    // times × tenThousandths, exactly while the product fits in 64 bits.
+    void addUnits(qint64 tenThousandths, qint64 times = 1);
     double value() const;
 
 private:
     qint64 m_units = 0;
-    long double m_rest = 0; // amounts that are no exact ten-thousandths
+    long double m_spilled = 0; // ten-thousandths past the 64-bit range
+    long double m_rest = 0;    // amounts that are no exact ten-thousandths
 };

@@ -2,18 +2,28 @@
 
 namespace {
 
-double unitsSum(SqlQuery& q)
+// The three parts of an opening sum (hundred millions of ten-thousandths,
+// the ten-thousandths below, the amounts of more decimals) as one amount.
+double openingSum(SqlQuery& q)
 {
     MoneySum s;
-    if (q.next()) {
-        const QVariant v = q.raw().value(0);
+    if (!q.next())
+        return 0;
+    const auto units = [&](int column, qint64 times) {
+        const QVariant v = q.raw().value(column);
+        if (v.isNull())
+            return;
         bool ok = false;
-        const qint64 units = v.toLongLong(&ok);
-        if (ok)
-            s.addUnits(units);
-        else if (!v.isNull())
-            s.add(Db::toNumber(v) / 10000.0);
-    }
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok)
+            throw DbError(QStringLiteral("无法读取期初金额的合计：%1").arg(v.toString()));
+        s.addUnits(n, times);
+    };
+    units(0, 100000000);
+    units(1, 1);
+    const QVariant rest = q.raw().value(2);
+    if (!rest.isNull())
+        s.add(Db::toNumber(rest));
     return s.value();
 }
 
@@ -33,19 +43,19 @@ StatementReader::StatementReader(const QSqlDatabase& business)
 void StatementReader::read(const QString& number, const QDate& start, const QDate& end, StatementInput& in)
 {
     m_openingLines.bind(QStringLiteral("zcgsbh"), number).bind(QStringLiteral("rq0"), start).exec();
-    in.openingPurchases = unitsSum(m_openingLines);
+    in.openingPurchases = openingSum(m_openingLines);
     m_openingPayments.bind(QStringLiteral("khbh"), number)
         .bind(QStringLiteral("rq0"), start)
         .bind(QStringLiteral("bz"), StatementText::payable)
         .exec();
-    in.openingPayments = unitsSum(m_openingPayments);
+    in.openingPayments = openingSum(m_openingPayments);
 
-    const QDate afterEnd = end.addDays(1);
+    const QVariant lastSecond = Db::dayEndParam(end);
     in.lines.clear();
     if (start <= end) {
         m_lines.bind(QStringLiteral("zcgsbh"), number)
             .bind(QStringLiteral("rq0"), start)
-            .bind(QStringLiteral("rq1"), afterEnd)
+            .bind(QStringLiteral("rq1"), lastSecond)
             .exec();
         QSqlQuery& q = m_lines.raw();
         while (m_lines.next()) {
@@ -67,7 +77,7 @@ void StatementReader::read(const QString& number, const QDate& start, const QDat
         m_payments.bind(QStringLiteral("khbh"), number)
             .bind(QStringLiteral("bz"), StatementText::payable)
             .bind(QStringLiteral("rq0"), start)
-            .bind(QStringLiteral("rq1"), afterEnd)
+            .bind(QStringLiteral("rq1"), lastSecond)
             .exec();
         QSqlQuery& q = m_payments.raw();
         while (m_payments.next()) {

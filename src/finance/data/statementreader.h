@@ -6,20 +6,30 @@
 
 // What a statement reads, by partner number.
 namespace StatementReadSql {
-// Sums of amounts in ten-thousandths (the stored scale), added as integers
-// so both backends give the same exact sum.
+// The sums of amounts the way the statement sums a month (MoneySum): amounts
+// that are whole ten-thousandths (the stored scale) as integers, in two parts
+// that no number of rows makes overflow (hundred millions and the rest), so
+// both backends give the same exact sum; amounts with more decimals (older
+// files) as they are, unrounded.
+#define VELNARO_OPENING_SUM(column)                                                                  \
+    "sum(case when round(" column "*10000)/10000.0 = " column                                        \
+    " then cast(round(" column "*10000) as bigint)/100000000 end) as hi, "                           \
+    "sum(case when round(" column "*10000)/10000.0 = " column                                        \
+    " then cast(round(" column "*10000) as bigint)%100000000 end) as lo, "                           \
+    "sum(case when round(" column "*10000)/10000.0 = " column " then null else " column " end) as rest "
 inline const QString openingLines = QStringLiteral(
-    "select sum(cast(round(je*10000) as bigint)) as expr1001 from h_ddzcmxb where zcgsbh= :zcgsbh and zcdrq< :rq0 ");
+    "select " VELNARO_OPENING_SUM("je") "from h_ddzcmxb where zcgsbh= :zcgsbh and zcdrq< :rq0 ");
 inline const QString openingPayments = QStringLiteral(
-    "select sum(cast(round(hkje*10000) as bigint)) as expr1001 from dd_hkb "
+    "select " VELNARO_OPENING_SUM("hkje") "from dd_hkb "
     "where khbh= :khbh and djrq< :rq0 and bz= :bz ");
-// The period's end binds as the day after it: a time of day on the last day stays in.
+#undef VELNARO_OPENING_SUM
+// The period's end binds as its last second: a time of day on the last day stays in.
 inline const QString lines = QStringLiteral(
     "select iid, zcdrq, djh, zcxmmc, sl, dj, je, bzsm from h_ddzcmxb "
-    "where zcgsbh= :zcgsbh and zcdrq>= :rq0 and zcdrq< :rq1 order by zcdrq, iid");
+    "where zcgsbh= :zcgsbh and zcdrq>= :rq0 and zcdrq<= :rq1 order by zcdrq, iid");
 inline const QString payments = QStringLiteral(
     "select iid, zddh, djrq, hkje, zy, bzsm from dd_hkb "
-    "where khbh= :khbh and bz= :bz and djrq>= :rq0 and djrq< :rq1 order by zddh, iid");
+    "where khbh= :khbh and bz= :bz and djrq>= :rq0 and djrq<= :rq1 order by zddh, iid");
 inline const QString phone = QStringLiteral("select lxdh from h_hzgsmcb where gsbh= :gsbh ");
 inline const QString partners = QStringLiteral("select gsbh, hzgsmc from h_hzgsmcb order by gsbh ");
 }

@@ -16,8 +16,8 @@ void bindDue(BoundSql& b, const QDateTime& limit)
 }
 
 // Appends the bounds of a typed date range on column. Unless required, an
-// empty field drops its bound. The end binds as the next day's midnight,
-// exclusive: the whole end day is in, whatever time of day a row carries.
+// empty field drops its bound. The end binds as its last second, inclusive:
+// the whole end day is in, whatever time of day a row carries.
 void appendDateRange(BoundSql& b, const QString& column, const QString& from, const QString& to, bool required)
 {
     if (required || !from.isEmpty()) {
@@ -25,8 +25,8 @@ void appendDateRange(BoundSql& b, const QString& column, const QString& from, co
         b.params.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(from));
     }
     if (required || !to.isEmpty()) {
-        b.sql += QStringLiteral(" and %1< :rq1 ").arg(column);
-        b.params.emplace_back(QStringLiteral(":rq1"), TypedValue::dateTime(to).date().addDays(1).startOfDay());
+        b.sql += QStringLiteral(" and %1<= :rq1 ").arg(column);
+        b.params.emplace_back(QStringLiteral(":rq1"), Db::dayEndParam(TypedValue::dateTime(to).date()));
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
+#include "platform/base/localzone.h"
 #include <QDateTime>
 
 // "Now" for everything that stamps or numbers by date, so tests can fix the day.
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual QDateTime now() const { return QDateTime::currentDateTime(); }
+    // The wall-clock time where the machine is (see localzone.h).
+    virtual QDateTime now() const { return wallClockNow(); }
     QDate today() const { return now().date(); }
 };
 

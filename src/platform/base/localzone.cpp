@@ -1,14 +1,51 @@
 #include "platform/base/localzone.h"
 #include <QByteArray>
 #include <QtGlobal>
+#include <ctime>
 
-void keepLocalZoneLoaded()
+namespace {
+
+// Function statics: the tests switch from a constructor function, which may
+// run before this file's globals are constructed.
+QTimeZone& realZone()
 {
-#ifdef Q_OS_LINUX
-    // ":/etc/localtime" is the file glibc reads when TZ is unset, so every
-    // conversion gives what it gave before; Qt's QTimeZone takes this value
-    // as "the system zone" too.
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+    static QTimeZone zone;
+    return zone;
+}
+bool g_switched = false; // constant-initialised
+
+QTimeZone zoneNow()
+{
+    const QTimeZone named = QTimeZone::systemTimeZone();
+    if (named.isValid())
+        return named;
+    // A TZ Qt cannot name: its present offset, fixed.
+    return QTimeZone(QDateTime::currentDateTime().offsetFromUtc());
+}
+
+} // namespace
+
+void useWallClockTime()
+{
+    realZone() = zoneNow();
+    g_switched = true;
+    // POSIX form: needs no zone file, and glibc has nothing to look up again
+    // for each conversion.
+    qputenv("TZ", QByteArrayLiteral("UTC0"));
+#ifndef Q_OS_WIN
+    tzset();
 #endif
+}
+
+QTimeZone realLocalZone()
+{
+    return g_switched && realZone().isValid() ? realZone() : zoneNow();
+}
+
+QDateTime wallClockNow()
+{
+    const QDateTime there = QDateTime::currentDateTimeUtc().toTimeZone(realLocalZone());
+    if (!there.isValid())
+        return QDateTime::currentDateTime();
+    return QDateTime(there.date(), there.time());
 }
