@@ -52,11 +52,10 @@ struct Measure {
     Side anchor;
 };
 
-QByteArray stderrFile()
-{
-    static const QByteArray path = QFile::encodeName(QDir::temp().filePath(QStringLiteral("velnaro-bench-stderr.txt")));
-    return path;
-}
+// In the data folder, as everything the run writes; set by runAll.
+QByteArray g_stderrFile;
+
+const QByteArray& stderrFile() { return g_stderrFile; }
 
 Run runOnce(const Side& side)
 {
@@ -147,9 +146,12 @@ void runMeasure(const Measure& m, int pairs, QTextStream& out)
         memB.push_back(rb.peakMiB);
     }
     const Spread r = spread(ratio);
+    // Against an anchor under a millisecond the ratio says nothing but the timer's grain.
+    const QString ratioText = spread(b).median < 1.0
+        ? QStringLiteral("—")
+        : QStringLiteral("%1 (%2–%3)").arg(r.median, 0, 'f', 2).arg(r.min, 0, 'f', 2).arg(r.max, 0, 'f', 2);
     out << "| " << m.work << " | " << m.rows << " | " << fmtMs(spread(a)) << " | " << m.anchor.label << ", "
-        << fmtMs(spread(b)) << " | " << QString::number(r.median, 'f', 2) << " (" << QString::number(r.min, 'f', 2)
-        << "–" << QString::number(r.max, 'f', 2) << ") | " << QString::number(spread(memA).median, 'f', 0) << " / "
+        << fmtMs(spread(b)) << " | " << ratioText << " | " << QString::number(spread(memA).median, 'f', 0) << " / "
         << QString::number(spread(memB).median, 'f', 0) << " |\n";
     out.flush();
 }
@@ -157,14 +159,35 @@ void runMeasure(const Measure& m, int pairs, QTextStream& out)
 int runAll(const QString& dir, bool quick, const QStringList& only)
 {
     QTextStream out(stdout);
-    QDir().mkpath(dir);
+    // Every file of the run stays in its folder: the operations' temporary
+    // program folders and the engines' own temporary files too.
+    const QString tmp = QDir(dir).filePath(QStringLiteral("tmp"));
+    if (!QDir().mkpath(tmp))
+        throw BenchError(QStringLiteral("cannot create ") + tmp);
+    qputenv("TMPDIR", QFile::encodeName(QDir(tmp).absolutePath()));
+    g_stderrFile = QFile::encodeName(QDir(dir).absoluteFilePath(QStringLiteral("velnaro-bench-stderr.txt")));
     const QString self = QCoreApplication::applicationFilePath();
     const int pairs = quick ? 3 : 5;
     const int k100 = quick ? 20000 : 100000;
     const int k300 = quick ? 60000 : 300000;
     auto op = [&](const QStringList& args) { return QStringList{self, QStringLiteral("op")} + args; };
-    auto rowsText = [](int n) { return n % 1000 == 0 ? QStringLiteral("%1k").arg(n / 1000) : QString::number(n); };
+    auto rowsText = [](int n) {
+        if (n % 1000000 == 0)
+            return QStringLiteral("%1M").arg(n / 1000000);
+        return n % 1000 == 0 ? QStringLiteral("%1k").arg(n / 1000) : QString::number(n);
+    };
+    const int orders = quick ? 20000 : 100000;
+    const int importRows = quick ? 2000 : 10000;
+    const int exportRows = quick ? 12000 : 60000;
 
+    if (quick) {
+        const StatementBenchSize st = statementBenchSize(true);
+        out << "Quick run, smaller than the README's figures: catalogues of " << rowsText(k100) << " and "
+            << rowsText(k300) << " items (README 100k and 300k), " << rowsText(orders) << " orders (100k), a "
+            << rowsText(importRows) << "-row workbook (10k), " << rowsText(exportRows) << " exported rows (60k), "
+            << "statements on " << rowsText(st.partners) << " partners, " << rowsText(st.lines) << " lines and "
+            << rowsText(st.payments) << " payments (1k, 1M, 100k); " << pairs << " pairs (5).\n";
+    }
     out << "Preparing data in " << dir << " ...\n";
     out.flush();
     const QString db100 = QDir(dir).filePath(QStringLiteral("items100.db"));
@@ -175,7 +198,7 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
     const QString importDb = QDir(dir).filePath(QStringLiteral("import.db"));
     makeSqliteCatalogue(importDb, 1000);
     const QString book = QDir(dir).filePath(QStringLiteral("import10k.xls"));
-    makeImportWorkbook(book, quick ? 2000 : 10000);
+    makeImportWorkbook(book, importRows);
     const bool pg = pgAvailable();
     PgTarget target;
     if (pg) {
@@ -183,7 +206,6 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
         makePgCatalogue(target, k100);
     }
 
-    const int orders = quick ? 20000 : 100000;
     const QString ordersDb = QDir(dir).filePath(QStringLiteral("orders.db"));
     makeSqliteOrders(ordersDb, orders);
     PgTarget ordersPg;
@@ -288,11 +310,10 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
                     QStringLiteral("printf '%s;\\n' \"$1\" | sqlite3 -cmd '.timer on' \"$0\" | awk '/^Run Time:/ { print \"ms=\" $4 * 1000 }'"),
                     db100, QString::fromLatin1(kCliSearchBestSql)},
                    true}});
-    ms.push_back({QStringLiteral("workbook import, store step"), rowsText(quick ? 2000 : 10000),
+    ms.push_back({QStringLiteral("workbook import, store step"), rowsText(importRows),
                   {QStringLiteral("project"), op({QStringLiteral("import"), importDb, book}), true},
                   {QStringLiteral("the same inserts in one transaction"),
                    op({QStringLiteral("import-bare"), importDb, book}), true}});
-    const int exportRows = quick ? 12000 : 60000;
     ms.push_back({QStringLiteral(".xls export step, 6 columns"), rowsText(exportRows),
                   {QStringLiteral("project"), op({QStringLiteral("xls"), QString::number(exportRows), dir}), true},
                   {QStringLiteral("plain C BIFF2 writer"),

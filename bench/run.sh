@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the program and its benchmark, then prints the table of figures:
-# each of the program's operations beside the bare engine doing the same work.
-# Usage: bench/run.sh [--quick]   (data is kept in $VELNARO_BENCH_DIR, default /tmp/velnaro-bench)
+# Builds the benchmark, then prints the table of figures: each of the
+# program's operations beside the bare engine doing the same work.
+# Usage: bench/run.sh [--quick] [--only=OP,...]
+# Its data and every file it writes stay in $VELNARO_BENCH_DIR (default
+# /tmp/velnaro-bench), kept between runs.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/deps.sh test
-bash scripts/build.sh
+bash scripts/build.sh velnaro-bench
 
 source scripts/pgcluster.sh
 trap 'pg_stop' EXIT

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs dependencies, builds, and starts velnaro (embedded SQLite database by default).
+# Installs dependencies, builds the program alone (not the tests or the
+# benchmark), and starts velnaro (embedded SQLite database by default).
+# Installing packages needs root or sudo; once they are there it needs neither.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/deps.sh
-bash scripts/build.sh
+bash scripts/build.sh velnaro
 
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "run.sh: no DISPLAY is set, so velnaro starts under a virtual X server (xvfb-run)" >&2

@@ -59,16 +59,23 @@ bool Tdbhouse::openLocal(QString* error)
     }
 }
 
+int Tdbhouse::port() const
+{
+    bool ok = false;
+    const int port = m_settings.value(QStringLiteral("db_port")).toInt(&ok);
+    return ok ? port : 10058;
+}
+
 QSqlDatabase Tdbhouse::openBusiness(const QString& host)
 {
     const QString name = QString::fromLatin1(kBusiness);
-    if (m_settings.value(QStringLiteral("db_driver")).trimmed().compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0) {
-        bool ok = false;
-        const int port = m_settings.value(QStringLiteral("db_port")).toInt(&ok);
-        return Db::openPostgres(name, host.trimmed(), ok ? port : 10058,
+    const std::optional<DbDriver> driver = dbDriverOf(m_settings.value(QStringLiteral("db_driver")));
+    if (!driver)
+        throw DbError(dbDriverProblem(m_settings));
+    if (*driver == DbDriver::Postgres)
+        return Db::openPostgres(name, host.trimmed(), port(),
                                 m_settings.value(QStringLiteral("db_name")),
                                 m_settings.value(QStringLiteral("db_user")));
-    }
     if (!QDir().mkpath(datDir()))
         throw DbError(QStringLiteral("无法创建目录 %1").arg(datDir()));
     return Db::openSqlite(name, QDir(datDir()).filePath(m_settings.value(QStringLiteral("db_name")) + QStringLiteral(".db")));
@@ -78,6 +85,7 @@ bool Tdbhouse::connectBusiness(const QString& host, QString* error)
 {
     const QString name = QString::fromLatin1(kBusiness);
     m_connectProblem.clear();
+    m_connectReason.clear();
     m_connected = false;
     try {
         Db::close(name);
@@ -93,12 +101,57 @@ bool Tdbhouse::connectBusiness(const QString& host, QString* error)
             *error = e.text();
         Db::close(name);
         return false;
+    } catch (const DbError& e) {
+        m_connectReason = reasonFor(e, host.trimmed());
+        if (error)
+            *error = e.text();
+        Db::close(name);
+        return false;
     } catch (const std::exception& e) {
         if (error)
             *error = QString::fromStdString(e.what());
         Db::close(name);
         return false;
     }
+}
+
+QString Tdbhouse::reasonFor(const DbError& e, const QString& typedHost) const
+{
+    const std::optional<DbDriver> driver = dbDriverOf(m_settings.value(QStringLiteral("db_driver")));
+    if (!driver)
+        return e.text();
+    if (*driver == DbDriver::Sqlite)
+        return QStringLiteral("原因：%1").arg(e.text());
+    const QString host = typedHost.isEmpty() ? QStringLiteral("本机") : typedHost;
+    const QString port = QString::number(this->port());
+    const QString database = m_settings.value(QStringLiteral("db_name"));
+    const QString user = m_settings.value(QStringLiteral("db_user"));
+    switch (Db::connectFailureOf(e.code(), e.driverText())) {
+    case Db::ConnectFailure::NoDatabase:
+        return QStringLiteral("原因：服务器 %1（端口 %2）上没有数据库 %3，请先建立该数据库。").arg(host, port, database);
+    case Db::ConnectFailure::Unreachable:
+        return QStringLiteral("原因：连接不到服务器 %1 的端口 %2：服务器没有运行、名称或端口不对，或者被防火墙挡住。")
+            .arg(host, port);
+    case Db::ConnectFailure::PasswordRefused:
+        return QStringLiteral("原因：服务器拒绝了用户 %1 的口令（或者没有这个用户），请核对 ~/.pgpass 或 PGPASSWORD 中的口令。")
+            .arg(user);
+    case Db::ConnectFailure::NoPassword:
+        return QStringLiteral("原因：服务器要求用户 %1 的口令，但 ~/.pgpass 和 PGPASSWORD 中都没有"
+                              "（~/.pgpass 中的主机要与登录时输入的服务器一致，文件权限为 600）。")
+            .arg(user);
+    case Db::ConnectFailure::UnknownUser:
+        return QStringLiteral("原因：服务器上没有用户 %1。").arg(user);
+    case Db::ConnectFailure::HostNotAllowed:
+        return QStringLiteral("原因：服务器不允许这台电脑以用户 %1 连接数据库 %2（服务器的 pg_hba.conf）。").arg(user, database);
+    case Db::ConnectFailure::NoCreateRight:
+        return QStringLiteral("原因：用户 %1 不能在数据库 %2 中建表：数据库应属于该用户。").arg(user, database);
+    case Db::ConnectFailure::Other:
+        break;
+    }
+    // The driver's words stay out of the box; whoever runs the server finds them in its log.
+    if (e.cause() != DbError::Cause::Other)
+        return QStringLiteral("原因：%1").arg(e.text());
+    return QStringLiteral("原因不明，详情见数据库服务器的日志。");
 }
 
 bool Tdbhouse::reconnectBusiness(QString* error)

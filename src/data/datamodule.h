@@ -3,6 +3,7 @@
 #include <QString>
 
 class TGlobal;
+class DbError;
 
 // Values the windows share for the whole run; never stored.
 struct ProgramValues {
@@ -40,6 +41,11 @@ public:
     // newer than the program); empty when the reason is the driver's, which
     // may name the server's account and stays out of a box.
     const QString& connectProblemForUser() const { return m_connectProblem; }
+    // Why the last connect failed, in a line for the user under the login's
+    // own message: no such database, server not reached, password refused,
+    // unknown user... Names the host, port, database and user of the
+    // settings, never the driver's words. Empty after a success.
+    const QString& connectReasonForUser() const { return m_connectReason; }
     // Opens the business connection again at the host last connected, after
     // the server dropped it. The same connection object reopens, so every
     // handle the windows hold works again. False (with the reason) when it
@@ -56,8 +62,12 @@ public:
 private:
     QSqlDatabase openBusiness(const QString& host);
 
+    QString reasonFor(const DbError& e, const QString& host) const;
+    int port() const;
+
     TGlobal& m_settings;
     QString m_connectProblem;
+    QString m_connectReason;
     QString m_host;
     bool m_connected = false;
 };

@@ -230,11 +230,50 @@ QSqlDatabase openPostgres(const QString& connectionName, const QString& host, in
     // Named per program, so system initialisation can count the others.
     db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + Workstations::programName());
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!db.open())
-        throw DbError(errorText(db.lastError()));
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        throw DbError::fromBackend(true, errorText(e), e.nativeErrorCode());
+    }
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
     return db;
+}
+
+ConnectFailure connectFailureOf(const QString& code, const QString& driverText)
+{
+    struct Pattern {
+        ConnectFailure failure;
+        const char* sqlstate;
+        QRegularExpression text;
+    };
+    const auto re = [](const char* p) {
+        return QRegularExpression(QString::fromUtf8(p), QRegularExpression::CaseInsensitiveOption);
+    };
+    // The server's refusals first: libpq puts its own "connection to server
+    // ... failed:" before them.
+    static const Pattern patterns[] = {
+        {ConnectFailure::NoDatabase, "3D000", re(R"(database ".*" does not exist|数据库 ".*" 不存在)")},
+        {ConnectFailure::PasswordRefused, "28P01", re(R"(password authentication failed|Password 认证失败)")},
+        {ConnectFailure::UnknownUser, nullptr, re(R"(role ".*" does not exist|角色 ".*" 不存在)")},
+        {ConnectFailure::HostNotAllowed, nullptr,
+         re(R"(pg_hba\.conf|(Peer|Ident) authentication failed|对等认证失败|Ident 认证失败)")},
+        {ConnectFailure::NoCreateRight, "42501", re(R"(permission denied for schema|对模式 .* 权限不够)")},
+        {ConnectFailure::NoPassword, nullptr, re(R"(no password supplied)")},
+        {ConnectFailure::Unreachable, nullptr,
+         re(R"(could not translate host name|无法解释主机名|timeout expired|超时满|Connection refused|拒绝连接|)"
+            R"(No route to host|没有到主机的路由|Network is unreachable|网络不可达|Is the server running|服务器是否在)")},
+    };
+    for (const Pattern& p : patterns)
+        if (p.sqlstate && code == QLatin1String(p.sqlstate))
+            return p.failure;
+    if (code == QLatin1String("28000")) // invalid authorization: the role or pg_hba.conf
+        return driverText.contains(QLatin1String("pg_hba")) ? ConnectFailure::HostNotAllowed : ConnectFailure::UnknownUser;
+    if (code.startsWith(QLatin1String("08")))
+        return ConnectFailure::Unreachable;
+    for (const Pattern& p : patterns)
+        if (p.text.match(driverText).hasMatch())
+            return p.failure;
+    return ConnectFailure::Other;
 }
 
 void close(const QString& connectionName)

@@ -90,6 +90,22 @@ QSqlDatabase openPostgres(const QString& connectionName, const QString& host, in
                           const QString& dbName, const QString& user);
 void close(const QString& connectionName);
 
+// Why PostgreSQL could not be reached or refused the program, from the
+// error's SQLSTATE and the driver's text. libpq gives no SQLSTATE for a
+// failed connect, so the text decides there: the server's part in its own
+// language, libpq's in the workstation's (English and Chinese are known).
+enum class ConnectFailure {
+    Other,
+    NoDatabase,     // no database of that name on the server
+    Unreachable,    // no server at that host and port, or no answer in time
+    PasswordRefused,
+    NoPassword,     // the server asks for one; ~/.pgpass and PGPASSWORD hold none
+    UnknownUser,
+    HostNotAllowed, // pg_hba.conf has no line for this workstation, user and database
+    NoCreateRight,  // connected, but the user may not create the tables
+};
+ConnectFailure connectFailureOf(const QString& code, const QString& driverText);
+
 // Dates travel as "yyyy-MM-dd HH:mm:ss" text on both backends, so range
 // filters compare like with like.
 QVariant dateParam(const QDate& d);

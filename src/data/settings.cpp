@@ -131,6 +131,26 @@ QString TGlobal::value(const QString& key) const
     return it == m_values.end() ? QString() : it->second;
 }
 
+std::optional<DbDriver> dbDriverOf(const QString& value)
+{
+    const QString v = value.trimmed();
+    if (v.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0)
+        return DbDriver::Sqlite;
+    if (v.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0)
+        return DbDriver::Postgres;
+    return std::nullopt;
+}
+
+QString dbDriverProblem(const TGlobal& settings)
+{
+    const QString value = settings.value(QStringLiteral("db_driver"));
+    if (dbDriverOf(value))
+        return {};
+    return QStringLiteral("设置文件 %1 中 [Judge] 的 db_driver 值“%2”不是可用的数据库类型，只能是 sqlite 或 postgres。\n"
+                          "程序没有打开任何数据库，请改正该设置后重新启动。")
+        .arg(QDir::toNativeSeparators(settings.iniPath()), value);
+}
+
 void TGlobal::setValue(const QString& key, const QString& value)
 {
     m_values[key] = value;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <optional>
 
 // The settings object: every key of the program's INI file, as text, for the
 // whole run. Windows read and assign values by key; only SaveSettings writes.
@@ -43,6 +44,15 @@ private:
     std::map<QString, QString> m_values;
     std::function<void(const QString&)> m_saveFailed;
 };
+
+// The business database db_driver names. Only the README's values count: a
+// misspelt one must not fall back to an empty SQLite file that looks like
+// lost data.
+enum class DbDriver { Sqlite, Postgres };
+std::optional<DbDriver> dbDriverOf(const QString& value);
+// Why the settings' db_driver is refused (the value, the accepted ones and
+// the file); empty when it is one of them.
+QString dbDriverProblem(const TGlobal& settings);
 
 // The run's one settings object (set by the program block, or by a test).
 TGlobal& Global();

@@ -28,9 +28,14 @@ LoginFlow::Result LoginFlow::attempt(const QString& host, const QString& code, c
     ProgramValues& pv = programValues();
     QString why;
     if (!m_data.connectBusiness(host, &why)) {
-        // The driver's reason stays out of the box: it may name the server's account.
+        // The reason goes under the message in our words; the driver's own
+        // text stays out of the box.
         const QString& problem = m_data.connectProblemForUser();
-        ui().message(problem.isEmpty() ? QStringLiteral("SQL数据库连接不对！") : problem);
+        const QString& reason = m_data.connectReasonForUser();
+        QString text = problem;
+        if (text.isEmpty())
+            text = reason.isEmpty() ? QStringLiteral("SQL数据库连接不对！") : QStringLiteral("SQL数据库连接不对！\n") + reason;
+        ui().message(text);
         m_connectFailed = true;
         pv.LoginOk = false;
         return Result::ConnectFailed;

@@ -212,6 +212,14 @@ void TFormMain::showEvent(QShowEvent* e)
     if (m_shown)
         return;
     m_shown = true;
+    // A db_driver the program does not know would otherwise end in an empty
+    // SQLite file: the run stops before any database is opened.
+    const QString refusal = dbDriverProblem(m_settings);
+    if (!refusal.isEmpty()) {
+        ui().error(refusal);
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     QString why;
     if (!m_data.openLocal(&why)) {
         ui().message(QStringLiteral("bddata error"));

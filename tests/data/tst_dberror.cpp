@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <functional>
 
+Q_DECLARE_METATYPE(Db::ConnectFailure)
+
 namespace {
 
 // Runs a statement that must fail and hands back its error.
@@ -149,6 +151,45 @@ private Q_SLOTS:
             QVERIFY2(!e.driverText().contains(QLatin1String("(k)=(x)")), qPrintable(e.driverText()));
             QCOMPARE(e.sql(), QStringLiteral("insert into t(k) values(:k)"));
         }
+    }
+
+    // A failed connect is told by its reason: the SQLSTATE where the driver
+    // has one, else libpq's text with the server's (English or Chinese).
+    void connectFailures_data()
+    {
+        using F = Db::ConnectFailure;
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<F>("expected");
+        const QString at = QStringLiteral("connection to server at \"10.0.0.5\", port 10058 failed: ");
+        QTest::newRow("no database") << "" << at + "FATAL:  database \"pmlrdb\" does not exist\n" << F::NoDatabase;
+        QTest::newRow("no database, zh") << "" << QStringLiteral("连接到\"10.0.0.5\"上的服务器，端口10058失败：致命错误:  数据库 \"pmlrdb\" 不存在") << F::NoDatabase;
+        QTest::newRow("no database, code") << "3D000" << "" << F::NoDatabase;
+        QTest::newRow("refused") << "" << at + "Connection refused\n\tIs the server running on that host and accepting TCP/IP connections?\n" << F::Unreachable;
+        QTest::newRow("refused, zh") << "" << QStringLiteral("连接到\"10.0.0.5\"上的服务器，端口10058失败：拒绝连接\n\t服务器是否在该主机上运行并接受TCP/IP连接?") << F::Unreachable;
+        QTest::newRow("timeout") << "" << at + "timeout expired\n" << F::Unreachable;
+        QTest::newRow("unknown host") << "" << "could not translate host name \"srv\" to address: Name or service not known\n" << F::Unreachable;
+        QTest::newRow("no socket") << "" << "connection to server on socket \"/var/run/postgresql/.s.PGSQL.10058\" failed: No such file or directory\n\tIs the server running locally and accepting connections on that socket?\n" << F::Unreachable;
+        QTest::newRow("password") << "" << at + "FATAL:  password authentication failed for user \"sa\"\npassword retrieved from file \"/home/a/.pgpass\"\n" << F::PasswordRefused;
+        QTest::newRow("password, zh") << "" << QStringLiteral("致命错误:  用户 \"sa\" Password 认证失败") << F::PasswordRefused;
+        QTest::newRow("password, code") << "28P01" << "" << F::PasswordRefused;
+        QTest::newRow("no password") << "" << at + "fe_sendauth: no password supplied\n" << F::NoPassword;
+        QTest::newRow("unknown user") << "" << at + "FATAL:  role \"sa\" does not exist\n" << F::UnknownUser;
+        QTest::newRow("unknown user, zh") << "" << QStringLiteral("致命错误:  角色 \"sa\" 不存在") << F::UnknownUser;
+        QTest::newRow("unknown user, code") << "28000" << "FATAL:  role \"sa\" does not exist" << F::UnknownUser;
+        QTest::newRow("pg_hba") << "" << at + "FATAL:  no pg_hba.conf entry for host \"10.0.0.9\", user \"sa\", database \"pmlrdb\", no encryption\n" << F::HostNotAllowed;
+        QTest::newRow("pg_hba, code") << "28000" << "no pg_hba.conf entry for host" << F::HostNotAllowed;
+        QTest::newRow("no create right") << "42501" << "ERROR:  permission denied for schema public" << F::NoCreateRight;
+        // A refusal of the server not among these is not taken for an unreachable one.
+        QTest::newRow("starting up") << "" << at + "FATAL:  the database system is starting up\n" << F::Other;
+        QTest::newRow("too many") << "" << at + "FATAL:  sorry, too many clients already\n" << F::Other;
+    }
+    void connectFailures()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QFETCH(Db::ConnectFailure, expected);
+        QCOMPARE(Db::connectFailureOf(code, text), expected);
     }
 
     // The server ends the session (a restart, an administrator): the next

@@ -1,5 +1,6 @@
 #include "data/settings.h"
 #include "testfiles.h"
+#include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -94,6 +95,37 @@ private Q_SLOTS:
 
     // A save that fails part way (a full disk) leaves the old file as it was
     // and tells whoever listens which file and why.
+    // Only the two values the README names open a database; a misspelt one
+    // is refused, naming itself, the accepted ones and the file.
+    void dbDriverValues_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("sqlite") << "sqlite" << true;
+        QTest::newRow("postgres") << "postgres" << true;
+        QTest::newRow("case and blanks") << " Postgres " << true;
+        QTest::newRow("postgresql") << "postgresql" << false;
+        QTest::newRow("sqlite3") << "sqlite3" << false;
+        QTest::newRow("pg") << "pg" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void dbDriverValues()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        TGlobal g(dir.filePath(QStringLiteral("velnaro")));
+        g.setValue(QStringLiteral("db_driver"), value);
+        QCOMPARE(dbDriverOf(value).has_value(), accepted);
+        const QString problem = dbDriverProblem(g);
+        QCOMPARE(problem.isEmpty(), accepted);
+        if (!accepted) {
+            QVERIFY2(problem.contains(QStringLiteral("“%1”").arg(value)), qPrintable(problem));
+            QVERIFY2(problem.contains(QStringLiteral("sqlite 或 postgres")), qPrintable(problem));
+            QVERIFY2(problem.contains(QDir::toNativeSeparators(g.iniPath())), qPrintable(problem));
+        }
+    }
+
     void failedSaveKeepsOldFile()
     {
         QTemporaryDir dir;

@@ -156,10 +156,57 @@ private Q_SLOTS:
         LoginFlow flow(app.settings(), app.data(), {});
         QCOMPARE(flow.attempt(QStringLiteral("127.0.0.2"), QStringLiteral("admin"), QStringLiteral("1")),
                  LoginFlow::Result::ConnectFailed);
-        QCOMPARE(fake.lastText(), QStringLiteral("SQL数据库连接不对！"));
+        QCOMPARE(fake.lastText(), QStringLiteral("SQL数据库连接不对！\n原因：连接不到服务器 127.0.0.2 的端口 1："
+                                                 "服务器没有运行、名称或端口不对，或者被防火墙挡住。"));
         QVERIFY(flow.finished());
         // The typed host does not become the setting.
         QCOMPARE(app.settings().value(QStringLiteral("server_name")), QStringLiteral("127.0.0.1"));
+    }
+
+    // A server that answers but refuses: the reason under the message names
+    // what to mend, in the settings' own names.
+    void serverRefusalsGiveTheirReason_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such database") << "db_name" << "velnaro_missing_db"
+                                          << "上没有数据库 velnaro_missing_db，请先建立该数据库。";
+        QTest::newRow("unknown user") << "db_user" << "velnaro_nobody" << "原因：服务器上没有用户 velnaro_nobody。";
+        // A user that may log in but does not own the database: PostgreSQL 15
+        // lets it create no table in the public schema.
+        QTest::newRow("not the owner") << "db_user" << "velnaro_not_owner"
+                                       << "原因：用户 velnaro_not_owner 不能在数据库";
+    }
+    void serverRefusalsGiveTheirReason()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        TestApp app(TestDb::Backend::Postgres);
+        if (!app.ok()) {
+            if (TestDb::pgRequired())
+                QFAIL(qPrintable(app.problem()));
+            QSKIP(qPrintable(app.problem()));
+        }
+        FakeUi fake;
+        const QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("testapp_setup"), false);
+        const bool makeRole = value == QLatin1String("velnaro_not_owner");
+        if (makeRole)
+            execSql(admin, QStringLiteral("create role velnaro_not_owner login"));
+        app.settings().setValue(key, value);
+        LoginFlow flow(app.settings(), app.data(), {});
+        const QString host = app.settings().value(QStringLiteral("server_name"));
+        const LoginFlow::Result result = flow.attempt(host, QStringLiteral("admin"), QStringLiteral("1"));
+        if (makeRole) {
+            Db::close(QString::fromLatin1(Tdbhouse::kBusiness));
+            execSql(admin, QStringLiteral("drop role velnaro_not_owner"));
+        }
+        QCOMPARE(result, LoginFlow::Result::ConnectFailed);
+        QVERIFY2(fake.lastText().startsWith(QStringLiteral("SQL数据库连接不对！\n原因：")), qPrintable(fake.lastText()));
+        QVERIFY2(fake.lastText().contains(reason), qPrintable(fake.lastText()));
+        QCOMPARE(fake.lastText().count(QLatin1Char('\n')), 1);
+        QVERIFY(flow.finished());
     }
 
     // A database of a newer program version is named as such; the login ends.

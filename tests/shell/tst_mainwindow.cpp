@@ -7,6 +7,7 @@
 #include "shell/login.h"
 #include "testdb.h"
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +176,32 @@ private Q_SLOTS:
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("bddata error")});
         QTest::qWait(1200);
         QVERIFY(!loginShown);
+    }
+
+    // A misspelt db_driver ends the run at start: no local file, no login,
+    // and the business connection refuses it too rather than use SQLite.
+    void misspeltDriverOpensNoDatabase()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        app.settings().setValue(QStringLiteral("db_driver"), QStringLiteral("postgresql"));
+        bool loginShown = false;
+        fake.onModal = [&](QDialog*) { loginShown = true; return 0; };
+        TFormMain w(app.settings(), app.data(), programMenu());
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+        QCOMPARE(fake.shown.size(), size_t(1));
+        QCOMPARE(fake.shown.front().kind, UiServices::Box::Error);
+        QVERIFY(fake.shown.front().text.contains(QStringLiteral("“postgresql”")));
+        QVERIFY(fake.shown.front().text.contains(QStringLiteral("sqlite 或 postgres")));
+        QTest::qWait(1200);
+        QVERIFY(!loginShown);
+        QVERIFY(!QSqlDatabase::contains(QString::fromLatin1(Tdbhouse::kLocal)));
+
+        QString why;
+        QVERIFY(!app.data().connectBusiness(QStringLiteral("127.0.0.1"), &why));
+        QVERIFY(why.contains(QStringLiteral("“postgresql”")));
+        QVERIFY(!QDir(app.dir()).exists(QStringLiteral("dat")));
     }
 };
 
