@@ -236,7 +236,7 @@ ReceiptLine TFormReceiptLine::line() const
     l.je = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
     l.jsfs = methodBox->currentText();
     l.bzsm = remarkEdit->text();
-    l.skrq = TypedValue::dateTime(dateEdit->text());
+    l.skrq = TypedValue::dateTime(dateEdit->text(), QStringLiteral("收款日期"));
     return l;
 }
 

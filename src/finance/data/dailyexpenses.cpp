@@ -9,7 +9,7 @@ DailyExpense dailyExpenseFromFields(const DailyExpenseFields& f, qint64 iid)
     DailyExpense e;
     e.iid = iid;
     e.djh = f.number;
-    e.drq = TypedValue::dateTime(f.date);
+    e.drq = TypedValue::dateTime(f.date, QStringLiteral("日期"));
     e.fymc = f.name;
     e.je = TypedValue::number(f.amount.isEmpty() ? QStringLiteral("0") : f.amount, QStringLiteral("金额"));
     e.jsfs = f.method;
@@ -45,13 +45,13 @@ ExpenseListQuery dailyExpenseList(const ExpenseListFilter& filter)
     ExpenseListQuery q{QStringLiteral("select * from h_rczcb where  1=1 "), {}};
     if (!filter.from.isEmpty()) {
         q.sql += QStringLiteral(" and drq>= :rq0 ");
-        q.binds.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(filter.from));
+        q.binds.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(filter.from, QStringLiteral("日期从")));
     }
     if (!filter.to.isEmpty()) {
         // Before the next day: an expense stored with a time of day on the
         // last day is in the range.
         q.sql += QStringLiteral(" and drq< :rq1 ");
-        q.binds.emplace_back(QStringLiteral(":rq1"), TypedValue::dateTime(filter.to).date().addDays(1));
+        q.binds.emplace_back(QStringLiteral(":rq1"), TypedValue::dateTime(filter.to, QStringLiteral("日期到")).date().addDays(1));
     }
     if (!filter.name.isEmpty() && filter.name != allExpenseNames()) {
         q.sql += QStringLiteral(" and fymc= :fymc ");
