@@ -205,6 +205,7 @@ TFormReceiptLine::TFormReceiptLine(bool modify, const QSqlDatabase& db, const Or
         connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { store(); }); });
     connect(dateButton, &QPushButton::clicked, this, [this] {
         TFormDatePicker picker(this);
+        picker.startFrom(dateEdit->text());
         if (ui().runModal(&picker) == TFormDatePicker::Chosen)
             dateEdit->setText(DateFormat::text(picker.GetDate()));
     });

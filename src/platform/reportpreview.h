@@ -25,7 +25,8 @@ public:
     // pictureDir: the report folder; empty: no pictures at all.
     explicit ReportDocument(const QString& pictureDir, QObject* parent = nullptr);
 
-    // Lays out the html afresh, with the pictures' allowance renewed.
+    // Lays out the html afresh, with the pictures' allowance renewed. Table
+    // cells holding a date, a number or a code are never broken over lines.
     void setReportHtml(const QString& html);
 
     // Invokable: the copy QTextDocument::print lays out asks its parent, this.
@@ -33,6 +34,7 @@ public:
 
 private:
     QVariant picture(const QUrl& name);
+    void keepFiguresWhole();
 
     QString m_dir;        // canonical, empty: none
     qint64 m_read = 0;    // bytes of pictures read so far

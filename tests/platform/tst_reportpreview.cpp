@@ -3,6 +3,7 @@
 #include "platform/base/reporttemplate.h"
 #include "testfiles.h"
 #include "platform/base/xlswriter.h"
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDir>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 namespace {
 
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void savesWorkbook();
     void templatePicturesComeFromTheReportFolderOnly_data();
     void templatePicturesComeFromTheReportFolderOnly();
+    void figuresInCellsStayOnOneLine();
 };
 
 void TestReportPreview::pagesZoomAndNotice()
@@ -259,6 +262,25 @@ void TestReportPreview::templatePicturesComeFromTheReportFolderOnly()
     QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
     const QString list = QString::fromUtf8(p.readAllStandardOutput());
     QCOMPARE(list.contains(QRegularExpression(QStringLiteral("image\\s+200\\s+200"))), shown);
+}
+
+// A narrow table, as in the designer's live preview: dates, order numbers and
+// amounts keep to one line; Chinese text wraps as before.
+void TestReportPreview::figuresInCellsStayOnOneLine()
+{
+    ReportDocument doc({});
+    doc.setReportHtml(QStringLiteral(
+        "<table border=\"1\" width=\"100%\"><tr><td>2026-11-06</td><td>H240105010001</td><td>1260.50</td>"
+        "<td>2024-01-01 09:05:07</td><td>很长的备注说明很长的备注说明很长的备注说明</td></tr></table>"));
+    doc.setTextWidth(160);
+    QStringList broken;
+    const int line = QFontMetrics(doc.defaultFont()).height();
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const bool wrapped = doc.documentLayout()->blockBoundingRect(b).height() > 1.5 * line;
+        if (wrapped != b.text().startsWith(QStringLiteral("很长")))
+            broken << b.text();
+    }
+    QCOMPARE(broken, QStringList{});
 }
 
 QTEST_MAIN(TestReportPreview)
