@@ -8,18 +8,15 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 
 int main(int argc, char* argv[])
 {
     useWallClockTime();
+    useChineseDatesWithoutSystemLanguage();
     Application app(argc, argv);
-    // Qt's own texts (file dialogs, standard buttons, context menus) in the
-    // program's language, from the system's Qt translations.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QtChineseTexts qtTexts;
+    if (qtTexts.load())
         app.installTranslator(&qtTexts);
     int rc = 0;
     {

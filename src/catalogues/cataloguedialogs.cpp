@@ -21,8 +21,14 @@ FormKit::ButtonRow finish(QDialog* d, QFormLayout* form, bool adding, QPushButto
 }
 
 // Shows a refused save; true when the caller goes on.
-bool report(SaveResult r, const QString& emptyNameText, QLineEdit* nameField, const QString& numberText = {},
-            QLineEdit* numberField = nullptr, const QString& emptyNumberText = {}, QLineEdit* emptyNumberField = nullptr)
+struct NumberInput {
+    QString text;
+    QString caption;
+    QLineEdit* field = nullptr;
+};
+
+bool report(SaveResult r, const QString& emptyNameText, QLineEdit* nameField, const NumberInput& number = {},
+            const QString& emptyNumberText = {}, QLineEdit* emptyNumberField = nullptr)
 {
     switch (r) {
     case SaveResult::Saved: return true;
@@ -39,9 +45,9 @@ bool report(SaveResult r, const QString& emptyNameText, QLineEdit* nameField, co
         ui().message(QStringLiteral("存在相同记录！"));
         return false;
     case SaveResult::BadNumber:
-        ui().errorBox(conversionError(numberText));
-        if (numberField)
-            numberField->setFocus();
+        ui().errorBox(conversionError(number.text, number.caption));
+        if (number.field)
+            number.field->setFocus();
         return false;
     }
     return false;
@@ -96,12 +102,12 @@ void TFormItemDialog::save()
     guarded([this, adding] {
         const ItemRecord in = record();
         if (!adding) {
-            if (report(m_store(in), QStringLiteral("项目名称不能为空！"), nameEdit, in.price, priceEdit))
+            if (report(m_store(in), QStringLiteral("项目名称不能为空！"), nameEdit, {in.price, QStringLiteral("单价"), priceEdit}))
                 accept();
             return;
         }
         const Stored s = addItem(dbhouse().business(), m_kind, in);
-        if (!report(s.result, QStringLiteral("项目名称不能为空！"), nameEdit, in.price, priceEdit))
+        if (!report(s.result, QStringLiteral("项目名称不能为空！"), nameEdit, {in.price, QStringLiteral("单价"), priceEdit}))
             return;
         Q_EMIT stored(s.iid);
         nameEdit->clear();
@@ -179,12 +185,12 @@ void TFormEmployeeDialog::save()
     guarded([this] {
         const EmployeeRecord in = record();
         if (m_store) {
-            if (report(m_store(in), QStringLiteral("姓名不能为空！"), nameEdit, in.salary, salaryEdit))
+            if (report(m_store(in), QStringLiteral("姓名不能为空！"), nameEdit, {in.salary, QStringLiteral("基本工资"), salaryEdit}))
                 accept();
             return;
         }
         const Stored s = addEmployee(dbhouse().business(), in);
-        if (!report(s.result, QStringLiteral("姓名不能为空！"), nameEdit, in.salary, salaryEdit))
+        if (!report(s.result, QStringLiteral("姓名不能为空！"), nameEdit, {in.salary, QStringLiteral("基本工资"), salaryEdit}))
             return;
         Q_EMIT stored(s.iid);
         ini();
@@ -269,12 +275,12 @@ void TFormPartnerDialog::save()
         const QString emptyName = QStringLiteral("合作公司名称不能为空！");
         const QString emptyNumber = QStringLiteral("合作公司编号不能为空！");
         if (m_store) {
-            if (report(m_store(in), emptyName, nameEdit, {}, nullptr, emptyNumber, numberEdit))
+            if (report(m_store(in), emptyName, nameEdit, {}, emptyNumber, numberEdit))
                 accept();
             return;
         }
         const Stored s = addPartner(dbhouse().business(), in);
-        if (!report(s.result, emptyName, nameEdit, {}, nullptr, emptyNumber, numberEdit))
+        if (!report(s.result, emptyName, nameEdit, {}, emptyNumber, numberEdit))
             return;
         Q_EMIT stored(s.iid);
         for (QLineEdit* e : {numberEdit, autoNumberEdit, nameEdit, phoneEdit, contactEdit, remarkEdit})

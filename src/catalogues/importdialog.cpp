@@ -40,7 +40,7 @@ TFormItemImport::TFormItemImport(ItemKind kind, QWidget* parent)
 
 void TFormItemImport::openTemplates()
 {
-    ui().openPath(QDir(Global().programDir()).filePath(QStringLiteral("导入模板")));
+    ui().openOrSayWhere(QDir(Global().programDir()).filePath(QStringLiteral("导入模板")), QStringLiteral("导入模板文件夹"));
 }
 
 void TFormItemImport::BitBtn1Click()

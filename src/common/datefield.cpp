@@ -49,6 +49,7 @@ bool DateField::pick()
     m_picking = true;
 
     auto picker = std::make_unique<TFormDatePicker>(m_edit->window());
+    picker->startFrom(m_edit->text());
     if (ui().runModal(picker.get()) != TFormDatePicker::Chosen)
         return false;
     m_edit->setText(DateFormat::text(picker->GetDate()));

@@ -7,7 +7,8 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-// A date edit with its ">>>" button: the button opens the date picker and, on
+// A date edit with its ">>>" button: the button opens the date picker on the
+// edit's date (today when it holds none) and, on
 // a chosen date, writes it as "yyyy-MM-dd" into the edit and moves the focus
 // to the window's next field. In the hidden-button variant the button shows
 // only while the edit (or the button itself) has the focus and hides again

@@ -2,6 +2,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/dateformat.h"
 #include "platform/uiservices.h"
+#include "data/typedvalue.h"
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -101,6 +102,13 @@ TFormDatePicker::TFormDatePicker(QWidget* parent)
 QDate TFormDatePicker::GetDate() const
 {
     return Calendar->selectedDate();
+}
+
+void TFormDatePicker::startFrom(const QString& fieldText)
+{
+    QDateTime held;
+    if (TypedValue::toDateTime(fieldText, &held))
+        Calendar->setSelectedDate(held.date());
 }
 
 QDate TFormDatePicker::stepMonths(const QDate& d, int months)

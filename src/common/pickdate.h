@@ -8,7 +8,8 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-// The modal date picker behind every ">>>" date button. Opens on today;
+// The modal date picker behind every ">>>" date button. Opens on today, or
+// on the date its field holds (startFrom);
 // result 1 when a date was chosen (OK, Enter, a double-click on a day),
 // 2 when closed without one ("关闭", Escape, closing the window).
 class TFormDatePicker : public QDialog {
@@ -20,6 +21,9 @@ public:
 
     // The calendar's date; read after the modal run returned Chosen.
     QDate GetDate() const;
+    // Starts on the date a field's text holds ("yyyy-MM-dd", with or without
+    // a time); any other text leaves it on today.
+    void startFrom(const QString& fieldText);
 
     QCalendarWidget* Calendar = nullptr;
     QToolButton* prioryear = nullptr;

@@ -81,20 +81,38 @@ std::vector<Page> paginate(int rows, int rowsPerPage, bool footer)
     return pages;
 }
 
-void drawRow(QPainter& p, const GridPrintout& out, const QStringList& texts, double y, double rowH,
-             const QFontMetricsF& fm, const QColor& fill, bool titles)
+// Each column as wide as the grid shows it, or wider where a title, a row or
+// the footer needs it: paper shows whole texts.
+std::vector<double> printWidths(const GridPrintout& out, const QFontMetricsF& fm)
+{
+    std::vector<double> widths;
+    for (const GridPrintout::Column& c : out.columns)
+        widths.push_back(std::max<double>(c.width, fm.horizontalAdvance(c.title) + 8));
+    auto widen = [&](const QStringList& texts) {
+        for (int c = 0; c < texts.size() && c < int(widths.size()); ++c)
+            widths[size_t(c)] = std::max(widths[size_t(c)], std::ceil(fm.horizontalAdvance(texts.at(c))) + 8);
+    };
+    for (const QStringList& row : out.rows)
+        widen(row);
+    widen(out.footer);
+    return widths;
+}
+
+void drawRow(QPainter& p, const GridPrintout& out, const std::vector<double>& widths, const QStringList& texts,
+             double y, double rowH, const QFontMetricsF& fm, const QColor& fill, bool titles)
 {
     double x = 0;
     for (int c = 0; c < out.columns.size(); ++c) {
         const GridPrintout::Column& col = out.columns.at(c);
-        const QRectF cell(x, y, col.width, rowH);
+        const double width = widths[size_t(c)];
+        const QRectF cell(x, y, width, rowH);
         if (fill.isValid())
             p.fillRect(cell, fill);
         p.drawRect(cell);
         const QRectF textRect = cell.adjusted(3, 0, -3, 0);
         const QString t = fm.elidedText(texts.value(c), Qt::ElideRight, textRect.width());
         p.drawText(textRect, int(titles ? Qt::AlignCenter : col.alignment) | Qt::AlignVCenter, t);
-        x += col.width;
+        x += width;
     }
 }
 
@@ -138,9 +156,10 @@ int renderGridPrintout(QPrinter* printer, const GridPrintout& out)
     const QFont gFont = gridFont(out.font);
     const QFontMetricsF gfm(gFont);
     const double rowH = std::ceil(gfm.height()) + 6;
+    const std::vector<double> widths = printWidths(out, gfm);
     double gridW = 0;
-    for (const GridPrintout::Column& c : out.columns)
-        gridW += c.width;
+    for (double w : widths)
+        gridW += w;
     // Fitted to the page width: a wider grid is scaled down, a narrower one kept.
     const double scale = gridW > pageW ? pageW / gridW : 1.0;
     const double available = (pageH - headerH - pageNoH) / scale;
@@ -171,15 +190,15 @@ int renderGridPrintout(QPrinter* printer, const GridPrintout& out)
         p.setFont(gFont);
         p.setPen(pen);
         double gy = 0;
-        drawRow(p, out, titles, gy, rowH, gfm, QColor(0xe4, 0xe4, 0xe4), true);
+        drawRow(p, out, widths, titles, gy, rowH, gfm, QColor(0xe4, 0xe4, 0xe4), true);
         gy += rowH;
         const Page& page = pages[n];
         for (int r = page.firstRow; r < page.firstRow + page.rowCount; ++r) {
-            drawRow(p, out, out.rows[size_t(r)], gy, rowH, gfm, QColor(), false);
+            drawRow(p, out, widths, out.rows[size_t(r)], gy, rowH, gfm, QColor(), false);
             gy += rowH;
         }
         if (page.footer)
-            drawRow(p, out, out.footer, gy, rowH, gfm, QColor(0xf2, 0xf2, 0xf2), false);
+            drawRow(p, out, widths, out.footer, gy, rowH, gfm, QColor(0xf2, 0xf2, 0xf2), false);
         p.restore();
 
         p.setFont(nFont);

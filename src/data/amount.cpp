@@ -53,9 +53,9 @@ double RoundDecimals(double x, int n)
     return negative ? -out : out;
 }
 
-QString conversionError(const QString& text)
+QString conversionError(const QString& text, const QString& caption)
 {
-    return QStringLiteral("'%1' 不是有效的数值").arg(text);
+    return QStringLiteral("%1 '%2' 不是有效的数值").arg(caption, text);
 }
 
 QString amountText(double value)

@@ -8,8 +8,9 @@
 // nearest to the rounded decimal. n of 0 or less rounds to a whole number.
 double RoundDecimals(double x, int n);
 
-// The message for a typed text that is not a number.
-QString conversionError(const QString& text);
+// The message for a typed text that is not a number, naming the field by its
+// caption.
+QString conversionError(const QString& text, const QString& caption);
 // An amount shown for editing: up to 15 significant digits, 0 as "0".
 QString amountText(double value);
 

@@ -86,7 +86,7 @@ double number(const QString& text, const QString& caption)
 {
     double d = 0;
     if (!toNumber(text, &d))
-        throw ConversionError(text, conversionError(text));
+        throw ConversionError(text, conversionError(text, caption));
     return number(d, caption, text);
 }
 
@@ -128,11 +128,11 @@ bool toDateTime(const QString& text, QDateTime* value)
     return true;
 }
 
-QDateTime dateTime(const QString& text)
+QDateTime dateTime(const QString& text, const QString& caption)
 {
     QDateTime d;
     if (!toDateTime(text, &d))
-        throw ConversionError(text, QStringLiteral("'%1' 不是有效的日期时间").arg(text));
+        throw ConversionError(text, QStringLiteral("%1 '%2' 不是有效的日期时间").arg(caption, text));
     return d;
 }
 

@@ -32,8 +32,9 @@ double number(const QString& text, const QString& caption);
 double number(double value, const QString& caption, const QString& text = {});
 
 // A date "yyyy-M-d" with an optional time "H:mm" or "H:mm:ss"; midnight
-// without one. Month, day and hour take one or two digits.
+// without one. Month, day and hour take one or two digits. The throwing form
+// names the field by its caption.
 bool toDateTime(const QString& text, QDateTime* value);
-QDateTime dateTime(const QString& text);
+QDateTime dateTime(const QString& text, const QString& caption);
 
 } // namespace TypedValue

@@ -176,7 +176,7 @@ TFormPhrasePick::TFormPhrasePick(const QSqlDatabase& db, std::vector<Phrase> row
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addWidget(grid, 1);
-    resize(560, 400);
+    FormKit::resizeWithinScreen(this, QSize(560, 400));
 
     connect(chooseButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(backButton, &QPushButton::clicked, this, &QDialog::reject);

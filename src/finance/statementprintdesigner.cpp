@@ -96,7 +96,7 @@ StatementTemplateEditor::StatementTemplateEditor(const QString& programDir, Repo
     connect(restore, &QPushButton::clicked, this, &StatementTemplateEditor::restoreDefault);
     connect(saveButton, &QPushButton::clicked, this, &StatementTemplateEditor::save);
     connect(close, &QPushButton::clicked, this, &StatementTemplateEditor::reject);
-    resize(1200, 760);
+    FormKit::resizeWithinScreen(this, QSize(1200, 760));
 }
 
 void StatementTemplateEditor::fillFieldList()

@@ -205,6 +205,7 @@ TFormReceiptLine::TFormReceiptLine(bool modify, const QSqlDatabase& db, const Or
         connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { store(); }); });
     connect(dateButton, &QPushButton::clicked, this, [this] {
         TFormDatePicker picker(this);
+        picker.startFrom(dateEdit->text());
         if (ui().runModal(&picker) == TFormDatePicker::Chosen)
             dateEdit->setText(DateFormat::text(picker.GetDate()));
     });
@@ -236,7 +237,7 @@ ReceiptLine TFormReceiptLine::line() const
     l.je = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
     l.jsfs = methodBox->currentText();
     l.bzsm = remarkEdit->text();
-    l.skrq = TypedValue::dateTime(dateEdit->text());
+    l.skrq = TypedValue::dateTime(dateEdit->text(), QStringLiteral("收款日期"));
     return l;
 }
 

@@ -214,7 +214,7 @@ TFormOrderEditor::TFormOrderEditor(OrderEditorKind kind, const QSqlDatabase& db,
     setObjectName(QString::fromLatin1(m_d.className));
     setWindowTitle(m_d.caption);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    resize(m_d.size);
+    FormKit::resizeWithinScreen(this, m_d.size);
 
     QWidget* header = buildHeader();
     pages = new QTabWidget(this);

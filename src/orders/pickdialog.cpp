@@ -2,6 +2,7 @@
 #include "data/amount.h"
 #include "data/db.h"
 #include "platform/formkit.h"
+#include "platform/gridfit.h"
 #include "shell/guarded.h"
 #include "platform/uiservices.h"
 #include <QGroupBox>
@@ -11,10 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <numeric>
 
 namespace Picks {
 
@@ -78,6 +81,7 @@ TPickDialog::TPickDialog(const PickDescription& d, const QSqlDatabase& db, std::
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
     m_model = new QStandardItemModel(this);
     QStringList titles{QStringLiteral("序号")};
     for (const PickColumn& c : d.columns)
@@ -91,13 +95,17 @@ TPickDialog::TPickDialog(const PickDescription& d, const QSqlDatabase& db, std::
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addWidget(grid, 1);
-    resize(640, 420);
+    showRows();
+    // Wide enough for the rows' whole texts, as far as the screen allows.
+    const QList<int> wanted = wantedWidths();
+    const int chrome = layout->contentsMargins().left() + layout->contentsMargins().right() + 2 * grid->frameWidth()
+                       + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    FormKit::resizeWithinScreen(this, QSize(qMax(640, std::accumulate(wanted.begin(), wanted.end(), 0) + chrome), 420));
 
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(searchButton, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
     connect(grid, &QTableView::doubleClicked, this, &QDialog::accept);
-    showRows();
 }
 
 void TPickDialog::search()
@@ -120,6 +128,25 @@ void TPickDialog::showRows()
     }
     if (!m_rows.empty())
         grid->selectRow(0);
+    fitColumns();
+}
+
+QList<int> TPickDialog::wantedWidths() const
+{
+    QList<int> wanted;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        wanted << GridFit::contentWidth(grid, c);
+    return wanted;
+}
+
+void TPickDialog::fitColumns()
+{
+    QList<int> given;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        given << grid->horizontalHeader()->sectionSizeHint(c) + 4;
+    const QList<int> widths = GridFit::widths(given, wantedWidths(), grid->viewport()->width());
+    for (int c = 0; c < widths.size(); ++c)
+        grid->setColumnWidth(c, widths.at(c));
 }
 
 QVariantMap TPickDialog::chosen() const
@@ -142,6 +169,8 @@ bool TPickDialog::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == grid->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     // One wheel notch moves the highlighted row by one, and only while the
     // grid has the focus.
     if (watched == grid->viewport() && event->type() == QEvent::Wheel && grid->hasFocus()) {

@@ -58,6 +58,10 @@ protected:
 private:
     void search();
     void showRows();
+    // Numbers and names whole where the grid has room; the dialog widens
+    // for them, within the screen, when it is shown.
+    void fitColumns();
+    QList<int> wantedWidths() const;
 
     const PickDescription& m_d;
     QSqlDatabase m_db;

@@ -8,8 +8,11 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 
 namespace FormKit {
 
@@ -31,6 +34,16 @@ QLineEdit* edit(QWidget* parent, const char* objectName)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(objectName));
+    // A text the window puts in shows from its start (a long address its
+    // street, not its house number); what the user types is left alone (Qt
+    // says "edited" just before "changed").
+    auto typed = std::make_shared<bool>(false);
+    QObject::connect(e, &QLineEdit::textEdited, e, [typed] { *typed = true; });
+    QObject::connect(e, &QLineEdit::textChanged, e, [e, typed] {
+        if (std::exchange(*typed, false) || e->hasFocus())
+            return;
+        e->setCursorPosition(0);
+    });
     return e;
 }
 
@@ -85,6 +98,27 @@ std::function<void(int, int)> barProgress(QProgressBar* bar)
             sincePaint->start();
         }
     };
+}
+
+QSize sizeWithin(const QSize& wanted, const QSize& minimum, const QRect& available, const QMargins& frame)
+{
+    if (!available.isValid())
+        return wanted;
+    const QSize room = available.size().shrunkBy(frame);
+    return wanted.boundedTo(room).expandedTo(minimum);
+}
+
+void resizeWithinScreen(QWidget* window, const QSize& wanted)
+{
+    const QScreen* screen = window->screen();
+    // The frame is not known before the window manager maps the window: a
+    // caption bar and a border are assumed.
+    const QStyle* style = window->style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    const int caption = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const QMargins frame(border, caption + border, border, border);
+    window->resize(sizeWithin(wanted, window->minimumSizeHint().expandedTo(window->minimumSize()),
+                              screen ? screen->availableGeometry() : QRect(), frame));
 }
 
 } // namespace FormKit

@@ -1,4 +1,7 @@
 #pragma once
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -17,6 +20,7 @@ namespace FormKit {
 // A button that Enter in a field never clicks.
 QPushButton* button(QWidget* parent, const char* objectName, const QString& caption);
 QPushButton* button(QWidget* parent, const QString& objectName, const QString& caption);
+// An edit whose text, when put in by the window, shows from its start.
 QLineEdit* edit(QWidget* parent, const char* objectName);
 // An edit added to a form under its label.
 QLineEdit* labelledEdit(QFormLayout* form, const QString& label, const char* objectName);
@@ -41,6 +45,13 @@ ButtonRow formDialog(QDialog* dialog, QFormLayout* form, const QString& okCaptio
 // null): the window repaints now and then, but no user input is handled,
 // so nothing can start a second run meanwhile.
 std::function<void(int, int)> barProgress(QProgressBar* bar);
+
+// The size a window asks for, cut so that it and its frame fit the screen's
+// available area; never below minimum (what its layout cannot do without).
+QSize sizeWithin(const QSize& wanted, const QSize& minimum, const QRect& available, const QMargins& frame);
+// Resizes a top-level window to wanted, or less where the screen it opens on
+// has less room, so its buttons stay on the screen.
+void resizeWithinScreen(QWidget* window, const QSize& wanted);
 
 } // namespace FormKit
 

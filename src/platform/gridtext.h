@@ -22,7 +22,7 @@ QString general(long double v);
 // A decimal of units / 10^scale in general format, exactly when it has no
 // more than 15 significant digits.
 QString general(qint64 units, int scale);
-// yyyy-mm-dd, followed by the time (H:mm:ss) when it is not midnight.
+// yyyy-mm-dd, followed by the time (HH:mm:ss) when it is not midnight.
 QString dateTime(const QDateTime& dt);
 // A stored date or number, read as the database code reads it (ValueConv).
 QDateTime toDateTime(const QVariant& v);

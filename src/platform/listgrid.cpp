@@ -1,4 +1,5 @@
 #include "platform/listgrid.h"
+#include "platform/gridfit.h"
 #include "platform/gridfind.h"
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,6 +17,9 @@ namespace {
 
 // Right part of the indicator column kept for the current-row marker.
 constexpr int kIndicatorMarker = 11;
+// Air on each side of the number, so it never touches the column's edge or
+// the marker.
+constexpr int kIndicatorPadding = 3;
 // How long rows wait for the first screen to be painted.
 constexpr int kPaintWaitMs = 200;
 
@@ -252,10 +256,16 @@ ListGrid::ListGrid(ListGridSpec spec, QWidget* parent)
 
     for (int c = 0; c < m_spec.columns.size(); ++c) {
         const GridColumn& col = m_spec.columns.at(c);
-        m_view->setColumnWidth(c, col.width > 0 ? col.width
-                                                : qMax(64, fm.horizontalAdvance(col.title) + 16));
+        m_given << (col.width > 0 ? col.width : qMax(64, fm.horizontalAdvance(col.title) + 16));
+        m_view->setColumnWidth(c, m_given.last());
         m_view->setColumnHidden(c, !col.visible);
     }
+    // Enough rows to find the long texts, few enough for a quick reload.
+    titles->setResizeContentsPrecision(500);
+    connect(titles, &QHeaderView::sectionResized, this, [this] {
+        if (!m_fitting)
+            m_userSized = true;
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -270,6 +280,11 @@ ListGrid::ListGrid(ListGridSpec spec, QWidget* parent)
     }
     // Rows arriving in slices widen the indicator; the footer and the mark say when all are in.
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &ListGrid::updateIndicator);
+    // The first rows of a grid that was empty size its columns.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
+        if (first == 0)
+            fitColumns();
+    });
     connect(m_model, &ListGridModel::loadStateChanged, this, &ListGrid::showLoadState);
     m_loadState->setObjectName(QStringLiteral("loadState"));
     m_loadState->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -341,13 +356,16 @@ bool ListGrid::eventFilter(QObject* watched, QEvent* e)
     // Set off from within the paint: the slices start once it is done.
     if (e->type() == QEvent::Paint && watched == m_view->viewport())
         m_model->holdSlices(false);
+    // More room (the window shown or maximised) shows more of the texts.
+    if (e->type() == QEvent::Resize && watched == m_view->viewport())
+        fitToRoom();
     return QFrame::eventFilter(watched, e);
 }
 
-void ListGrid::afterLoad(bool wasEmpty)
+void ListGrid::afterLoad(bool)
 {
     updateIndicator();
-    if (wasEmpty && m_model->rowCount() > 0)
+    if (m_model->rowCount() > 0)
         fitColumns();
     moveTo(0, -1);
 }
@@ -394,19 +412,50 @@ void ListGrid::clear()
 
 void ListGrid::fitColumns()
 {
+    if (m_userSized)
+        return;
+    const QFontMetrics fm(m_footer ? m_footer->font() : font());
+    m_wanted.clear();
     for (int c = 0; c < m_spec.columns.size(); ++c) {
-        if (m_spec.columns.at(c).width > 0 || m_view->isColumnHidden(c))
+        if (m_view->isColumnHidden(c)) {
+            m_wanted << 0;
             continue;
-        m_view->resizeColumnToContents(c);
-        m_view->setColumnWidth(c, qBound(48, m_view->columnWidth(c) + 4, 360));
+        }
+        int need = GridFit::contentWidth(m_view, c);
+        const QString footer = m_model->footerText(c);
+        if (!footer.isEmpty())
+            need = qMax(need, fm.horizontalAdvance(footer) + 7 + 4);
+        m_wanted << need;
     }
+    fitToRoom();
+}
+
+void ListGrid::fitToRoom()
+{
+    if (m_userSized || m_wanted.isEmpty())
+        return;
+    QList<int> given = m_given;
+    for (int c = 0; c < given.size(); ++c) {
+        if (m_view->isColumnHidden(c))
+            given[c] = 0;
+        // A column the window gave no width takes its texts' width, room or not.
+        else if (m_spec.columns.at(c).width <= 0)
+            given[c] = qBound(48, m_wanted.at(c), 360);
+    }
+    const QList<int> widths = GridFit::widths(given, m_wanted, m_view->viewport()->width());
+    m_fitting = true;
+    for (int c = 0; c < widths.size(); ++c)
+        if (!m_view->isColumnHidden(c) && m_view->columnWidth(c) != widths.at(c))
+            m_view->setColumnWidth(c, widths.at(c));
+    m_fitting = false;
 }
 
 void ListGrid::updateIndicator()
 {
     const QFontMetrics fm(m_view->font());
     auto* header = static_cast<RowNumberHeader*>(m_view->verticalHeader());
-    header->setIndicatorWidth(fm.horizontalAdvance(QString::number(rowCount())) + kIndicatorMarker);
+    header->setIndicatorWidth(fm.horizontalAdvance(QString::number(rowCount())) + 2 * kIndicatorPadding
+                              + kIndicatorMarker);
     // The view lays out its headers again for the new width.
     QMetaObject::invokeMethod(m_view, "updateGeometries");
     if (m_footer)

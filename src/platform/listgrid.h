@@ -103,7 +103,10 @@ private:
     void showLoadState();
     void updateIndicator();
     void followCurrentRow();
+    // Measures what the columns' texts need and applies it (fitToRoom).
     void fitColumns();
+    // Widens columns to their texts as far as the grid's width allows.
+    void fitToRoom();
     void onClicked(int row);
 
     ListGridSpec m_spec;
@@ -113,5 +116,9 @@ private:
     QScrollBar* m_hbar;
     QLabel* m_loadState;
     QPointer<GridFindDialog> m_find;
+    QList<int> m_given;    // each column's width before its texts are measured
+    QList<int> m_wanted;   // what its texts need; empty until rows came
+    bool m_fitting = false;
+    bool m_userSized = false;   // a column the user resized keeps its width
     friend class ListGridView;
 };

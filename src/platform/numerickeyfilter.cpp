@@ -27,6 +27,9 @@ bool NumericKeyFilter::accepts(const QKeyEvent* e)
     default:
         break;
     }
+    // Select-all works as in every other field, so typing replaces a number.
+    if (e->matches(QKeySequence::SelectAll))
+        return true;
     // Copy, cut, paste and undo arrive as control characters in the fields
     // this filter guards and are dropped with them; the context menu still
     // pastes.

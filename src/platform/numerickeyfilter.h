@@ -8,7 +8,8 @@ class QWidget;
 // and Escape pass; every other character key and input-method text is
 // swallowed. A filter, not a validator: "1.2.3" can be typed.
 //
-// Keys that type nothing (arrows, Home, End, Delete, Tab) keep working. Enter
+// Keys that type nothing (arrows, Home, End, Delete, Tab) and Ctrl+A keep
+// working; the other control shortcuts are swallowed. Enter
 // is swallowed too; an edit that reacts to Enter installs its own filter
 // after this one (the last installed filter sees the key first).
 class NumericKeyFilter : public QObject {

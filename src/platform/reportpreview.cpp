@@ -1,6 +1,7 @@
 #include "platform/reportpreview.h"
 #include "platform/base/filesaver.h"
 #include "platform/base/xlswriter.h"
+#include "platform/formkit.h"
 #include <QAction>
 #include <QBuffer>
 #include <QImageReader>
@@ -14,7 +15,11 @@
 #include <QPrintPreviewWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -36,6 +41,24 @@ void ReportDocument::setReportHtml(const QString& html)
     m_pictures.clear();
     m_leftOut.clear();
     setHtml(html);
+    keepFiguresWhole();
+}
+
+void ReportDocument::keepFiguresWhole()
+{
+    // Letters, digits and the marks of dates, times and amounts, a digit
+    // among them: "2026-11-06", "1260.50", "H240105010001", "09:05:07".
+    static const QRegularExpression figure(QStringLiteral("^(?=.*[0-9])[0-9A-Za-z_.,:/+\\- ]{1,40}$"));
+    for (QTextBlock b = begin(); b.isValid(); b = b.next()) {
+        if (!figure.match(b.text()).hasMatch())
+            continue;
+        QTextCursor cursor(b);
+        if (!cursor.currentTable())
+            continue;
+        QTextBlockFormat f = b.blockFormat();
+        f.setNonBreakableLines(true);
+        cursor.setBlockFormat(f);
+    }
 }
 
 QVariant ReportDocument::loadResource(int type, const QUrl& name)
@@ -196,7 +219,7 @@ ReportPreviewDialog::ReportPreviewDialog(ReportPreviewRequest request, QWidget* 
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &ReportPreviewDialog::render);
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreviewDialog::pagesChanged);
     connect(m_page, &QSpinBox::valueChanged, m_preview, &QPrintPreviewWidget::setCurrentPage);
-    resize(1000, 760);
+    FormKit::resizeWithinScreen(this, QSize(1000, 760));
     m_preview->updatePreview();
     m_preview->fitToWidth();
 }

@@ -29,7 +29,8 @@ public:
     // pictureDir: the report folder; empty: no pictures at all.
     explicit ReportDocument(const QString& pictureDir, QObject* parent = nullptr);
 
-    // Lays out the html afresh, with the pictures' allowance renewed.
+    // Lays out the html afresh, with the pictures' allowance renewed. Table
+    // cells holding a date, a number or a code are never broken over lines.
     void setReportHtml(const QString& html);
     // Why each picture left out so far was left out, for the user.
     QStringList leftOut() const { return m_leftOut; }
@@ -40,6 +41,7 @@ public:
 private:
     QVariant picture(const QUrl& name);
     QImage refuse(const QString& why);
+    void keepFiguresWhole();
 
     QString m_dir;        // canonical, empty: none
     qint64 m_read = 0;    // bytes of pictures read so far

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -39,6 +41,15 @@ QString UiServices::withFullStop(const QString& text)
     if (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x3002)))
         return text;
     return text + QLatin1Char('.');
+}
+
+void UiServices::openOrSayWhere(const QString& path, const QString& what)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo::exists(path))
+        hint(QStringLiteral("找不到%1，它应在：\n%2").arg(what, shown));
+    else if (!openPath(path))
+        hint(QStringLiteral("无法打开%1，请在文件管理器中打开：\n%2").arg(what, shown));
 }
 
 // The window a box belongs to: the modal dialog on top (a login dialog is

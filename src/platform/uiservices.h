@@ -55,7 +55,8 @@ public:
                                  const QString& filter, QString* selectedFilter = nullptr) = 0;
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
-    // Opens a folder or document with the desktop's default action; result unchecked by callers.
+    // Opens a folder or document with the desktop's default action; false
+    // when the desktop could not.
     virtual bool openPath(const QString& path) = 0;
     // Runs a dialog modally and returns its result code.
     virtual int runModal(QDialog* dialog) = 0;
@@ -76,6 +77,9 @@ public:
         return ask(text, caption, Box::Ask, Default::No);
     }
     void error(const QString& text) { show(Box::Error, text); }
+    // Opens a document or folder the user needs (what: "帮助文件"); when it is
+    // missing or the desktop has nothing to open it with, says where it is.
+    void openOrSayWhere(const QString& path, const QString& what);
     // The box for an error that ended a handler: title, stop icon, a full stop added.
     void errorBox(const QString& text) { show(Box::Stop, withFullStop(text)); }
 

@@ -259,6 +259,9 @@ void TFormMain::afterLoginAttempt()
             if (def.forEveryone && def.does != MenuDoes::Separator)
                 item(QString::fromLatin1(def.name))->setEnabled(true);
     disableUnbuilt();
+    // Only a signed-in operator is named, never one whose login failed.
+    if (!programValues().LoginOk)
+        return;
     m_panels[1]->setText(programValues().OperatorCode);
     m_panels[3]->setText(DateFormat::text(appClock().today()));
 }
@@ -351,5 +354,5 @@ void TFormMain::showChildCaption()
 
 void TFormMain::openHelp()
 {
-    ui().openPath(QDir(m_settings.programDir()).filePath(helpFileName()));
+    ui().openOrSayWhere(QDir(m_settings.programDir()).filePath(helpFileName()), QStringLiteral("帮助文件"));
 }

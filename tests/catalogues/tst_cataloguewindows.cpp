@@ -98,7 +98,7 @@ private Q_SLOTS:
         };
         list.modifyButton->click();
         QCOMPARE(filled, (QStringList{QStringLiteral("灯光"), QStringLiteral("100")}));
-        QCOMPARE(refusals, (QStringList{QStringLiteral("'1,5' 不是有效的数值."), QStringLiteral("项目名称不能为空！")}));
+        QCOMPARE(refusals, (QStringList{QStringLiteral("单价 '1,5' 不是有效的数值."), QStringLiteral("项目名称不能为空！")}));
         // The new name sorts last; the grid stands on it.
         QCOMPARE(list.grid()->currentValue(QStringLiteral("zcmc")).toString(), QStringLiteral("追光灯"));
         QCOMPARE(list.grid()->currentIid(), iid);

@@ -10,6 +10,7 @@
 #include "data/schema.h"
 #include "testdb.h"
 #include "platform/base/workbook.h"
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -51,6 +52,12 @@ ws = wb.add_sheet('items')
 for c, v in enumerate(('项目名称', '单价', '备注说明')):
     ws.write(0, c, v)
 wb.save(os.path.join(out, 'header.xls'))
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('items')
+for r, row in enumerate((('项目名称', '单价', '备注说明'), ('婚车', 800, 'a'), ('鲜花', 100000000000, 'b'))):
+    for c, v in enumerate(row):
+        ws.write(r, c, v)
+wb.save(os.path.join(out, 'toolarge.xls'))
 )PY";
 
 // A sheet as a user keeps it in LibreOffice: names and prices that are
@@ -207,6 +214,22 @@ private Q_SLOTS:
         QVERIFY(t.db().rollback());
     }
 
+    // A price past the books' range refuses the whole import and says which
+    // row of the sheet holds it.
+    void tooLargePriceNamesTheRow_data() { addBackendRows(); }
+    void tooLargePriceNamesTheRow()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        try {
+            importItems(t.db(), ItemKind::Income, Workbook(path("toolarge.xls")));
+            QFAIL("the price past the range was taken");
+        } catch (const ConversionError& e) {
+            QCOMPARE(e.message(), QStringLiteral("导入失败，没有导入任何记录：第3行，单价 '100000000000' 超出范围（绝对值必须小于 1000 亿）"));
+        }
+        QVERIFY(items(t.db()).isEmpty());
+    }
+
     // Formula cells import by the results LibreOffice stored; the row whose
     // price is an error value is skipped and counted, not stored as 0.
     void importsFormulaResults_data() { addBackendRows(); }
@@ -318,8 +341,15 @@ private Q_SLOTS:
         TestApp app(TestDb::Backend::Sqlite);
         FakeUi fake;
         TFormItemImport d(ItemKind::Expense, nullptr);
+        const QString folder = app.dir() + QStringLiteral("/导入模板");
+        QVERIFY(QDir().mkpath(folder));
         Q_EMIT d.Label2->linkActivated(QStringLiteral("#"));
-        QCOMPARE(fake.opened, QStringList{app.dir() + QStringLiteral("/导入模板")});
+        QCOMPARE(fake.opened, QStringList{folder});
+        QVERIFY(fake.shown.empty());
+        // A desktop that cannot open it: the user learns where it is.
+        fake.openFails = true;
+        Q_EMIT d.Label2->linkActivated(QStringLiteral("#"));
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("无法打开导入模板文件夹，请在文件管理器中打开：\n") + folder});
     }
 };
 

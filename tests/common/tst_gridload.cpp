@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(m.text(0, 2), QStringLiteral("12.5"));
         QCOMPARE(m.text(0, 3), QStringLiteral("2024-05-01"));
         QCOMPARE(m.text(1, 2), QString());
-        QCOMPARE(m.text(1, 3), QStringLiteral("2024-05-02 9:30:00"));
+        QCOMPARE(m.text(1, 3), QStringLiteral("2024-05-02 09:30:00"));
         QCOMPARE(m.text(301, 2), QStringLiteral("0.1"));
         QCOMPARE(m.footerText(2), QStringLiteral("42.5"));
         QVERIFY(m.value(301, QStringLiteral("iid")).toLongLong() > 0);

@@ -2,6 +2,7 @@
 #include "common/datefield.h"
 #include "fakeui.h"
 #include "common/pickdate.h"
+#include "platform/base/dateformat.h"
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
@@ -238,21 +239,28 @@ private Q_SLOTS:
     }
 
     // Clicking the button keeps it while the picker runs; the picker opens on
-    // today whatever the edit holds; OK writes the date and moves on, and the
-    // button hides after the picker closed.
+    // the edit's date, today when it holds none; OK writes the date and moves
+    // on, and the button hides after the picker closed.
     void pickingWithTheHiddenButton_data()
     {
         QTest::addColumn<bool>("ok");
-        QTest::newRow("OK") << true;
-        QTest::newRow("close") << false;
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QDate>("start");
+        QTest::newRow("OK") << true << "2020-01-31" << QDate(2020, 1, 31);
+        QTest::newRow("close") << false << "2020-01-31" << QDate(2020, 1, 31);
+        QTest::newRow("with a time") << true << "2023-12-05 18:30:00" << QDate(2023, 12, 5);
+        QTest::newRow("empty") << true << "" << QDate(2024, 5, 7);
+        QTest::newRow("no date") << true << "2024-13-01" << QDate(2024, 5, 7);
     }
     void pickingWithTheHiddenButton()
     {
         QFETCH(bool, ok);
+        QFETCH(QString, held);
+        QFETCH(QDate, start);
         FakeUi fake;
         DateWindow win(DateField::Variant::HiddenButton);
         QVERIFY(QTest::qWaitForWindowActive(&win.w));
-        win.edit->setText(QStringLiteral("2020-01-01"));
+        win.edit->setText(held);
         focus(win.edit);
         bool visibleWhilePicking = false;
         QDate openedOn;
@@ -266,14 +274,14 @@ private Q_SLOTS:
         };
         QTest::mouseClick(win.button, Qt::LeftButton);
         QVERIFY(visibleWhilePicking);
-        QCOMPARE(openedOn, QDate(2024, 5, 7));
+        QCOMPARE(openedOn, start);
         QVERIFY(win.button->isHidden());
         QVERIFY(win.w.findChildren<TFormDatePicker*>().isEmpty());
         if (ok) {
-            QCOMPARE(win.edit->text(), QStringLiteral("2024-06-07"));
+            QCOMPARE(win.edit->text(), DateFormat::text(TFormDatePicker::stepMonths(start, 1)));
             QCOMPARE(QApplication::focusWidget(), win.next);
         } else {
-            QCOMPARE(win.edit->text(), QStringLiteral("2020-01-01"));
+            QCOMPARE(win.edit->text(), held);
         }
     }
 

@@ -194,6 +194,28 @@ private Q_SLOTS:
         QVERIFY(right > p.width * 0.75);   // scaled to the width, not cut at it
     }
 
+    // Texts wider than their columns on screen print whole: paper has no "…".
+    void longTextsPrintWhole()
+    {
+        QTemporaryDir dir;
+        FakeUi fake;
+        fake.printPdf = dir.filePath(QStringLiteral("long.pdf"));
+        ListGridSpec s = paymentsGrid();
+        s.columns[0].width = 40;
+        s.columns[1].width = 40;
+        ListGrid g(s);
+        GridRows rows = payments(2);
+        rows.rows[0][1] = QStringLiteral("上海金鹏婚庆礼仪服务有限公司");
+        g.load(std::move(rows));
+        PrintGrid(g, nullptr, QStringLiteral("付款明细报表"), QStringLiteral("s"));
+        const QList<PdfPage> pages = readPdf(fake.printPdf);
+        QCOMPARE(pages.size(), 1);
+        for (const char* w : {"上海金鹏婚庆礼仪服务有限公司", "FK0001", "FK0002", "北京花店2", "合计："})
+            QVERIFY2(pages[0].has(QString::fromUtf8(w)), w);
+        QVERIFY2(!pages[0].joined().contains(QChar(0x2026)), qPrintable(pages[0].joined()));
+        verifyWithinPage(pages[0]);
+    }
+
     // Long lists: the column titles and the page header repeat on every page,
     // the footer follows the last row, the pages are numbered.
     void manyPages()

@@ -53,7 +53,7 @@ private Q_SLOTS:
             QFAIL("no conversion error");
         } catch (const ConversionError& e) {
             QCOMPARE(e.text(), text);
-            QCOMPARE(e.message(), QStringLiteral("'%1' 不是有效的数值").arg(text));
+            QCOMPARE(e.message(), QStringLiteral("金额 '%1' 不是有效的数值").arg(text));
         }
     }
 
@@ -151,14 +151,14 @@ private Q_SLOTS:
         QDateTime parsed;
         QCOMPARE(TypedValue::toDateTime(text, &parsed), value.isValid());
         try {
-            const QDateTime got = TypedValue::dateTime(text);
+            const QDateTime got = TypedValue::dateTime(text, QStringLiteral("服务日期"));
             QVERIFY2(value.isValid(), qPrintable(got.toString(Qt::ISODate)));
             QCOMPARE(got, value);
             QCOMPARE(parsed, value);
         } catch (const ConversionError& e) {
             QVERIFY2(!value.isValid(), qPrintable(e.message()));
             QCOMPARE(e.text(), text);
-            QCOMPARE(e.message(), QStringLiteral("'%1' 不是有效的日期时间").arg(text));
+            QCOMPARE(e.message(), QStringLiteral("服务日期 '%1' 不是有效的日期时间").arg(text));
         }
     }
 };

@@ -226,7 +226,7 @@ private Q_SLOTS:
             dailyExpenseFromFields({QStringLiteral("2024-05-07"), {}, QStringLiteral("房租"), QStringLiteral("1,5"), {}, {}});
             QFAIL("a bad amount was taken");
         } catch (const ConversionError& e) {
-            QCOMPARE(e.message(), conversionError(QStringLiteral("1,5")));
+            QCOMPARE(e.message(), conversionError(QStringLiteral("1,5"), QStringLiteral("金额")));
         }
     }
 

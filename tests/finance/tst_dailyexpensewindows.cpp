@@ -102,7 +102,7 @@ private Q_SLOTS:
         const QString prefix = NumberPrefix(DocumentKind::Expense, kToday, QStringLiteral("01"));
         QCOMPARE(trace, (QStringList{"2024-05-07", prefix + "0001", "房租,水电", "现金", "", "1",
                                      "1", "0", "1", "2024-05-07", prefix + "0002", "", "", "", "1/2"}));
-        QCOMPARE(p.fake.texts(), (QStringList{"日期不能为空！", "费用名称不能为空！", "'1,5' 不是有效的数值.", "新增成功！",
+        QCOMPARE(p.fake.texts(), (QStringList{"日期不能为空！", "费用名称不能为空！", "金额 '1,5' 不是有效的数值.", "新增成功！",
                                              "新增成功！"}));
         QCOMPARE(p.fake.shown[2].kind, UiServices::Box::Stop);
         QCOMPARE(column(list.grid(), QStringLiteral("fymc")), (QStringList{"房租", "快递费"}));
@@ -152,7 +152,7 @@ private Q_SLOTS:
         };
         list.modifyButton->click();
         QCOMPARE(shown, (QStringList{"2024-05-06 18:30:00", number, "水电", "1234.5", "现金", "1"}));
-        QCOMPARE(p.fake.texts(), (QStringList{"'abc' 不是有效的数值.", "修改成功！"}));
+        QCOMPARE(p.fake.texts(), (QStringList{"金额 'abc' 不是有效的数值.", "修改成功！"}));
         QCOMPARE(list.grid()->rowCount(), 3);
         QCOMPARE(list.grid()->currentIid(), iid);
         QCOMPARE(list.grid()->currentValue(QStringLiteral("djh")).toString(), number);
@@ -189,7 +189,7 @@ private Q_SLOTS:
 
         list.toEdit->setText(QStringLiteral("2024-13-01"));
         list.queryButton->click();
-        QCOMPARE(p.fake.texts(), QStringList{"'2024-13-01' 不是有效的日期时间."});
+        QCOMPARE(p.fake.texts(), QStringList{"日期到 '2024-13-01' 不是有效的日期时间."});
         QVERIFY(list.grid()->isEmpty());
 
         list.toEdit->clear();

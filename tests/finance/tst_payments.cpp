@@ -144,15 +144,15 @@ private Q_SLOTS:
             {"date before company", [](PaymentForm& f) { f.date.clear(); f.partnerNo.clear(); f.amount.clear(); },
              "登记日期不能为空！", ""},
             {"a space is not empty", [](PaymentForm& f) { f.remark = QStringLiteral(" "); f.amount = QStringLiteral("x"); },
-             "", "'x' 不是有效的数值"},
+             "", "付款金额 'x' 不是有效的数值"},
             {"unknown company", [](PaymentForm& f) { f.partnerNo = QStringLiteral("G09"); }, "合作公司编号不存在！", ""},
             {"company number is matched whole", [](PaymentForm& f) { f.partnerNo = QStringLiteral("G0"); },
              "合作公司编号不存在！", ""},
-            {"amount not a number", [](PaymentForm& f) { f.amount = QStringLiteral("1,5"); }, "", "'1,5' 不是有效的数值"},
+            {"amount not a number", [](PaymentForm& f) { f.amount = QStringLiteral("1,5"); }, "", "付款金额 '1,5' 不是有效的数值"},
             {"date not a date", [](PaymentForm& f) { f.date = QStringLiteral("2024-02-30"); }, "",
-             "'2024-02-30' 不是有效的日期时间"},
+             "日期 '2024-02-30' 不是有效的日期时间"},
             {"conversion before company", [](PaymentForm& f) { f.partnerNo = QStringLiteral("G09"); f.amount = QStringLiteral("abc"); },
-             "", "'abc' 不是有效的数值"},
+             "", "付款金额 'abc' 不是有效的数值"},
         };
         for (const char* backend : {"sqlite", "postgres"})
             for (const Row& r : rows)

@@ -196,7 +196,7 @@ private Q_SLOTS:
         pay.amountEdit->setText(QStringLiteral("8o0"));
         pay.partnerNoEdit->setText(QStringLiteral("G02"));
         pay.saveButton->click();
-        QCOMPARE(fake.texts(), (QStringList{QStringLiteral("合作公司编号不存在！"), QStringLiteral("'8o0' 不是有效的数值.")}));
+        QCOMPARE(fake.texts(), (QStringList{QStringLiteral("合作公司编号不存在！"), QStringLiteral("付款金额 '8o0' 不是有效的数值.")}));
         QCOMPARE(fake.shown.front().kind, UiServices::Box::Plain);
         QCOMPARE(QApplication::focusWidget(), pay.amountEdit);
         QCOMPARE(pay.remarkEdit->text(), typed.remark);
@@ -377,7 +377,7 @@ private Q_SLOTS:
         fake.clear();
         list.toEdit->setText(QStringLiteral("2024-13-01"));
         list.searchButton->click();
-        QCOMPARE(fake.texts(), QStringList{QStringLiteral("'2024-13-01' 不是有效的日期时间.")});
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("日期到 '2024-13-01' 不是有效的日期时间.")});
         QCOMPARE(g->rowCount(), 0);
         fake.clear();
         list.deleteButton->click();

@@ -115,14 +115,14 @@ private Q_SLOTS:
             salaryFromFields(f);
             QFAIL("a bad amount was taken");
         } catch (const ConversionError& e) {
-            QCOMPARE(e.message(), conversionError(QStringLiteral("2x")));
+            QCOMPARE(e.message(), conversionError(QStringLiteral("2x"), QStringLiteral("出勤天数")));
         }
         f.days = QStringLiteral("22");
         try {
             salaryFromFields(f);
             QFAIL("a bad month was taken");
         } catch (const ConversionError& e) {
-            QCOMPARE(e.message(), QStringLiteral("'三月' 不是有效的整数"));
+            QCOMPARE(e.message(), QStringLiteral("月份 '三月' 不是有效的整数"));
         }
         QCOMPARE(monthNumber(QStringLiteral(" 12 ")), 12);
         for (const QString& bad : {QString(), QStringLiteral("3.5"), QStringLiteral("所有")})

@@ -122,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(trace, (QStringList{"TFormxzyggz", "新增员工工资", "保存", "李四,张三", "", "2024", "5", "",
                                      "3500.5|3500.5", "0|0", "3500.5|3500.5", "3500.5|3500.5", "3500.5|3701.5", "0",
                                      "0", "1", "1", "", "", "", "5"}));
-        QCOMPARE(p.fake.texts(), (QStringList{"姓名不能为空！", "年份不能为空！", "月份不能为空！", "'1,5' 不是有效的数值."}));
+        QCOMPARE(p.fake.texts(), (QStringList{"姓名不能为空！", "年份不能为空！", "月份不能为空！", "其他金额 '1,5' 不是有效的数值."}));
         QCOMPARE(book(p.db()), (QStringList{"张三/3500.5/22/9999/2024/3", "李四/4000/0/4000/2024/5"}));
         QCOMPARE(list.grid()->rowCount(), 2);
     }
@@ -177,7 +177,7 @@ private Q_SLOTS:
         list.modifyButton->click();
         QCOMPARE(trace, (QStringList{"TFormxgyggz", "修改员工工资", "确定", "张三", "3000", "22", "3700", "2024", "3", "旧",
                                      "3700", "0", "0", "0", "0"}));
-        QCOMPARE(p.fake.texts(), (QStringList{"姓名不能为空！", "年份不能为空！", "月份不能为空！", "'abc' 不是有效的数值."}));
+        QCOMPARE(p.fake.texts(), (QStringList{"姓名不能为空！", "年份不能为空！", "月份不能为空！", "服务费 'abc' 不是有效的数值."}));
         QCOMPARE(book(p.db()), (QStringList{"张三/3000/22/3800/2024/4", "李四/4000/0/4000/2024/3"}));
         QCOMPARE(list.grid()->currentIid(), iid);
         QCOMPARE(list.grid()->currentValue(QStringLiteral("zje")).toDouble(), 3800.0);
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(list.grid()->rowCount(), 2);
         list.monthFilter->setEditText(QStringLiteral("三"));
         list.queryButton->click();
-        QCOMPARE(p.fake.texts(), QStringList{"'三' 不是有效的整数."});
+        QCOMPARE(p.fake.texts(), QStringList{"月份 '三' 不是有效的整数."});
         QVERIFY(list.grid()->isEmpty());
 
         list.monthFilter->setCurrentIndex(0);

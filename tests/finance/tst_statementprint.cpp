@@ -201,7 +201,7 @@ void TestStatementPrint::batchPrintsTheHighlightedCompany()
              (QStringList{"1|G002|上期余额(欠款)|HA_1", "2|G002|2024-01-02|HA_1", "3|G002|小计|HA_1", "4|G002|总计|HA_1"}));
     // The header is the summary row's, its period as stored; six columns left unwritten.
     QCOMPARE(headerRows(m_db), (QStringList{
-        "''|G002|灯光公司|''|''|''|''|''|0|0|" + kPrinted + "|张会计|账期：2023-12-01 8:30:00 到 2024-01-31|''|''|HA_1"
+        "''|G002|灯光公司|''|''|''|''|''|0|0|" + kPrinted + "|张会计|账期：2023-12-01 08:30:00 到 2024-01-31|''|''|HA_1"
         "|''|喜庆婚庆服务有限公司|0571-88886666|杭州市西湖路1号|NULL|NULL|NULL|NULL|NULL|NULL"}));
 
     // The highlighted G003 prints its own lines only, not those of G001 of the same name.

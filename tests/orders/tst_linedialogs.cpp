@@ -2,6 +2,7 @@
 #include "data/db.h"
 #include "fakeui.h"
 #include "orders/linedialogs.h"
+#include "common/pickdate.h"
 #include "testdb.h"
 #include <QComboBox>
 #include <QLineEdit>
@@ -166,10 +167,19 @@ private Q_SLOTS:
 
         TFormReceiptLine receipt(true, dbhouse().business(), header());
         receipt.reset();
-        // The time of day shows and comes back unless the user changes it.
-        const QDateTime received(QDate(2024, 6, 1), QTime(10, 30));
+        // The time of day shows, hours padded, and comes back unless the user changes it.
+        const QDateTime received(QDate(2024, 6, 1), QTime(9, 5, 7));
         receipt.setLine({0, received, QStringLiteral("定金"), 500, QStringLiteral("现金"), {}});
-        QCOMPARE(receipt.dateEdit->text(), QStringLiteral("2024-06-01 10:30:00"));
+        QCOMPARE(receipt.dateEdit->text(), QStringLiteral("2024-06-01 09:05:07"));
+        // ">>>" opens on the receipt's own date.
+        QDate openedOn;
+        fake.onModal = [&](QDialog* d) {
+            openedOn = static_cast<TFormDatePicker*>(d)->GetDate();
+            return int(TFormDatePicker::Closed);
+        };
+        receipt.dateButton->click();
+        QCOMPARE(openedOn, QDate(2024, 6, 1));
+        QCOMPARE(receipt.dateEdit->text(), QStringLiteral("2024-06-01 09:05:07"));
         receipt.okButton->click();
         QCOMPARE(receipt.result(), int(QDialog::Accepted));
         QCOMPARE(receipt.line().skrq, received);

@@ -141,7 +141,7 @@ private Q_SLOTS:
         // Filled, so past the checks; no date, so nothing stored. The
         // expense import copies no service date and stores its line.
         QTest::newRow("service date no date") << income << "income.xls" << false
-                                              << "'2024-13-01' 不是有效的日期时间." << 0 << "2024-13-01";
+                                              << "服务日期 '2024-13-01' 不是有效的日期时间." << 0 << "2024-13-01";
         QTest::newRow("expense, service date no date") << int(LineKind::Expense) << "expense.xls" << false
                                                        << "导入支出明细成功" << 1 << "2024-13-01";
     }
@@ -174,7 +174,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(fake.shown.size(), size_t(1));
             QVERIFY2(fake.lastText().startsWith(message), qPrintable(fake.lastText()));
-            const bool failed = refuse || file == QLatin1String("text.xls") || message.startsWith(QLatin1Char('\''));
+            const bool failed = refuse || file == QLatin1String("text.xls") || message.contains(QStringLiteral("不是有效"));
             QCOMPARE(fake.shown[0].kind, failed ? UiServices::Box::Stop : UiServices::Box::Plain);
         }
         if (stored > 0)

@@ -295,7 +295,8 @@ private Q_SLOTS:
         QVERIFY(!orders.findChild<QAction*>(QStringLiteral("N3")));
     }
 
-    // Picking the start date writes it and moves on to the end date.
+    // Picking the start date writes it and moves on to the end date; the
+    // picker opens on the date the field holds.
     void startDateButton()
     {
         Fixture f;
@@ -305,9 +306,10 @@ private Q_SLOTS:
         w.activateWindow();
         w.fromEdit->setFocus();
         QTRY_VERIFY(w.fromButton->isVisible());
+        w.fromEdit->setText(QStringLiteral("2024-04-20"));
         f.fake.onModal = [](QDialog*) { return 1; };
         w.fromButton->click();
-        QCOMPARE(w.fromEdit->text(), QStringLiteral("2024-05-07"));
+        QCOMPARE(w.fromEdit->text(), QStringLiteral("2024-04-20"));
         QVERIFY(!w.fromButton->isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.toEdit));
     }

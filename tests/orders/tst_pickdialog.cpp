@@ -2,6 +2,7 @@
 #include "data/db.h"
 #include "fakeui.h"
 #include "orders/pickdialog.h"
+#include "platform/gridfit.h"
 #include "testdb.h"
 #include <QApplication>
 #include <QLineEdit>
@@ -192,6 +193,30 @@ private Q_SLOTS:
         QVERIFY(pickInto(nullptr, dbhouse().business(), Picks::expenseItem(), item.text(), {{"zcmc", &item}, {"dj", &price, true}}));
         QCOMPARE(item.text(), QString());
         QCOMPARE(price.text(), QStringLiteral("0"));
+    }
+
+    // Long partner numbers and names show whole: the dialog opens wide
+    // enough and each column as wide as its texts.
+    void partnersShowWhole()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        app.connect();
+        for (int i = 0; i < 3; ++i)
+            execSql(dbhouse().business(), QStringLiteral("insert into h_hzgsmcb(gsbh,hzgsmc,lxr,lxdh,pyzjh) values(:n,:m,'张经理','021-64001234-8801','x')"),
+                    {{":n", QStringLiteral("G26121701000%1").arg(i)}, {":m", QStringLiteral("上海金鹏婚庆礼仪服务有限公司第%1分公司").arg(i)}});
+        QList<int> short_;
+        fake.onModal = [&](QDialog* dlg) {
+            auto* p = static_cast<TPickDialog*>(dlg);
+            p->show();
+            for (int c = 1; c < p->grid->model()->columnCount(); ++c)
+                if (p->grid->columnWidth(c) < GridFit::contentWidth(p->grid, c))
+                    short_ << c;
+            return int(QDialog::Rejected);
+        };
+        QLineEdit no, name;
+        pickInto(nullptr, dbhouse().business(), Picks::partner(), {}, {{"gsbh", &no}, {"hzgsmc", &name}});
+        QCOMPARE(short_, QList<int>{});
     }
 };
 

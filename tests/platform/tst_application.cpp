@@ -1,6 +1,10 @@
 #include "platform/application.h"
 #include "fakeui.h"
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +25,29 @@ public:
 class TestApplication : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The file dialogs' titles and the type of a folder in Chinese.
+    void fileDialogInChinese()
+    {
+        QtChineseTexts texts;
+        QVERIFY(texts.load());
+        QCoreApplication::installTranslator(&texts);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("订单")));
+        QFileDialog d(nullptr, QStringLiteral("另存为"), dir.path());
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        d.show();
+        auto* files = d.findChild<QFileSystemModel*>();
+        QVERIFY(files);
+        QStringList titles;
+        for (int c = 0; c < 4; ++c)
+            titles << files->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{"名称", "体积", "类型", "修改日期"}));
+        const QModelIndex folder = files->index(dir.filePath(QStringLiteral("订单")));
+        QTRY_VERIFY(folder.isValid());
+        QCOMPARE(files->index(folder.row(), 2, folder.parent()).data().toString(), QStringLiteral("文件夹"));
+        QCoreApplication::removeTranslator(&texts);
+    }
+
     void escapedErrorShowsStopBoxAndRunGoesOn()
     {
         FakeUi fake;

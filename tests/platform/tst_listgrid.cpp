@@ -1,6 +1,7 @@
 #include "data/datamodule.h"
 #include "fakeui.h"
 #include "platform/gridfind.h"
+#include "platform/gridfit.h"
 #include "platform/listgrid.h"
 #include <QComboBox>
 #include <QHeaderView>
@@ -149,7 +150,7 @@ private Q_SLOTS:
         QTest::newRow("integer") << QVariant(qint64(42)) << ll << autoF << "42";
         QTest::newRow("fixed two") << QVariant(3.14159) << dbl << int(GridFormat::Fixed2) << "3.14";
         QTest::newRow("sqlite midnight") << QVariant("2024-05-01 00:00:00") << str << date << "2024-05-01";
-        QTest::newRow("sqlite with time") << QVariant("2024-05-01 09:05:07") << str << date << "2024-05-01 9:05:07";
+        QTest::newRow("sqlite with time") << QVariant("2024-05-01 09:05:07") << str << date << "2024-05-01 09:05:07";
         QTest::newRow("pg timestamp midnight") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(0, 0))) << int(QMetaType::QDateTime) << autoF << "2024-05-01";
         QTest::newRow("pg timestamp with time") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(18, 30))) << int(QMetaType::QDateTime) << date << "2024-05-01 18:30:00";
         QTest::newRow("date text as text") << QVariant("2024-05-01 00:00:00") << str << autoF << "2024-05-01 00:00:00";
@@ -313,6 +314,63 @@ private Q_SLOTS:
         QCOMPARE(g.currentRow(), 0);
     }
 
+    void fitWidths_data()
+    {
+        QTest::addColumn<QList<int>>("given");
+        QTest::addColumn<QList<int>>("wanted");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("room for every text") << QList<int>{50, 50, 50} << QList<int>{80, 60, 120} << 400
+                                             << QList<int>{80, 60, 120};
+        QTest::newRow("no room") << QList<int>{50, 50} << QList<int>{80, 90} << 90 << QList<int>{50, 50};
+        QTest::newRow("smallest need first, the rest to the next")
+            << QList<int>{50, 50, 50} << QList<int>{200, 70, 60} << 200 << QList<int>{70, 70, 60};
+        QTest::newRow("never below the given width") << QList<int>{100, 30} << QList<int>{40, 30} << 500
+                                                     << QList<int>{100, 30};
+    }
+    void fitWidths()
+    {
+        QFETCH(QList<int>, given);
+        QFETCH(QList<int>, wanted);
+        QFETCH(int, room);
+        QFETCH(QList<int>, widths);
+        QCOMPARE(GridFit::widths(given, wanted, room), widths);
+    }
+
+    // A grid with room shows its long texts whole, footer sums too; without
+    // room its columns keep the window's widths; a column the user resized
+    // keeps the user's width.
+    void columnsFitTheirTextsWhereThereIsRoom()
+    {
+        ListGrid g(paymentSpec());
+        g.resize(300, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const QString name = QStringLiteral("上海金鹏婚庆礼仪服务有限公司第二分公司");
+        GridRows rows = paymentRows({{1, name, QStringLiteral("花"), 1260.5}, {2, QStringLiteral("乙"), {}, 99999999.25}});
+        rows.rows[1][4] = QStringLiteral("2024-05-01 09:05:07");
+        g.load(std::move(rows));
+        QCOMPARE(g.columnWidth(0), 150);   // no room
+        QCOMPARE(g.columnWidth(3), 100);
+
+        g.resize(1000, 300);
+        QTRY_VERIFY(g.columnWidth(0) >= GridFit::contentWidth(g.view(), 0));
+        QVERIFY(g.columnWidth(3) >= GridFit::contentWidth(g.view(), 3));
+        const QFontMetrics fm(g.font());
+        QVERIFY(g.columnWidth(2) >= fm.horizontalAdvance(g.model().footerText(2)) + 7);
+        QCOMPARE(g.columnWidth(1), 80);    // its texts fit as it is
+
+        g.resize(300, 300);
+        QTRY_COMPARE(g.columnWidth(0), 150);
+
+        g.view()->horizontalHeader()->resizeSection(1, 200);
+        g.resize(1000, 300);
+        g.load(paymentRows({{3, name, QStringLiteral("花"), 1.0}}));
+        QTest::qWait(50);
+        QCOMPARE(g.columnWidth(1), 200);
+        QCOMPARE(g.columnWidth(0), 150);
+    }
+
     void indicatorWidensWithCount()
     {
         ListGrid g(paymentSpec());
@@ -321,16 +379,16 @@ private Q_SLOTS:
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
         const QFontMetrics fm(g.view()->font());
-        QCOMPARE(g.indicatorWidth(), fm.horizontalAdvance(QStringLiteral("0")) + 11);
+        QCOMPARE(g.indicatorWidth(), fm.horizontalAdvance(QStringLiteral("0")) + 6 + 11);
         std::vector<std::tuple<qint64, QString, QString, QVariant>> rows;
         for (int i = 1; i <= 9; ++i)
             rows.emplace_back(i, QString::number(i), QString(), 1.0);
         g.load(paymentRows(rows));
         const int nine = g.indicatorWidth();
-        QCOMPARE(nine, fm.horizontalAdvance(QStringLiteral("9")) + 11);
+        QCOMPARE(nine, fm.horizontalAdvance(QStringLiteral("9")) + 6 + 11);
         rows.emplace_back(10, QStringLiteral("10"), QString(), 1.0);
         g.load(paymentRows(rows));
-        QCOMPARE(g.indicatorWidth(), fm.horizontalAdvance(QStringLiteral("10")) + 11);
+        QCOMPARE(g.indicatorWidth(), fm.horizontalAdvance(QStringLiteral("10")) + 6 + 11);
         QVERIFY(g.indicatorWidth() > nine);
         QTRY_COMPARE(g.view()->verticalHeader()->width(), g.indicatorWidth());
     }

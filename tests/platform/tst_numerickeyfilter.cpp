@@ -40,6 +40,7 @@ private Q_SLOTS:
         QTest::newRow("ctrl+v") << int(Qt::Key_V) << ctrl << "\x16" << false;
         QTest::newRow("ctrl+x") << int(Qt::Key_X) << ctrl << "\x18" << false;
         QTest::newRow("ctrl+z") << int(Qt::Key_Z) << ctrl << "\x1a" << false;
+        QTest::newRow("ctrl+a") << int(Qt::Key_A) << ctrl << "\x01" << true;
         QTest::newRow("ctrl+1") << int(Qt::Key_1) << ctrl << "1" << false;
         QTest::newRow("shift+insert") << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "" << false;
         // Keys that type nothing keep the edit usable.
@@ -81,6 +82,12 @@ private Q_SLOTS:
         QCOMPARE(edit.text(), QStringLiteral("1.5"));
         QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(edit.text(), QStringLiteral("1.5"));
+
+        // Ctrl+A then typing replaces the number instead of appending to it.
+        edit.setText(QStringLiteral("50"));
+        QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&edit, QStringLiteral("30"));
+        QCOMPARE(edit.text(), QStringLiteral("30"));
     }
 
     void tabStillMovesOn()

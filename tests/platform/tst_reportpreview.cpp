@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 namespace {
 
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void templatePicturesComeFromTheReportFolderOnly();
     void picturesShareOneDecodedBudget();
     void everyViewShowsTheSamePictures();
+    void figuresInCellsStayOnOneLine();
 };
 
 void TestReportPreview::pagesZoomAndNotice()
@@ -365,6 +367,23 @@ void TestReportPreview::everyViewShowsTheSamePictures()
     const QString pdf = printedPdf(html, dir.path(), out.filePath(QStringLiteral("a.pdf")), &leftOut);
     QCOMPARE(leftOut, QStringList());
     QCOMPARE(pdfPictures(pdf), QStringList(3, QStringLiteral("1080x1080")));
+// A narrow table, as in the designer's live preview: dates, order numbers and
+// amounts keep to one line; Chinese text wraps as before.
+void TestReportPreview::figuresInCellsStayOnOneLine()
+{
+    ReportDocument doc({});
+    doc.setReportHtml(QStringLiteral(
+        "<table border=\"1\" width=\"100%\"><tr><td>2026-11-06</td><td>H240105010001</td><td>1260.50</td>"
+        "<td>2024-01-01 09:05:07</td><td>很长的备注说明很长的备注说明很长的备注说明</td></tr></table>"));
+    doc.setTextWidth(160);
+    QStringList broken;
+    const int line = QFontMetrics(doc.defaultFont()).height();
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const bool wrapped = doc.documentLayout()->blockBoundingRect(b).height() > 1.5 * line;
+        if (wrapped != b.text().startsWith(QStringLiteral("很长")))
+            broken << b.text();
+    }
+    QCOMPARE(broken, QStringList{});
 }
 
 QTEST_MAIN(TestReportPreview)

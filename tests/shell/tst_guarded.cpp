@@ -94,13 +94,13 @@ private Q_SLOTS:
         CursorUi fake;
         QVERIFY(!guarded([] {
             WaitCursor wait;
-            throw ConversionError(QStringLiteral("12a"), conversionError(QStringLiteral("12a")));
+            throw ConversionError(QStringLiteral("12a"), conversionError(QStringLiteral("12a"), QStringLiteral("单价")));
         }));
         QCOMPARE(cursorDepth(), 0);
         QCOMPARE(fake.cursorOverBox, std::vector<bool>({false}));
         QCOMPARE(fake.shown.size(), size_t(1));
         QCOMPARE(fake.shown.at(0).kind, UiServices::Box::Stop);
-        QCOMPARE(fake.shown.at(0).text, QStringLiteral("'12a' 不是有效的数值."));
+        QCOMPARE(fake.shown.at(0).text, QStringLiteral("单价 '12a' 不是有效的数值."));
     }
 
     // Behind the box the log has the code and the statement, never a bound

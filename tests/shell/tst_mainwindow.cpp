@@ -94,9 +94,24 @@ private Q_SLOTS:
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("您没有此操作权限")});
         QCOMPARE(w.currentChild()->objectName(), QStringLiteral("orders"));
 
-        // Help opens the document beside the program.
+        // Help opens the document beside the program; when it is missing or
+        // nothing can open it, the user is told where it is.
+        const QString help = app.dir() + QStringLiteral("/velnaro-help.html");
+        fake.clear();
         w.item(QStringLiteral("N9"))->trigger();
-        QCOMPARE(fake.opened, QStringList{app.dir() + QStringLiteral("/velnaro-help.html")});
+        QVERIFY(fake.opened.isEmpty());
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("找不到帮助文件，它应在：\n") + help});
+        QFile file(help);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        fake.clear();
+        w.item(QStringLiteral("N9"))->trigger();
+        QCOMPARE(fake.opened, QStringList{help});
+        QVERIFY(fake.shown.empty());
+        fake.openFails = true;
+        w.item(QStringLiteral("N9"))->trigger();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("无法打开帮助文件，请在文件管理器中打开：\n") + help});
+        QCOMPARE(fake.shown.back().kind, UiServices::Box::Hint);
         setAppClock(nullptr);
     }
 
@@ -158,7 +173,11 @@ private Q_SLOTS:
         QVERIFY(!programValues().LoginOk);
         QCOMPARE(fake.texts().count(QStringLiteral("口令错误!,请核对后重新输入！")), 3);
         QCOMPARE(fake.texts().count(QStringLiteral("密码必须为数字值！")), 1);
-        QCOMPARE(w.statusText(1), QStringLiteral("admin"));
+        // Nobody signed in: the status bar names no operator and no date,
+        // also when an earlier run in this process signed one in.
+        QCOMPARE(w.statusText(0), QStringLiteral("当前操作员："));
+        QCOMPARE(w.statusText(1), QString());
+        QCOMPARE(w.statusText(3), QString());
     }
 
     void missingLocalDatabaseEndsTheRun()

@@ -49,7 +49,7 @@ QString FakeUi::openFileName(QWidget*, const QString&, const QString&, const QSt
 bool FakeUi::openPath(const QString& path)
 {
     opened << path;
-    return true;
+    return !openFails;
 }
 
 int FakeUi::runModal(QDialog* dialog)

@@ -39,6 +39,7 @@ public:
     std::deque<QString> files;      // file dialog answers; empty: cancelled
     std::deque<QString> filters;    // selected filter for each save answer
     QStringList opened;
+    bool openFails = false;         // openPath() answers as a desktop without a viewer
     // Called for each modal dialog; returns its result. Default: rejected.
     std::function<int(QDialog*)> onModal;
     // Each print preview's caption and orientation; with printPdf set its

@@ -71,7 +71,12 @@ ImportCount importItems(const QSqlDatabase& db, ItemKind kind, const Workbook& b
         remove.exec();
         insert.bind(nameParam, name);
         insert.bind(QStringLiteral(":pyzjh"), PinyinInitials(name));
-        insert.bind(QStringLiteral(":dj"), importAmount(priceCell, QStringLiteral("单价")));
+        try {
+            insert.bind(QStringLiteral(":dj"), importAmount(priceCell, QStringLiteral("单价")));
+        } catch (const ConversionError& e) {
+            // The sheet's own row number, its header being row 1.
+            throw ConversionError(e.text(), QStringLiteral("导入失败，没有导入任何记录：第%1行，%2").arg(r + 1).arg(e.message()));
+        }
         insert.bind(QStringLiteral(":bzsm"), importText(remarkCell));
         insert.exec();
         ++count.stored;

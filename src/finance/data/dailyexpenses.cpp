@@ -10,7 +10,7 @@ DailyExpense dailyExpenseFromFields(const DailyExpenseFields& f, qint64 iid)
     DailyExpense e;
     e.iid = iid;
     e.djh = f.number;
-    e.drq = TypedValue::dateTime(f.date);
+    e.drq = TypedValue::dateTime(f.date, QStringLiteral("日期"));
     e.fymc = f.name;
     e.je = TypedValue::number(f.amount.isEmpty() ? QStringLiteral("0") : f.amount, QStringLiteral("金额"));
     e.jsfs = f.method;
@@ -46,13 +46,13 @@ ExpenseListQuery dailyExpenseList(const ExpenseListFilter& filter)
     ExpenseListQuery q{QStringLiteral("select * from h_rczcb where  1=1 "), {}};
     if (!filter.from.isEmpty()) {
         q.sql += QStringLiteral(" and drq>= :rq0 ");
-        q.binds.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(filter.from));
+        q.binds.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(filter.from, QStringLiteral("日期从")));
     }
     if (!filter.to.isEmpty()) {
         // To the last second: an expense stored with a time of day on the
         // last day is in the range.
         q.sql += QStringLiteral(" and drq<= :rq1 ");
-        q.binds.emplace_back(QStringLiteral(":rq1"), Db::dayEndParam(TypedValue::dateTime(filter.to).date()));
+        q.binds.emplace_back(QStringLiteral(":rq1"), Db::dayEndParam(TypedValue::dateTime(filter.to, QStringLiteral("日期到")).date()));
     }
     if (!filter.name.isEmpty() && filter.name != allExpenseNames()) {
         q.sql += QStringLiteral(" and fymc= :fymc ");

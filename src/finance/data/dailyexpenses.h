@@ -28,7 +28,7 @@ struct DailyExpense {
 
 // The edit dialog's texts as typed.
 struct DailyExpenseFields {
-    QString date;     // "yyyy-MM-dd" or "yyyy-MM-dd H:mm:ss"
+    QString date;     // "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss"
     QString number;
     QString name;
     QString amount;   // empty counts as 0

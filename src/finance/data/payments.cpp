@@ -53,7 +53,7 @@ PaymentSave SavePayment(QSqlDatabase db, const PaymentForm& form, const QString&
     if (const QString missing = missingField(form); !missing.isEmpty())
         return {missing, {}};
     const double amount = TypedValue::number(form.amount, QStringLiteral("付款金额"));
-    const QDateTime date = TypedValue::dateTime(form.date);
+    const QDateTime date = TypedValue::dateTime(form.date, QStringLiteral("日期"));
 
     PaymentSave saved;
     try {
@@ -113,11 +113,11 @@ PaymentListQuery PaymentsQuery(const PaymentFilter& filter)
     q.params.emplace_back(QStringLiteral(":khmc"), QLatin1Char('%') + filter.company + QLatin1Char('%'));
     if (!filter.from.isEmpty()) {
         q.sql += QStringLiteral(" and djrq>= :rq0 ");
-        q.params.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(filter.from));
+        q.params.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(filter.from, QStringLiteral("日期从")));
     }
     if (!filter.to.isEmpty()) {
         // The whole end day: a payment stamped with a time of day on it belongs to the range.
-        const QDate end = TypedValue::dateTime(filter.to).date();
+        const QDate end = TypedValue::dateTime(filter.to, QStringLiteral("日期到")).date();
         q.sql += QStringLiteral(" and djrq<= :rq1 ");
         q.params.emplace_back(QStringLiteral(":rq1"), Db::dayEndParam(end));
     }

@@ -35,7 +35,7 @@ int monthNumber(const QString& text)
     bool ok = false;
     const int month = text.trimmed().toInt(&ok);
     if (!ok)
-        throw ConversionError(text, QStringLiteral("'%1' 不是有效的整数").arg(text));
+        throw ConversionError(text, QStringLiteral("月份 '%1' 不是有效的整数").arg(text));
     return month;
 }
 

@@ -18,7 +18,8 @@ QString StatementMissingField(const QString& number, const QString& startText, c
 
 StatementPeriod StatementPeriodFromTexts(const QString& startText, const QString& endText, const QDate& today)
 {
-    return {TypedValue::dateTime(startText).date(), TypedValue::dateTime(endText).date(), today};
+    return {TypedValue::dateTime(startText, QStringLiteral("账期开始日期")).date(),
+            TypedValue::dateTime(endText, QStringLiteral("截止日期")).date(), today};
 }
 
 Statement BuildPartnerStatement(const QSqlDatabase& business, const QSqlDatabase& local, const QString& number,

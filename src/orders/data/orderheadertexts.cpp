@@ -58,8 +58,8 @@ OrderHeader OrderHeaderFromTexts(const OrderHeaderTexts& t)
 {
     // In the order the save binds them, so the first bad field is the one named.
     OrderHeader h = withTexts(t);
-    h.drq = TypedValue::dateTime(t.drq);
-    h.fwdrq = TypedValue::dateTime(t.fwdrq);
+    h.drq = TypedValue::dateTime(t.drq, QStringLiteral("订单登记日期"));
+    h.fwdrq = TypedValue::dateTime(t.fwdrq, QStringLiteral("服务日期"));
     h.srzje = TypedValue::number(t.totals.income, QStringLiteral("收入总额"));
     h.dgje = TypedValue::number(t.totals.songFee, QStringLiteral("点歌费用"));
     h.zkje = TypedValue::number(t.totals.discount, QStringLiteral("折扣金额"));
@@ -76,9 +76,9 @@ OrderHeader OrderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWri
     OrderHeader h = withTexts(t);
     const QStringList copies = HeaderCopies(kind, write);
     if (copies.contains(QLatin1String("drq")) || copies.contains(QLatin1String("dddrq")))
-        h.drq = TypedValue::dateTime(t.drq);
+        h.drq = TypedValue::dateTime(t.drq, QStringLiteral("订单登记日期"));
     if (copies.contains(QLatin1String("fwdrq")))
-        h.fwdrq = TypedValue::dateTime(t.fwdrq);
+        h.fwdrq = TypedValue::dateTime(t.fwdrq, QStringLiteral("服务日期"));
     return h;
 }
 

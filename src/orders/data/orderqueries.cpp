@@ -18,15 +18,17 @@ void bindDue(BoundSql& b, const QDateTime& limit)
 // Appends the bounds of a typed date range on column. Unless required, an
 // empty field drops its bound. The end binds as its last second, inclusive:
 // the whole end day is in, whatever time of day a row carries.
-void appendDateRange(BoundSql& b, const QString& column, const QString& from, const QString& to, bool required)
+// caption names the range as its window labels it, for the messages.
+void appendDateRange(BoundSql& b, const QString& column, const QString& from, const QString& to, bool required,
+                     const QString& caption)
 {
     if (required || !from.isEmpty()) {
         b.sql += QStringLiteral(" and %1>= :rq0 ").arg(column);
-        b.params.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(from));
+        b.params.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(from, caption + QStringLiteral("从")));
     }
     if (required || !to.isEmpty()) {
         b.sql += QStringLiteral(" and %1<= :rq1 ").arg(column);
-        b.params.emplace_back(QStringLiteral(":rq1"), Db::dayEndParam(TypedValue::dateTime(to).date()));
+        b.params.emplace_back(QStringLiteral(":rq1"), Db::dayEndParam(TypedValue::dateTime(to, caption + QStringLiteral("到")).date()));
     }
 }
 
@@ -45,7 +47,7 @@ BoundSql orderListWhere(const OrderListFilter& f)
     const QString like = QStringLiteral("%") + f.customer + QStringLiteral("%");
     BoundSql b{QStringLiteral("select * from h_ddhzb where (khmc1 like :khmc1 or khmc2 like :khmc2 ) "),
                {{QStringLiteral(":khmc1"), like}, {QStringLiteral(":khmc2"), like}}};
-    appendDateRange(b, QStringLiteral("drq"), f.from, f.to, false);
+    appendDateRange(b, QStringLiteral("drq"), f.from, f.to, false, QStringLiteral("登记日期"));
     if (!f.state.isEmpty() && f.state != AllStatesText()) {
         b.sql += QStringLiteral(" and ddzt= :ddzt ");
         b.params.emplace_back(QStringLiteral(":ddzt"), f.state);
@@ -75,7 +77,7 @@ BoundSql StaffMealQuery(const QString& from, const QString& to)
 {
     BoundSql b{QStringLiteral("select * from h_ddsrmxb where srmc like :srmc "),
                {{QStringLiteral(":srmc"), QStringLiteral("%工作餐%")}}};
-    appendDateRange(b, QStringLiteral("drq"), from, to, true);
+    appendDateRange(b, QStringLiteral("drq"), from, to, true, QStringLiteral("服务日期"));
     b.sql += QStringLiteral(" order by djh ");
     return b;
 }
@@ -83,7 +85,7 @@ BoundSql StaffMealQuery(const QString& from, const QString& to)
 BoundSql ReceiptDetailQuery(const QString& from, const QString& to)
 {
     BoundSql b{QStringLiteral("select * from h_ddskmxb where 1=1 "), {}};
-    appendDateRange(b, QStringLiteral("skrq"), from, to, true);
+    appendDateRange(b, QStringLiteral("skrq"), from, to, true, QStringLiteral("服务日期"));
     b.sql += QStringLiteral(" order by djh ");
     return b;
 }
@@ -93,7 +95,7 @@ BoundSql OrderProfitQuery(const QString& from, const QString& to)
     BoundSql b{QStringLiteral("select fwdrq,sgdh,lb,qbaddr,ywy,srzje,dgje,zkje,ddzje,zcje,(ddzje-zcje) as lljez,bzsm "
                               "from h_ddhzb where 1=1 "),
                {}};
-    appendDateRange(b, QStringLiteral("drq"), from, to, false);
+    appendDateRange(b, QStringLiteral("drq"), from, to, false, QStringLiteral("登记日期"));
     b.sql += QStringLiteral(" order by djh ");
     return b;
 }

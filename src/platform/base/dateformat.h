@@ -6,7 +6,7 @@
 // The program's own date and time formats; every date shown or read as text uses them.
 namespace DateFormat {
 inline const QString shortDate = QStringLiteral("yyyy-MM-dd");
-inline const QString longTime = QStringLiteral("H:mm:ss");
+inline const QString longTime = QStringLiteral("HH:mm:ss");
 
 inline QString text(const QDate& d) { return d.toString(shortDate); }
 inline QDate parse(const QString& s) { return QDate::fromString(s.trimmed(), shortDate); }

@@ -1,0 +1,19 @@
+#pragma once
+#include <QList>
+
+class QTableView;
+
+// Column widths for grids that show their texts whole where they have room.
+namespace GridFit {
+
+// Each column gets at least its given width; the room left over goes to the
+// columns that want more, the smallest need first, so as many columns as
+// possible show whole texts; the last one served takes what remains.
+// A column never shrinks below its given width, whatever the room.
+QList<int> widths(const QList<int>& given, const QList<int>& wanted, int room);
+
+// The width column's title and cells need in view (the rows Qt samples for
+// resizing to contents), with a little air.
+int contentWidth(const QTableView* view, int column);
+
+} // namespace GridFit
