@@ -367,6 +367,8 @@ void TestReportPreview::everyViewShowsTheSamePictures()
     const QString pdf = printedPdf(html, dir.path(), out.filePath(QStringLiteral("a.pdf")), &leftOut);
     QCOMPARE(leftOut, QStringList());
     QCOMPARE(pdfPictures(pdf), QStringList(3, QStringLiteral("1080x1080")));
+}
+
 // A narrow table, as in the designer's live preview: dates, order numbers and
 // amounts keep to one line; Chinese text wraps as before.
 void TestReportPreview::figuresInCellsStayOnOneLine()
