@@ -137,7 +137,7 @@ QString Tdbhouse::reasonFor(const DbError& e, const QString& typedHost) const
             .arg(user);
     case Db::ConnectFailure::NoPassword:
         return QStringLiteral("原因：服务器要求用户 %1 的口令，但 ~/.pgpass 和 PGPASSWORD 中都没有"
-                              "（~/.pgpass 中的主机要与登录时输入的服务器一致，文件权限为 600）。")
+                              "（~/.pgpass 中要有一行与所登录的服务器、端口、数据库和用户相符，文件权限为 600）。")
             .arg(user);
     case Db::ConnectFailure::UnknownUser:
         return QStringLiteral("原因：服务器上没有用户 %1。").arg(user);
