@@ -307,7 +307,8 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
                   sqliteCsv});
     // The export step of the order list with every order in, from the grid's cells to the file.
     for (const auto& [fmt, what] : {std::pair{QStringLiteral("csv"), QStringLiteral(".csv")}, std::pair{QStringLiteral("xls"), QStringLiteral(".xls")}})
-        ms.push_back({QStringLiteral("%1 export step, order list, 23 columns (SQLite)").arg(what), rowsText(orders),
+        ms.push_back({QStringLiteral("%1 export step, order list, 23 columns (SQLite)").arg(what),
+                      rowsText(fmt == QLatin1String("xls") ? std::min(orders, 60000) : orders),
                       {QStringLiteral("project"), op({QStringLiteral("export-") + fmt, ordersDb, dir}), true},
                       {QStringLiteral("a plain writer of the same texts"),
                        op({QStringLiteral("export-") + fmt + QStringLiteral("-bare"), ordersDb, dir}), true}});

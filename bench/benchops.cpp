@@ -540,6 +540,8 @@ void bareCsv(const GridTable& table, const QString& path)
     std::fclose(f);
 }
 
+constexpr qsizetype kXlsExportRows = 60000;
+
 int exportStep(int argc, char** argv, bool xls, bool bare)
 {
     QApplication app(argc, argv);
@@ -551,18 +553,23 @@ int exportStep(int argc, char** argv, bool xls, bool bare)
     run.query();
     ListGrid* grid = run.window.orderGrid();
     grid->loadAll();
+    // A .xls sheet holds 65,536 rows: that export takes the first 60k orders.
+    const qsizetype rows = xls ? std::min<qsizetype>(grid->rowCount(), kXlsExportRows) : grid->rowCount();
     QElapsedTimer t;
     if (bare) {
         // The anchor writes what the program writes: the texts of the cells as shown.
-        const GridTable table = GridTable::of(*grid);
+        GridTable table = GridTable::of(*grid);
+        table.rows.resize(size_t(rows));
         t.start();
         if (xls)
             bareXls(table, path);
         else
             bareCsv(table, path);
     } else {
+        GridSheet sheet = GridSheet::of(*grid);
+        sheet.rowCount = rows;
         t.start();
-        writeGridSheet(GridSheet::of(*grid), xls ? ExportFormat::Xls : ExportFormat::Csv, path);
+        writeGridSheet(sheet, xls ? ExportFormat::Xls : ExportFormat::Csv, path);
     }
     report(t);
     return grid->rowCount() > 0 ? 0 : 1;
