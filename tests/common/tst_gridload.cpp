@@ -2,7 +2,9 @@
 #include "fakeui.h"
 #include "common/gridexport.h"
 #include "platform/gridfind.h"
-#include "common/gridload.h"
+#include "data/rowsource.h"
+#include "shell/guarded.h"
+#include "platform/listgrid.h"
 #include "data/schema.h"
 #include "testdb.h"
 #include <QApplication>
@@ -57,11 +59,20 @@ void runLoad(const ListGrid& g)
 
 const QString allPayments = QStringLiteral("select * from dd_hkb order by zddh");
 
+// A statement's rows into the grid, as the data functions hand them over.
+void loadGrid(ListGrid& g, const QSqlDatabase& db, const QString& sql, const SqlBinds& binds = {})
+{
+    g.load(queryRowSource(db, {sql, binds}));
+}
+
 } // namespace
 
 class TestGridLoad : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Later slices fail into the program's one guard, as in the program.
+    void initTestCase() { ListGridModel::setFailureReport(Guard::report); }
+
     // Every row arrives before the footer is summed; decimals and dates show
     // alike on both backends.
     void loadsEveryRow_data() { addBackendRows(); }
