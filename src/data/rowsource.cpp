@@ -39,6 +39,11 @@ public:
             if (qstrcmp(handle.typeName(), "PGresult*") == 0)
                 m_pg = *static_cast<PGresult* const*>(handle.constData());
         }
+        if (m_pg) {
+            const bool exact = m_q.raw().numericalPrecisionPolicy() == QSql::HighPrecision;
+            for (int f = 0; f < m_fields.fields.size(); ++f)
+                m_textOf.push_back(kept(PQftype(m_pg, f), m_fields.types.value(f), exact));
+        }
     }
 
     const GridFields& fields() const override { return m_fields; }
@@ -48,7 +53,7 @@ public:
 
     bool text(int field, QByteArrayView* text, bool* null) const override
     {
-        if (!m_pg)
+        if (!m_pg || !m_textOf[size_t(field)])
             return false;
         const int row = m_q.raw().at();
         *null = PQgetisnull(m_pg, row, field);
@@ -61,6 +66,21 @@ private:
     GridFields m_fields;
     bool m_select = false;
     const PGresult* m_pg = nullptr;
+    std::vector<bool> m_textOf;   // per field: its text is what the driver converts
+
+    // The types whose text the grid reads as the driver does: integers,
+    // text, timestamps without a zone and, where the driver hands them over
+    // as text, decimals.
+    static bool kept(Oid type, QMetaType declared, bool exactDecimals)
+    {
+        constexpr Oid kNumeric = 1700, kTimestamp = 1114;
+        switch (declared.id()) {
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::QString: return true;
+        case QMetaType::Double: return type == kNumeric && exactDecimals;
+        case QMetaType::QDateTime: return type == kTimestamp;
+        default: return false;
+        }
+    }
 };
 
 class PagedRowSource final : public GridRowSource {

@@ -488,6 +488,10 @@ int compareCells(const FieldCells& cells, size_t a, size_t b, GridFormat format,
         if (format == GridFormat::Auto || format == GridFormat::Text)
             return coll.compare(cells.text(a), cells.text(b));
         break;
+    case FieldCells::Kind::WallClock:
+        if (format == GridFormat::Auto || format == GridFormat::Date || format == GridFormat::Text)
+            return threeWay(cells.integer(a), cells.integer(b));
+        break;
     default:
         break;
     }
