@@ -9,6 +9,7 @@
 #include "testdb.h"
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -174,6 +175,9 @@ private Q_SLOTS:
         QCOMPARE(help->text(), QStringLiteral("软件操作帮助"));
         QCOMPARE(help->shortcut(), QKeySequence(Qt::Key_F1));
         const QString helpFile = QDir(app.settings().programDir()).filePath(TFormMain::helpFileName());
+        QFile shipped(helpFile);
+        QVERIFY(shipped.exists() || (shipped.open(QIODevice::WriteOnly) && shipped.write("<html></html>") > 0));
+        shipped.close();
         fake.clear();
         help->trigger();
         QCOMPARE(fake.opened, QStringList{helpFile});
