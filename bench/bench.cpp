@@ -305,6 +305,12 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
     ms.push_back({QStringLiteral(".csv export, whole job"), rowsText(exportRows),
                   {QStringLiteral("project"), op({QStringLiteral("csv"), db100, QString::number(exportRows), dir}), false},
                   sqliteCsv});
+    // The export step of the order list with every order in, from the grid's cells to the file.
+    for (const auto& [fmt, what] : {std::pair{QStringLiteral("csv"), QStringLiteral(".csv")}, std::pair{QStringLiteral("xls"), QStringLiteral(".xls")}})
+        ms.push_back({QStringLiteral("%1 export step, order list, 23 columns (SQLite)").arg(what), rowsText(orders),
+                      {QStringLiteral("project"), op({QStringLiteral("export-") + fmt, ordersDb, dir}), true},
+                      {QStringLiteral("a plain writer of the same texts"),
+                       op({QStringLiteral("export-") + fmt + QStringLiteral("-bare"), ordersDb, dir}), true}});
     ms.push_back({QStringLiteral(".csv export, the rows into the grid alone (no file)"), rowsText(exportRows),
                   {QStringLiteral("project"), op({QStringLiteral("csv-rows"), db100, QString::number(exportRows), dir}), false},
                   sqliteCsv});
@@ -326,25 +332,9 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
             stmtTarget = pgTarget(QStringLiteral("velnaro_bench_stmt"));
             makePgStatements(stmtTarget, size);
         }
-        const auto script = [&](const QString& name, const QString& text) {
-            const QString path = QDir(dir).filePath(name);
-            QFile f(path);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
-                throw BenchError(QStringLiteral("cannot write ") + path);
-            return path;
-        };
         const QString rows = QStringLiteral("%1 partners, %2 lines, %3 payments")
                                  .arg(rowsText(size.partners), rowsText(size.lines), rowsText(size.payments));
         const QString localFile = QDir(localDb).filePath(QStringLiteral("dat/qejdemo.db"));
-        // The anchor: the same reads in the command line (psql) or through
-        // the engine's own interface (SQLite), then the same inserts of the
-        // rows the program wrote, in one transaction as the program's.
-        const QString pgAnchor = script(QStringLiteral("statement-anchor-pg.sh"), QStringLiteral(
-            "reads=$1; local=$2; inserts=$3; bench=$4; shift 4\n"
-            "r=$(\"$@\" -c '\\timing on' -f \"$reads\" -o /dev/null | awk '/^Time:/ { s += $2 } END { print s + 0 }')\n"
-            "w=$(\"$bench\" op sqlite-scripts \"$local\" \"$inserts\" | awk -F= '/^ms=/ { print $2 }')\n"
-            "awk -v r=\"$r\" -v w=\"$w\" 'BEGIN { print \"ms=\" r + w }'\n"));
-        const QStringList psql = pg ? psqlArgs(stmtTarget, {}).mid(0, 11) : QStringList();
         struct StatementCase {
             const char* op;
             bool all;
@@ -362,17 +352,14 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
                 const QString name = QString::fromLatin1(c.op);
                 if ((c.postgres && !pg) || (!only.isEmpty() && !only.contains(name)))
                     continue;
-                const QString tag = QStringLiteral("%1-%2m").arg(name).arg(months);
-                const QString reads = script(tag + QStringLiteral("-reads.sql"), statementScript(!c.all, size.partners, months));
-                const QString inserts = QDir(dir).filePath(tag + QStringLiteral("-inserts.sql"));
                 const QStringList project = op({name, c.postgres ? stmtTarget.dbName : stmtDb, localDb, QString::number(months)});
-                // One build by the program gives the rows the anchor inserts.
-                runOnce({QStringLiteral("project"), project + QStringList{inserts}, true});
-                const Side anchor = c.postgres
-                    ? Side{QStringLiteral("psql, the same reads (\\timing), and the same inserts"),
-                           QStringList{QStringLiteral("sh"), pgAnchor, reads, localFile, inserts, self} + psql, true}
-                    : Side{QStringLiteral("the same reads and inserts in SQLite's C interface"),
-                           op({QStringLiteral("sqlite-scripts"), stmtDb, reads, localFile, inserts}), true};
+                // The anchor writes again the rows the program's build just before it wrote.
+                const Side anchor{QStringLiteral("a C program, each statement prepared once (%1)")
+                                      .arg(c.postgres ? QStringLiteral("libpq, sqlite3") : QStringLiteral("sqlite3")),
+                                  op({QStringLiteral("statement-anchor"), c.all ? QStringLiteral("batch") : QStringLiteral("single"),
+                                      c.postgres ? QStringLiteral("pg") : QStringLiteral("sqlite"),
+                                      c.postgres ? stmtTarget.dbName : stmtDb, localFile, QString::number(months)}),
+                                  true};
                 ms.push_back({c.what + QStringLiteral(", %1 month%2").arg(months).arg(months > 1 ? "s" : ""), rows,
                               {QStringLiteral("project"), project, true}, anchor});
             }

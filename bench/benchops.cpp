@@ -400,8 +400,7 @@ int csv(int argc, char** argv, bool rowsOnly)
 // bench's last `months` months: read, built and written into the
 // workstation's file of a program folder that keeps it from run to run, as an
 // installation does.
-int statement(const QSqlDatabase& business, const QString& programDir, bool all, int months,
-              const QString& insertsOut = {})
+int statement(const QSqlDatabase& business, const QString& programDir, bool all, int months)
 {
     QDir().mkpath(programDir);
     TGlobal settings(QDir(programDir).filePath(QStringLiteral("velnaro")));
@@ -418,11 +417,6 @@ int statement(const QSqlDatabase& business, const QString& programDir, bool all,
                            : BuildPartnerStatement(business, local, largestPartner(), QStringLiteral("bench"), period,
                                                    QStringLiteral("bench")).rows.size() > 3;
     report(t);
-    if (!insertsOut.isEmpty()) {
-        QFile f(insertsOut);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(statementInsertScript(local).toUtf8()) < 0)
-            throw BenchError(QStringLiteral("cannot write ") + insertsOut);
-    }
     setGlobal(nullptr);
     return built ? 0 : 1;
 }
@@ -521,6 +515,59 @@ int ordersSwitch(int argc, char** argv)
     return run.window.lineGrid(LineKind::Expense)->rowCount() == 2 ? 0 : 1;
 }
 
+// The export step of the order list as the user has it, every order in:
+// the grid's cells written to a file (.csv or .xls), beside a plain writer of
+// the same texts (taken from the grid beforehand, not timed).
+void bareCsv(const GridTable& table, const QString& path)
+{
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    std::fwrite("\xEF\xBB\xBF", 1, 3, f);
+    auto row = [f](const QStringList& cells) {
+        QByteArray line;
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                line += ',';
+            line += cells[c].toUtf8();
+        }
+        line += "\r\n";
+        std::fwrite(line.constData(), 1, size_t(line.size()), f);
+    };
+    row(table.titles);
+    for (const QStringList& r : table.rows)
+        row(r);
+    if (!table.footer.isEmpty())
+        row(table.footer);
+    std::fclose(f);
+}
+
+int exportStep(int argc, char** argv, bool xls, bool bare)
+{
+    QApplication app(argc, argv);
+    Program program(QString::fromLocal8Bit(argv[3]));
+    const QString path = QDir(QString::fromLocal8Bit(argv[4]))
+                             .filePath(QStringLiteral("%1.%2").arg(bare ? QStringLiteral("bare") : QStringLiteral("project"),
+                                                                  xls ? QStringLiteral("xls") : QStringLiteral("csv")));
+    OrderListRun run;
+    run.query();
+    ListGrid* grid = run.window.orderGrid();
+    grid->loadAll();
+    QElapsedTimer t;
+    if (bare) {
+        // The anchor writes what the program writes: the texts of the cells as shown.
+        const GridTable table = GridTable::of(*grid);
+        t.start();
+        if (xls)
+            bareXls(table, path);
+        else
+            bareCsv(table, path);
+    } else {
+        t.start();
+        writeGridSheet(GridSheet::of(*grid), xls ? ExportFormat::Xls : ExportFormat::Csv, path);
+    }
+    report(t);
+    return grid->rowCount() > 0 ? 0 : 1;
+}
+
 int dueCount(const QString& target)
 {
     QSqlDatabase db = openTarget(QStringLiteral("bench"), target);
@@ -560,6 +607,9 @@ int runOperation(int argc, char** argv)
             return ordersAllBare(argc, argv);
         if (name == "orders-switch")
             return ordersSwitch(argc, argv);
+        // export-*: business (a file or pg:NAME), folder for the file
+        if (name == "export-csv" || name == "export-csv-bare" || name == "export-xls" || name == "export-xls-bare")
+            return exportStep(argc, argv, name.startsWith("export-xls"), name.endsWith("-bare"));
         QCoreApplication app(argc, argv);
         if (name == "list-rows")
             return listRows(Db::openSqlite(QStringLiteral("bench"), arg(3)));
@@ -567,17 +617,19 @@ int runOperation(int argc, char** argv)
             const PgTarget t = pgTarget(arg(3));
             return listRows(Db::openPostgres(QStringLiteral("bench"), t.host, t.port, t.dbName, t.user));
         }
-        // statement-*: business, program folder[, months (1)[, file for the inserts it made]]
+        // statement-*: business, program folder[, months (1)]
         if (name == "statement-single" || name == "statement-batch")
             return statement(Db::openSqlite(QStringLiteral("bench"), arg(3)), arg(4), name == "statement-batch",
-                             std::max(1, arg(5).toInt()), arg(6));
+                             std::max(1, arg(5).toInt()));
         if (name == "statement-single-pg" || name == "statement-batch-pg") {
             const PgTarget t = pgTarget(arg(3));
             return statement(Db::openPostgres(QStringLiteral("bench"), t.host, t.port, t.dbName, t.user), arg(4),
-                             name == "statement-batch-pg", std::max(1, arg(5).toInt()), arg(6));
+                             name == "statement-batch-pg", std::max(1, arg(5).toInt()));
         }
-        if (name == "sqlite-scripts")
-            return runSqliteScripts(argc, argv);
+        // statement-anchor: single|batch, sqlite|pg, business, the program's local file, months
+        if (name == "statement-anchor")
+            return statementAnchor(arg(5), arg(4) == QLatin1String("pg"), arg(6), arg(3) == QLatin1String("batch"),
+                                   std::max(1, arg(7).toInt()));
         if (name == "search")
             return search(arg(3));
         if (name == "due-count")

@@ -21,19 +21,9 @@ QString largestPartner();
 void makeSqliteStatements(const QString& path, const StatementBenchSize& n);
 void makePgStatements(const PgTarget& t, const StatementBenchSize& n);
 
-// The reads of the statements as a command-line script: the program's own
-// statements with the values written in, for the largest company (single,
-// with its telephone) or for every company after the list of them.
-QString statementScript(bool single, int partners, int months);
-
-class QSqlDatabase;
-// The working tables a build left in local as a script of the same inserts
-// (rows per statement as the program writes them), between the same deletes,
-// in one transaction.
-QString statementInsertScript(const QSqlDatabase& local);
-
-// Runs SQL scripts with the engine's C interface, each statement prepared
-// and every column of every row read as text, as the command line does
-// before printing it; prints "ms=" of the statements' time. Arguments: pairs
-// of a database file and a script.
-int runSqliteScripts(int argc, char** argv);
+// The same statements built by a C program: the same reads, each statement
+// prepared once (sqlite3's interface on the business file, or libpq on the
+// PostgreSQL database named business), then the rows the program wrote last
+// in localFile written again, in one transaction, a prepared insert a row.
+// Prints "ms=" of that work.
+int statementAnchor(const QString& business, bool postgres, const QString& localFile, bool all, int months);

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Checks that the libraries depend one way only, from the link lines CMake
-# itself reads and from the #include lines of the sources.
+# itself reads and from the #include lines of the sources ("…" and <…>).
 #
 #   check-layers.sh [source folder] [scratch folder]
 #
+# The layers are the table under "## Layout" in README.md: one place says
+# them, for the reader and for this check.
+#
 # Fails when a library links a library of its own layer or one above it,
 # when a widget-free library reaches Qt Widgets, when a library of src/ has
-# no layer here, when a source file includes a header of a library its own
-# library does not sit on (by link line, directly or further down), or names
-# a header of src/ by its bare file name instead of its path below src/.
+# no layer in that table, when a source file includes a header of a library
+# its own library does not sit on (by link line, directly or further down),
+# or names a header of src/ by its bare file name instead of its path below
+# src/.
 set -euo pipefail
 
 src_root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -21,26 +25,34 @@ fi
 trap '[[ -n $cleanup ]] && rm -rf "$cleanup"' EXIT
 
 # library  folder (its own files; subfolders are other libraries)  layer  widget-free
-layers="
-platform_base  src/platform/base     0  yes
-data           src/data              1  yes
-platform       src/platform          1  no
-catalogue_data src/catalogues/data   2  yes
-shell          src/shell             2  no
-order_data     src/orders/data       3  yes
-common         src/common            3  no
-finance_data   src/finance/data      4  yes
-catalogues     src/catalogues        4  no
-orders         src/orders            4  no
-finance        src/finance           5  no
-wiring         src/wiring            6  no
-"
+# from the README's rows: | layer | `library`, … | `folder`, … | Widgets | holds |
+layers=$(awk -F'|' '
+    /^## / { inLayout = ($0 == "## Layout") }
+    inLayout && $2 ~ /^ *(top|[0-9]+) *$/ {
+        layer = $2; gsub(/ /, "", layer); if (layer == "top") layer = 99
+        widgets = $5; gsub(/ /, "", widgets)
+        n = split($3, libs, ","); split($4, dirs, ",")
+        for (i = 1; i <= n; i++) {
+            lib = libs[i]; gsub(/[ `]/, "", lib); dir = dirs[i]; gsub(/[ `]/, "", dir)
+            print lib, dir, layer, (widgets == "no" ? "yes" : "no")
+        }
+    }' "$src_root/README.md")
+if [[ -z $layers ]]; then
+    echo "check-layers: no layer table under \"## Layout\" in README.md" >&2
+    exit 2
+fi
+while read -r lib folder _; do
+    if [[ ! -d $src_root/$folder ]]; then
+        echo "check-layers: README.md gives $lib the folder $folder, which does not exist" >&2
+        exit 2
+    fi
+done <<<"$layers"
 # Libraries of the tests, which may use anything.
 not_layered="testsupport"
 
 # The link graph as CMake sees it, from a configure of its own.
 mkdir -p "$scratch"
-printf 'set(GRAPHVIZ_EXECUTABLES FALSE)\nset(GRAPHVIZ_GENERATE_PER_TARGET FALSE)\nset(GRAPHVIZ_GENERATE_DEPENDERS FALSE)\n' \
+printf 'set(GRAPHVIZ_EXECUTABLES TRUE)\nset(GRAPHVIZ_GENERATE_PER_TARGET FALSE)\nset(GRAPHVIZ_GENERATE_DEPENDERS FALSE)\n' \
     >"$scratch/CMakeGraphVizOptions.cmake"
 if ! "${CMAKE:-cmake}" -S "$src_root" -B "$scratch" --graphviz="$scratch/links.dot" >"$scratch/configure.log" 2>&1; then
     cat "$scratch/configure.log" >&2
@@ -81,7 +93,7 @@ BEGIN {
         split(line, e, " "); out[e[1]] = out[e[1]] " " e[2]; edges[++ne] = line
     }
     while ((getline lib < (scratch "/libraries.txt")) > 0)
-        if (!(lib in layer) && !(lib in skip)) fail(lib ": a library with no layer in scripts/check-layers.sh")
+        if (!(lib in layer) && !(lib in skip)) fail(lib ": a library with no layer in the table of README.md")
     for (i = 1; i <= ne; i++) {
         split(edges[i], e, " ")
         if ((e[1] in layer) && (e[2] in layer) && layer[e[2]] >= layer[e[1]])
@@ -99,16 +111,21 @@ BEGIN {
         lineNo = 0
         while ((getline text < (root "/src/" file)) > 0) {
             lineNo++
-            if (text !~ /^[ \t]*#[ \t]*include[ \t]*"/) continue
-            inc = text; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
+            # "header": beside the file first, then below src/; <header>: below src/ only.
+            if (text ~ /^[ \t]*#[ \t]*include[ \t]*"/) {
+                angle = 0; inc = text; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
+            } else if (text ~ /^[ \t]*#[ \t]*include[ \t]*</) {
+                angle = 1; inc = text; sub(/^[^<]*</, "", inc); sub(/>.*$/, "", inc)
+            } else
+                continue
             # The header it names: beside the file, or a path that ends so in some library.
             found = 0; allowed = 0; whose = ""
             if (inc !~ /\// && ((dir "/" inc) in owner))
                 fail("src/" file ":" lineNo ": includes \"" inc "\" by bare name; name it by its path below src/ (\"" dir "/" inc "\")")
             rel = dir "/" inc
             while (rel ~ /[^\/]+\/\.\.\//) sub(/[^\/]+\/\.\.\//, "", rel)
-            if (rel in owner) { found = 1; allowed = reach(mine, owner[rel]); whose = owner[rel] }
-            else
+            if ((!angle || inc !~ /\//) && (rel in owner)) { found = 1; allowed = reach(mine, owner[rel]); whose = owner[rel] }
+            else if (!angle || inc ~ /\//)   # a bare <name> of no header beside the file is a system header
                 for (path in owner)
                     if (path == inc || substr(path, length(path) - length(inc)) == "/" inc) {
                         found = 1; whose = whose (whose == "" ? "" : " or ") owner[path]

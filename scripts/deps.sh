@@ -7,7 +7,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-  libsodium-dev libicu-dev libsqlite3-dev
+  libsodium-dev libicu-dev libsqlite3-dev libpq-dev
   fonts-wqy-microhei qt6-translations-l10n xvfb xauth
 )
 if [[ "${1:-}" == "test" ]]; then

@@ -102,12 +102,17 @@ void grantAll(const QSqlDatabase& db, const QString& operatorCode)
     // All or nothing: a failure must not leave the operator without grants.
     Transaction tx(db);
     execSql(db, QStringLiteral("delete from yhqxb where loginuser=:swqdqq"), {{"swqdqq", code}});
-    const QString insert = QStringLiteral("insert into yhqxb(loginuser,funcename,funccname)") + QStringLiteral(" values(:t0,:t1,:t2)");
+    // One statement, prepared once, for every grant.
+    SqlQuery insert(db, QStringLiteral("insert into yhqxb(loginuser,funcename,funccname)") + QStringLiteral(" values(:t0,:t1,:t2)"));
+    insert.bind(QStringLiteral("t0"), code);
+    const auto add = [&insert](const Function& f) {
+        insert.bind(QStringLiteral("t1"), f.key).bind(QStringLiteral("t2"), f.name).exec();
+    };
     for (const Function& f : mainFunctions(db))
-        execSql(db, insert, {{"t0", code}, {"t1", f.key}, {"t2", f.name}});
+        add(f);
     SqlQuery scd(db, QStringLiteral("select * from scd "));
     for (const Function& f : functions(scd, "funcename", "funccname"))
-        execSql(db, insert, {{"t0", code}, {"t1", f.key}, {"t2", f.name}});
+        add(f);
     tx.commit();
 }
 

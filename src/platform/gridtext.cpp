@@ -13,9 +13,37 @@ qint64 pow10(int n)
     return p;
 }
 
+namespace {
+
+// The decimal of units / 10^scale with its `scale` decimals, written from its
+// digits: no format is read and no text is made but the one returned.
+// Needs 0 <= scale <= 18.
+QString decimalDigits(qint64 units, int scale)
+{
+    char16_t buf[48];
+    char16_t* const end = buf + 48;
+    char16_t* at = end;
+    quint64 m = units < 0 ? 0 - quint64(units) : quint64(units);
+    for (int pos = 0; pos < scale; ++pos, m /= 10)
+        *--at = char16_t(u'0' + int(m % 10));
+    if (scale > 0)
+        *--at = u'.';
+    do {
+        *--at = char16_t(u'0' + int(m % 10));
+        m /= 10;
+    } while (m != 0);
+    if (units < 0)
+        *--at = u'-';
+    return QString(reinterpret_cast<const QChar*>(at), end - at);
+}
+
+} // namespace
+
 // The text PostgreSQL gives a NUMERIC(p,scale): exactly `scale` decimals.
 QString decimalText(qint64 units, int scale)
 {
+    if (scale >= 0 && scale <= 18)
+        return decimalDigits(units, scale);
     const bool negative = units < 0;
     QString digits = QString::number(negative ? 0 - quint64(units) : quint64(units));
     if (scale <= 0)
@@ -71,10 +99,33 @@ bool parseDecimal(QStringView s, int scale, qint64* units)
     return true;
 }
 
+namespace {
+
+// The ten-thousandths a double stands for when it is the double nearest to
+// such a decimal, as the money the databases keep is (12.34, not 12.3399…).
+bool tenThousandths(double v, qint64* units)
+{
+    if (!(std::fabs(v) < 1e11))
+        return false;
+    const qint64 u = std::llround(v * 10000.0);
+    // Both exact, so the quotient is the double nearest to u / 10^4.
+    if (double(u) / 10000.0 != v)
+        return false;
+    *units = u;
+    return true;
+}
+
+} // namespace
+
 QString general(double v)
 {
     if (v == 0 || !std::isfinite(v))
         return v == 0 ? QStringLiteral("0") : QString::number(v);
+    // The double nearest to a decimal of at most 15 significant digits shows
+    // that decimal in 15 digits: written from its digits, as it would print.
+    qint64 units = 0;
+    if (tenThousandths(v, &units))
+        return general(units, 4);
     return QString::number(v, 'g', 15);
 }
 
@@ -88,32 +139,42 @@ QString general(qint64 units, int scale)
     if (units == 0)
         return QStringLiteral("0");
     if (scale < 0 || scale > 18)
-        return general(decimalToDouble(units, scale));
-    const bool negative = units < 0;
-    QString digits = QString::number(negative ? 0 - quint64(units) : quint64(units));
-    if (digits.size() <= scale)
-        digits.prepend(QString(scale + 1 - digits.size(), QLatin1Char('0')));
-    const QString whole = digits.left(digits.size() - scale);
-    QString fraction = digits.right(scale);
-    while (fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-    qsizetype significant = whole.size() + fraction.size();
-    if (whole == QLatin1String("0")) {
-        qsizetype zeros = 0;
-        while (zeros < fraction.size() && fraction.at(zeros) == QLatin1Char('0'))
-            ++zeros;
-        // Below 0.0001 the general format writes an exponent.
-        if (zeros >= 4)
-            return general(decimalToDouble(units, scale));
-        significant = fraction.size() - zeros;
+        return QString::number(decimalToDouble(units, scale), 'g', 15);
+    const quint64 magnitude = units < 0 ? 0 - quint64(units) : quint64(units);
+    // Below 0.0001 the general format writes an exponent: the double's own text.
+    if (magnitude < quint64(pow10(scale)) / 10000u)
+        return QString::number(decimalToDouble(units, scale), 'g', 15);
+    quint64 m = magnitude;
+    int trailing = 0;
+    while (trailing < scale && m % 10 == 0) {
+        m /= 10;
+        ++trailing;
     }
-    if (significant > 15)
-        return general(decimalToDouble(units, scale));
-    QString out = negative ? QStringLiteral("-") : QString();
-    out += whole;
-    if (!fraction.isEmpty())
-        out += QLatin1Char('.') + fraction;
-    return out;
+    // The digits left once the fraction's trailing zeros go are the
+    // significant ones (below 1 the fraction's leading zeros do not count);
+    // beyond 15 the general format rounds.
+    int digits = 0;
+    for (quint64 k = m; k != 0; k /= 10)
+        ++digits;
+    if (digits > 15)
+        return QString::number(decimalToDouble(units, scale), 'g', 15);
+    return decimalDigits(units < 0 ? -qint64(m) : qint64(m), scale - trailing);
+}
+
+QString fixed2(double v)
+{
+    // A tie at the third decimal, or a negative that rounds to zero (shown
+    // "-0.00"), is left to the double's own text; otherwise the decimal
+    // rounds as the double does.
+    qint64 units = 0;
+    if (std::isfinite(v) && tenThousandths(v, &units)) {
+        const quint64 magnitude = units < 0 ? 0 - quint64(units) : quint64(units);
+        const quint64 rest = magnitude % 100;
+        const quint64 cents = magnitude / 100 + (rest > 50 ? 1 : 0);
+        if (rest != 50 && (units >= 0 || cents != 0))
+            return decimalDigits(units < 0 ? -qint64(cents) : qint64(cents), 2);
+    }
+    return QString::number(v, 'f', 2);
 }
 
 QString dateTime(const QDateTime& dt)
@@ -165,7 +226,7 @@ QString cell(const QVariant& v, GridFormat format)
         const double d = toNumber(v, &ok);
         if (!ok)
             return v.toString();
-        return format == GridFormat::Number ? general(d) : QString::number(d, 'f', 2);
+        return format == GridFormat::Number ? general(d) : fixed2(d);
     }
     case GridFormat::Date: {
         const QDateTime dt = toDateTime(v);

@@ -22,6 +22,8 @@ QString general(long double v);
 // A decimal of units / 10^scale in general format, exactly when it has no
 // more than 15 significant digits.
 QString general(qint64 units, int scale);
+// Two decimals, as QString::number(v, 'f', 2) writes them.
+QString fixed2(double v);
 // yyyy-mm-dd, followed by the time (H:mm:ss) when it is not midnight.
 QString dateTime(const QDateTime& dt);
 // A stored date or number, read as the database code reads it (ValueConv).

@@ -341,7 +341,7 @@ QString ListGridModel::text(int row, int column) const
             if (format == GridFormat::Number)
                 return GridText::general(cells.integer(r), cells.scale());
             if (format == GridFormat::Fixed2)
-                return QString::number(decimalToDouble(cells.integer(r), cells.scale()), 'f', 2);
+                return GridText::fixed2(decimalToDouble(cells.integer(r), cells.scale()));
         }
     }
     return GridText::cell(raw(row, column), effectiveFormat(column));

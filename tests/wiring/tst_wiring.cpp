@@ -8,6 +8,8 @@
 #include "data/settings.h"
 #include "testdb.h"
 #include <QAction>
+#include <QDir>
+#include <QPointer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -66,6 +68,21 @@ const struct {
 
 // The items that open no window: help, the separator, exit.
 const QSet<QString> kNoWindow = {QStringLiteral("N9"), QStringLiteral("N1"), QStringLiteral("n22")};
+
+// The menu bar: each top-level menu, its caption and its items in order.
+const struct {
+    const char* menu;
+    const char* caption;
+    QStringList items;
+} kMenus[] = {
+    {"m_jcsjgl", "基础数据管理", {"N2", "N6", "N12", "N17", "N18", "N21", "N23", "N32"}},
+    {"m_rccl", "日常业务管理", {"N24", "N25"}},
+    {"N11", "财务管理", {"N26", "N35", "N27", "N40"}},
+    {"m_sjtj", "数据查询管理", {"N28", "N29", "N36", "N37", "N39"}},
+    {"m_czygl", "操作员管理", {"s_xzczy", "s_czysqgl"}},
+    {"m_xtwh", "系统维护", {"s_csh"}},
+    {"About", "在线帮助", {"N9", "N4", "N1", "n22"}},
+};
 
 } // namespace
 
@@ -138,6 +155,42 @@ private Q_SLOTS:
                 if (!expected.contains(a->objectName()) && !kNoWindow.contains(a->objectName()))
                     unknown << a->objectName();
         QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("items nobody expects: ") + unknown.join(QLatin1Char(' '))));
+
+        // The menus themselves, each with its items in order.
+        const QList<QAction*> tops = w.menuBar()->actions();
+        QCOMPARE(tops.size(), qsizetype(std::size(kMenus)));
+        for (qsizetype i = 0; i < tops.size(); ++i) {
+            QCOMPARE(tops[i]->objectName(), QString::fromLatin1(kMenus[i].menu));
+            QCOMPARE(tops[i]->text(), QString::fromUtf8(kMenus[i].caption));
+            QStringList items;
+            for (QAction* a : tops[i]->menu()->actions())
+                items << a->objectName();
+            QCOMPARE(items, kMenus[i].items);
+        }
+
+        // Help opens the help document in the program's folder; F1 is its shortcut.
+        QAction* help = w.item(QStringLiteral("N9"));
+        QVERIFY(help);
+        QCOMPARE(help->text(), QStringLiteral("软件操作帮助"));
+        QCOMPARE(help->shortcut(), QKeySequence(Qt::Key_F1));
+        const QString helpFile = QDir(app.settings().programDir()).filePath(TFormMain::helpFileName());
+        fake.clear();
+        help->trigger();
+        QCOMPARE(fake.opened, QStringList{helpFile});
+        QVERIFY(w.item(QStringLiteral("N1"))->isSeparator());
+
+        // Exit closes the main window and its windows without a question.
+        QAction* quit = w.item(QStringLiteral("n22"));
+        QVERIFY(quit);
+        QCOMPARE(quit->text(), QStringLiteral("退出"));
+        QVERIFY(quit->isEnabled());
+        w.item(QStringLiteral("N24"))->trigger();
+        QPointer<QWidget> child = w.currentChild();
+        QVERIFY(child);
+        quit->trigger();
+        QVERIFY(!w.isVisible());
+        QTRY_VERIFY(!child || !child->isVisible());
+        QCOMPARE(fake.texts(), QStringList());
     }
 };
 

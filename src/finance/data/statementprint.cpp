@@ -80,8 +80,8 @@ QVariant rounded(const QVariant& v)
 void copyLines(const QSqlDatabase& local, const std::vector<QSqlRecord>& lines, const QDate& today)
 {
     int ixh = 0;
+    SqlQuery insert(local, kInsertDetail);   // prepared once for every line
     for (const QSqlRecord& line : lines) {
-        SqlQuery insert(local, kInsertDetail);
         const QVariant ye = line.value(QStringLiteral("ye"));
         insert.bind(QStringLiteral(":strdrq"), line.value(QStringLiteral("strdrq")).toString())
             .bind(QStringLiteral(":ddbh"), line.value(QStringLiteral("djh")).toString())
@@ -130,8 +130,8 @@ void insertHeaders(const QSqlDatabase& local, const Header& h, const PrintStamp&
     QStringList numbers;
     while (groups.next())
         numbers << groups.text(QStringLiteral("zdjh"));
+    SqlQuery insert(local, allColumns ? kInsertHeader : kInsertHeaderBatch);
     for (const QString& zdjh : numbers) {
-        SqlQuery insert(local, allColumns ? kInsertHeader : kInsertHeaderBatch);
         insert.bind(QStringLiteral(":ddbh"), h.ddbh)
             .bind(QStringLiteral(":khbh"), h.khbh)
             .bind(QStringLiteral(":khmc"), h.khmc)

@@ -1,7 +1,5 @@
 #include "finance/data/statementtables.h"
-#include <QSqlError>
 #include <QStringList>
-#include <iterator>
 
 namespace {
 
@@ -9,82 +7,63 @@ const char* const kLineColumns[] = {"khbh", "khmc", "drq", "strdrq", "djh", "spm
                                     "dj", "je", "yfkje", "qkje", "ye", "bzsm", "ksrq", "jsrq", "pxdrq"};
 const char* const kSummaryColumns[] = {"khbh", "khmc", "lxr", "lxdh", "czhm", "ksrq", "jsrq", "sqje", "sqye",
                                        "bqxsje", "bqfkje", "bqjyje", "ye", "dzrq", "zdr", "zdjh", "bzsm"};
-constexpr int kLineWidth = int(std::size(kLineColumns));
-constexpr int kSummaryWidth = int(std::size(kSummaryColumns));
 
-// An insert of rows rows into table, with positional parameters.
+// An insert of one row into table, with positional parameters.
 template <size_t N>
-QString insertSql(const char* table, const char* const (&columns)[N], int rows)
+QString insertSql(const char* table, const char* const (&columns)[N])
 {
     QStringList names;
     for (const char* c : columns)
         names << QLatin1String(c);
-    const QString one = QLatin1Char('(') + QStringList(int(N), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    return QStringLiteral("insert into %1(%2) values ").arg(QLatin1String(table), names.join(QLatin1Char(',')))
-        + QStringList(rows, one).join(QLatin1Char(','));
+    return QStringLiteral("insert into %1(%2) values (%3)")
+        .arg(QLatin1String(table), names.join(QLatin1Char(',')),
+             QStringList(int(N), QStringLiteral("?")).join(QLatin1Char(',')));
 }
 
-QSqlQuery prepared(const QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw Db::errorOf(db, q.lastError(), sql);
-    return q;
-}
-
-void run(const QSqlDatabase& db, QSqlQuery& q)
-{
-    if (!q.exec())
-        throw Db::errorOf(db, q.lastError(), q.lastQuery());
-}
-
-QVariant amount(const std::optional<double>& v)
-{
-    return v ? QVariant(*v) : QVariant(QMetaType::fromType<double>());
-}
-
-// Text binds as the statements bind it: a null string as empty text.
-QVariant text(const QString& s)
-{
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
-}
-
-void digits(char16_t*& at, int value, int width)
+void digits(char*& at, int value, int width)
 {
     for (int i = width - 1; i >= 0; --i, value /= 10)
-        at[i] = char16_t(u'0' + value % 10);
+        at[i] = char('0' + value % 10);
     at += width;
 }
 
-// The stored text of a date and time, as Db::dateParam gives it (invalid:
-// empty text), from its numbers rather than a format read for every row.
-QVariant storedDate(const QDateTime& dt)
+// Binds the stored text of a date and time, as Db::dateParam gives it
+// (invalid: empty text), made from its numbers rather than a format read
+// for every value.
+void bindDate(SqliteRowWriter& w, int index, const QDateTime& dt)
 {
-    if (!dt.isValid())
-        return QStringLiteral("");
+    if (!dt.isValid()) {
+        w.bindText(index, u"");
+        return;
+    }
     const QDate d = dt.date();
     const QTime t = dt.time();
-    if (d.year() < 1000 || d.year() > 9999)
-        return Db::dateParam(dt);
-    QString s(19, Qt::Uninitialized);
-    char16_t* at = reinterpret_cast<char16_t*>(s.data());
+    if (d.year() < 1000 || d.year() > 9999) {
+        w.bindText(index, Db::dateParam(dt).toString());
+        return;
+    }
+    char text[19];
+    char* at = text;
     digits(at, d.year(), 4);
-    *at++ = u'-';
+    *at++ = '-';
     digits(at, d.month(), 2);
-    *at++ = u'-';
+    *at++ = '-';
     digits(at, d.day(), 2);
-    *at++ = u' ';
+    *at++ = ' ';
     digits(at, t.hour(), 2);
-    *at++ = u':';
+    *at++ = ':';
     digits(at, t.minute(), 2);
-    *at++ = u':';
+    *at++ = ':';
     digits(at, t.second(), 2);
-    return s;
+    w.bindText(index, text, int(sizeof text));
 }
 
-QVariant storedDate(const QDate& d)
+void bindDate(SqliteRowWriter& w, int index, const QDate& d)
 {
-    return d.isValid() ? storedDate(QDateTime(d, QTime(0, 0), Qt::UTC)) : QVariant(QStringLiteral(""));
+    if (d.isValid())
+        bindDate(w, index, QDateTime(d, QTime(0, 0), Qt::UTC));
+    else
+        w.bindText(index, u"");
 }
 
 void deleteAll(const QSqlDatabase& local)
@@ -96,73 +75,68 @@ void deleteAll(const QSqlDatabase& local)
 } // namespace
 
 StatementWriter::StatementWriter(const QSqlDatabase& local)
-    : m_db(local),
-      m_tx(local),
-      m_lines(prepared(local, insertSql("x_cwmxb", kLineColumns, kRowsPerInsert))),
-      m_line(prepared(local, insertSql("x_cwmxb", kLineColumns, 1))),
-      m_summary(prepared(local, insertSql("x_cwhzb", kSummaryColumns, 1)))
+    : m_tx(local),
+      m_line(local, insertSql("x_cwmxb", kLineColumns)),
+      m_summary(local, insertSql("x_cwhzb", kSummaryColumns))
 {
     deleteAll(local);
-    m_pending.reserve(size_t(kLineWidth * kRowsPerInsert));
 }
 
 StatementWriter::~StatementWriter() = default;
 
 void StatementWriter::add(const Statement& s)
 {
-    // Every row carries the period, and most rows sort by their own date:
-    // each date is turned into text once.
-    const QVariant ksrq = storedDate(s.summary.ksrq);
-    const QVariant jsrq = storedDate(s.summary.jsrq);
-    const QVariant khbh = text(s.summary.khbh);
-    QDateTime lastKey;
-    QVariant lastKeyParam;
+    // Each value goes to the engine as it is: text as text (a null string
+    // as empty text), amounts as numbers or NULL, dates as their stored text.
+    SqliteRowWriter& w = m_line;
     for (const StatementRow& r : s.rows) {
-        const QVariant drq = r.drq.isValid() ? storedDate(r.drq) : QVariant();
-        if (r.pxdrq == r.drq) {
-            lastKeyParam = drq;
-            lastKey = r.pxdrq;
-        } else if (r.pxdrq != lastKey || !lastKeyParam.isValid()) {
-            lastKeyParam = storedDate(r.pxdrq);
-            lastKey = r.pxdrq;
-        }
-        const QVariant row[kLineWidth] = {r.khbh == s.summary.khbh ? khbh : text(r.khbh), text(r.khmc), drq,
-                                          text(r.strdrq), text(r.djh), text(r.spmc), text(r.xhgg), text(r.dw),
-                                          amount(r.sl), amount(r.dj), amount(r.je), amount(r.yfkje), amount(r.qkje),
-                                          amount(r.ye), text(r.bzsm), r.ksrq == s.summary.ksrq ? ksrq : storedDate(r.ksrq),
-                                          r.jsrq == s.summary.jsrq ? jsrq : storedDate(r.jsrq), lastKeyParam};
-        for (const QVariant& v : row)
-            m_pending.push_back(v);
-        if (m_pending.size() == size_t(kLineWidth * kRowsPerInsert))
-            flushLines();
+        w.bindText(0, r.khbh);
+        w.bindText(1, r.khmc);
+        if (r.drq.isValid())
+            bindDate(w, 2, r.drq);
+        else
+            w.bindNull(2);
+        w.bindText(3, r.strdrq);
+        w.bindText(4, r.djh);
+        w.bindText(5, r.spmc);
+        w.bindText(6, r.xhgg);
+        w.bindText(7, r.dw);
+        w.bindNumber(8, r.sl);
+        w.bindNumber(9, r.dj);
+        w.bindNumber(10, r.je);
+        w.bindNumber(11, r.yfkje);
+        w.bindNumber(12, r.qkje);
+        w.bindNumber(13, r.ye);
+        w.bindText(14, r.bzsm);
+        bindDate(w, 15, r.ksrq);
+        bindDate(w, 16, r.jsrq);
+        // A row sorted by its own date takes that date's value as its key, NULL too.
+        if (r.pxdrq == r.drq && !r.drq.isValid())
+            w.bindNull(17);
+        else
+            bindDate(w, 17, r.pxdrq == r.drq ? r.drq : r.pxdrq);
+        w.run();
     }
-    // A company's rows are written when add returns: a row refused fails its own company.
-    flushLines();
     const StatementSummary& h = s.summary;
-    const QVariant summary[kSummaryWidth] = {khbh, text(h.khmc), text(h.lxr), text(h.lxdh), text(h.czhm), ksrq, jsrq,
-                                             h.sqje, amount(h.sqye), h.bqxsje, h.bqfkje, h.bqjyje, amount(h.ye),
-                                             storedDate(h.dzrq), text(h.zdr), text(h.zdjh), text(h.bzsm)};
-    for (int i = 0; i < kSummaryWidth; ++i)
-        m_summary.bindValue(i, summary[i]);
-    run(m_db, m_summary);
-}
-
-// Whole batches of rows go in one statement each, the rest one by one.
-void StatementWriter::flushLines()
-{
-    const size_t rows = m_pending.size() / kLineWidth;
-    if (rows == size_t(kRowsPerInsert)) {
-        for (size_t i = 0; i < m_pending.size(); ++i)
-            m_lines.bindValue(int(i), m_pending[i]);
-        run(m_db, m_lines);
-    } else {
-        for (size_t r = 0; r < rows; ++r) {
-            for (int i = 0; i < kLineWidth; ++i)
-                m_line.bindValue(i, m_pending[r * kLineWidth + size_t(i)]);
-            run(m_db, m_line);
-        }
-    }
-    m_pending.clear();
+    SqliteRowWriter& m = m_summary;
+    m.bindText(0, h.khbh);
+    m.bindText(1, h.khmc);
+    m.bindText(2, h.lxr);
+    m.bindText(3, h.lxdh);
+    m.bindText(4, h.czhm);
+    bindDate(m, 5, h.ksrq);
+    bindDate(m, 6, h.jsrq);
+    m.bindNumber(7, h.sqje);
+    m.bindNumber(8, h.sqye);
+    m.bindNumber(9, h.bqxsje);
+    m.bindNumber(10, h.bqfkje);
+    m.bindNumber(11, h.bqjyje);
+    m.bindNumber(12, h.ye);
+    bindDate(m, 13, h.dzrq);
+    m.bindText(14, h.zdr);
+    m.bindText(15, h.zdjh);
+    m.bindText(16, h.bzsm);
+    m.run();
 }
 
 void StatementWriter::commit()

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/db.h"
+#include "data/sqliterows.h"
 #include "finance/data/statement.h"
 #include <QSqlDatabase>
 #include <QString>
@@ -12,7 +13,8 @@
 
 // Replaces the working tables' content in one transaction: nothing of a
 // build that fails shows, and the previous statement stays until commit.
-// Throws DbError.
+// The rows go in through the engine's own prepared statements (the local
+// file is SQLite). Throws DbError.
 class StatementWriter {
 public:
     // Begins and empties both tables.
@@ -25,18 +27,10 @@ public:
     void add(const Statement& s);
     void commit();
 
-    // Lines per insert statement: fewer statements to run, a bind per value still.
-    static constexpr int kRowsPerInsert = 32;
-
 private:
-    void flushLines();
-
-    QSqlDatabase m_db;
     Transaction m_tx;
-    QSqlQuery m_lines;     // kRowsPerInsert rows
-    QSqlQuery m_line;      // one row
-    QSqlQuery m_summary;
-    std::vector<QVariant> m_pending;   // line values not written yet
+    SqliteRowWriter m_line;      // one line a run
+    SqliteRowWriter m_summary;
 };
 
 // Empties both working tables (the print tables keep the last print).
