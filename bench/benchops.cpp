@@ -6,7 +6,7 @@
 #include "data/datamodule.h"
 #include "data/db.h"
 #include "common/exportwriters.h"
-#include "common/gridload.h"
+#include "data/rowsource.h"
 #include "catalogues/data/itemimport.h"
 #include "platform/base/clock.h"
 #include "platform/base/dateformat.h"
@@ -134,7 +134,21 @@ struct Program {
 
 BoundSql listQuery() { return catalogueSearch(Catalogue::IncomeItems, QString()); }
 
-SqlBinds binds(const BoundSql& b) { return SqlBinds(b.params.begin(), b.params.end()); }
+// Every row of a statement, each cell as the driver converts it; the number of rows.
+size_t readAll(const QSqlDatabase& db, const BoundSql& b)
+{
+    const std::unique_ptr<GridRowSource> rows = queryRowSource(db, b);
+    const int n = int(rows->fields().fields.size());
+    std::vector<QVariantList> out;
+    while (rows->next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << rows->value(i);
+        out.push_back(std::move(row));
+    }
+    return out.size();
+}
 
 int listScreen(int argc, char** argv)
 {
@@ -224,7 +238,7 @@ int listAll(int argc, char** argv)
     ListGrid grid(summedListSpec());
     grid.resize(1000, 700);
     grid.show();
-    loadGrid(grid, db, b.sql, binds(b));
+    grid.load(queryRowSource(db, b));
     waitForPaint(grid.view()->viewport(), [&] { return grid.isComplete(); });
     report(t);
     return grid.model().footerText(2).isEmpty() ? 1 : 0;
@@ -243,8 +257,7 @@ int listAllBare(int argc, char** argv)
 int listRows(const QSqlDatabase& db)
 {
     const BoundSql b = listQuery();
-    const GridRows rows = queryRows(db, b.sql, binds(b));
-    return rows.rows.empty() ? 1 : 0;
+    return readAll(db, b) == 0 ? 1 : 0;
 }
 
 int search(const QString& path)
@@ -253,9 +266,9 @@ int search(const QString& path)
     QElapsedTimer t;
     t.start();
     const BoundSql b = catalogueSearch(Catalogue::IncomeItems, QStringLiteral("XH"));
-    const GridRows rows = queryRows(db, b.sql, binds(b));
+    const size_t rows = readAll(db, b);
     report(t);
-    return rows.rows.empty() ? 1 : 0;
+    return rows == 0 ? 1 : 0;
 }
 
 int importBook(const QString& path, const QString& book, bool bare)
@@ -387,7 +400,7 @@ int csv(int argc, char** argv, bool rowsOnly)
                  << GridColumn(QStringLiteral("bzsm"), QStringLiteral("备注"), 200).text()
                  << GridColumn(QStringLiteral("pyzjh"), QStringLiteral("助记"), 100).text();
     ListGrid grid(spec);
-    loadGrid(grid, db, QString::fromLatin1(kCliCsvSql).arg(n));
+    grid.load(queryRowSource(db, {QString::fromLatin1(kCliCsvSql).arg(n), {}}));
     grid.loadAll();
     if (rowsOnly)
         return grid.isEmpty() ? 1 : 0;

@@ -1,6 +1,8 @@
 #include "platform/application.h"
 #include "data/datamodule.h"
+#include "shell/guarded.h"
 #include "shell/mainwindow.h"
+#include "platform/listgridmodel.h"
 #include "wiring/programmenu.h"
 #include "data/settings.h"
 #include "platform/uiservices.h"
@@ -29,6 +31,7 @@ int main(int argc, char* argv[])
         setGlobal(&settings);
         // The plain and stop boxes carry the title. No display name: Qt would append it to every caption.
         setAppTitle(TFormMain::title());
+        ListGridModel::setFailureReport(Guard::report);
         if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
             QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
 

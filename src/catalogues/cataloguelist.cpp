@@ -5,7 +5,6 @@
 #include "shell/mainwindow.h"
 #include "platform/formkit.h"
 #include "common/gridexport.h"
-#include "common/gridload.h"
 #include "shell/guarded.h"
 #include "catalogues/importdialog.h"
 #include "platform/listgrid.h"
@@ -99,8 +98,7 @@ void TFormCatalogueList::showEvent(QShowEvent* e)
 
 void TFormCatalogueList::search()
 {
-    const BoundSql b = catalogueSearch(m_which, searchEdit->text());
-    loadGrid(*m_grid, dbhouse().business(), b.sql, b.params);
+    m_grid->load(catalogueRows(dbhouse().business(), m_which, searchEdit->text()));
 }
 
 void TFormCatalogueList::showStored(qint64 iid)

@@ -182,10 +182,14 @@ private:
     QString m_sql;
 };
 
-// A statement with the values its named parameters take.
+// The values of a statement's named parameters.
+using SqlBinds = std::vector<std::pair<QString, QVariant>>;
+
+// A statement with the values its named parameters take: the one shape the
+// data libraries hand a statement on in.
 struct BoundSql {
     QString sql;
-    std::vector<std::pair<QString, QVariant>> params;
+    SqlBinds params;
 };
 
 // Runs one statement with its parameters; returns the rows affected.

@@ -76,10 +76,9 @@ void TFormDailyExpenseList::prepareFilters()
     nameFilter->setCurrentIndex(0);
 }
 
-FinanceListWindow::Statement TFormDailyExpenseList::filtered() const
+RowQuery TFormDailyExpenseList::filtered() const
 {
-    const ExpenseListQuery q = dailyExpenseList({fromEdit->text(), toEdit->text(), nameFilter->currentText()});
-    return {q.sql, q.binds};
+    return dailyExpenseRows(dbhouse().business(), {fromEdit->text(), toEdit->text(), nameFilter->currentText()});
 }
 
 void TFormDailyExpenseList::addRows()

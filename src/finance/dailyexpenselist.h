@@ -23,7 +23,7 @@ protected:
     // The last 90 days, every expense name.
     void prepareFilters() override;
     // Throws ConversionError for a date.
-    Statement filtered() const override;
+    RowQuery filtered() const override;
     void addRows() override;
     void modifyCurrent() override;
     void deleteRow(qint64 iid) override;

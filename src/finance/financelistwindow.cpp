@@ -72,7 +72,7 @@ void FinanceListWindow::query()
 
 void FinanceListWindow::refresh()
 {
-    loadGrid(*m_grid, dbhouse().business(), m_last.sql, m_last.binds);
+    m_grid->load(m_last());
 }
 
 void FinanceListWindow::deleteClick()

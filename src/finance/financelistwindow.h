@@ -1,5 +1,5 @@
 #pragma once
-#include "common/gridload.h"
+#include "data/rowsource.h"
 #include "platform/listgrid.h"
 #include <QWidget>
 #include <functional>
@@ -27,14 +27,9 @@ public:
     QPushButton* backButton = nullptr;    // BitBtn6 返回
 
 protected:
-    struct Statement {
-        QString sql;
-        SqlBinds binds;
-    };
-
     FinanceListWindow(const QString& objectName, const QString& caption, ListGridSpec spec, QWidget* parent);
-    // The statement the filters ask for; throws ConversionError.
-    virtual Statement filtered() const = 0;
+    // The rows the filters ask for; throws ConversionError.
+    virtual RowQuery filtered() const = 0;
     // Fills the filters before the first "查询"; throws DbError.
     virtual void prepareFilters() = 0;
     // "新增" and "修改" (with a row at the cursor): the window's dialogs.
@@ -57,7 +52,7 @@ private:
     void deleteClick();
 
     ListGrid* m_grid = nullptr;
-    Statement m_last;
+    RowQuery m_last;
     bool m_shown = false;
 };
 

@@ -6,7 +6,6 @@
 #include "finance/financelistwindow.h"
 #include "platform/formkit.h"
 #include "common/gridexport.h"
-#include "common/gridload.h"
 #include "shell/guarded.h"
 #include "platform/listgrid.h"
 #include "finance/paymentdialog.h"
@@ -142,8 +141,7 @@ void TFormPaymentList::search()
 {
     // A failed query leaves the list empty, not showing the previous filter's rows.
     m_grid->clear();
-    const PaymentListQuery q = PaymentsQuery({companyEdit->text(), fromEdit->text(), toEdit->text()});
-    loadGrid(*m_grid, dbhouse().business(), q.sql, q.params);
+    m_grid->load(PaymentRows(dbhouse().business(), {companyEdit->text(), fromEdit->text(), toEdit->text()}));
 }
 
 void TFormPaymentList::addClick()

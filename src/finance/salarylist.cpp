@@ -57,10 +57,9 @@ void TFormSalaryList::prepareFilters()
     monthFilter->setCurrentIndex(0);
 }
 
-FinanceListWindow::Statement TFormSalaryList::filtered() const
+RowQuery TFormSalaryList::filtered() const
 {
-    const SalaryListQuery q = salaryList(nameEdit->text(), yearEdit->text(), monthFilter->currentText());
-    return {q.sql, q.binds};
+    return salaryRows(dbhouse().business(), nameEdit->text(), yearEdit->text(), monthFilter->currentText());
 }
 
 void TFormSalaryList::addRows()

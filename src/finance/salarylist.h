@@ -19,7 +19,7 @@ protected:
     // Every name, this year, every month.
     void prepareFilters() override;
     // Throws ConversionError for a month.
-    Statement filtered() const override;
+    RowQuery filtered() const override;
     void addRows() override;
     void modifyCurrent() override;
     void deleteRow(qint64 iid) override;

@@ -6,7 +6,6 @@
 #include "common/datefield.h"
 #include "platform/formkit.h"
 #include "common/gridexport.h"
-#include "common/gridload.h"
 #include "shell/guarded.h"
 #include "platform/listgrid.h"
 #include "shell/mainwindow.h"
@@ -348,7 +347,7 @@ void TFormStatement::FormShow()
     guarded([this] {
         // A single statement shows as it was built; a batch only on its page.
         if (StatementCompanyCount(local()) < 2)
-            showLines(StatementSql::linesByInsertion);
+            showLines(StatementLineOrder::ByInsertion);
         else
             lineGrid->clear();
         loadSummary(StatementFilter::All);
@@ -390,7 +389,7 @@ void TFormStatement::buildClick()
         BuildPartnerStatement(dbhouse().business(), local(), numberEdit->text(), nameEdit->text(), period,
                               programValues().OperatorName);
         progress->setValue(100);
-        showLines(StatementSql::linesByDate);
+        showLines(StatementLineOrder::ByDate);
     });
 }
 
@@ -406,13 +405,13 @@ void TFormStatement::printClick()
         return;
     printSingle(this);
     // The print numbered the lines' print group: show them as they are now.
-    guarded([this] { showLines(m_lineSql); });
+    guarded([this] { showLines(m_lineOrder); });
 }
 
-void TFormStatement::showLines(const QString& sql)
+void TFormStatement::showLines(StatementLineOrder order)
 {
-    m_lineSql = sql;
-    loadGrid(*lineGrid, local(), sql);
+    m_lineOrder = order;
+    lineGrid->load(StatementLineRows(local(), order));
 }
 
 void TFormStatement::deleteStatements(const ListGrid* shown, const std::function<void()>& reload)
@@ -431,7 +430,7 @@ void TFormStatement::deleteStatements(const ListGrid* shown, const std::function
 
 void TFormStatement::deleteClick()
 {
-    deleteStatements(lineGrid, [this] { showLines(StatementSql::linesByInsertion); });
+    deleteStatements(lineGrid, [this] { showLines(StatementLineOrder::ByInsertion); });
 }
 
 void TFormStatement::batchBuildClick()
@@ -494,15 +493,13 @@ void TFormStatement::filterClick(StatementFilter filter)
 
 void TFormStatement::loadSummary(StatementFilter filter)
 {
-    SqlBinds binds;
-    const QString sql = StatementSummarySql(filter, &binds);
     {
         m_loadingSummary = true;
         struct Reset {
             bool& flag;
             ~Reset() { flag = false; }
         } reset{m_loadingSummary};
-        summaryGrid->load(queryRows(local(), sql, binds));
+        summaryGrid->loadWhole(StatementSummaryRows(local(), filter));
     }
     loadCompanyLines();
 }
@@ -510,7 +507,7 @@ void TFormStatement::loadSummary(StatementFilter filter)
 void TFormStatement::loadCompanyLines()
 {
     const QString khbh = summaryGrid->isEmpty() ? QString() : summaryGrid->currentValue(QStringLiteral("khbh")).toString();
-    loadGrid(*companyLineGrid, local(), StatementSql::companyLines, {{QStringLiteral(":khbh"), khbh}});
+    companyLineGrid->load(StatementCompanyLineRows(local(), khbh));
 }
 
 StatementFilter TFormStatement::checkedFilter() const

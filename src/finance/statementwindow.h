@@ -71,7 +71,7 @@ protected:
 
 private:
     // What the single page's grid shows now: a print reloads it the same way.
-    QString m_lineSql = StatementSql::linesByInsertion;
+    StatementLineOrder m_lineOrder = StatementLineOrder::ByInsertion;
     QWidget* buildSinglePage();
     QWidget* buildBatchPage();
     void FormShow();
@@ -80,7 +80,7 @@ private:
     void buildClick();
     void exportClick();
     void printClick();
-    void showLines(const QString& sql);
+    void showLines(StatementLineOrder order);
     void deleteClick();
     void batchBuildClick();
     void batchPrintClick();

@@ -7,7 +7,6 @@
 #include "platform/base/dateformat.h"
 #include "platform/formkit.h"
 #include "common/gridexport.h"
-#include "common/gridload.h"
 #include "shell/guarded.h"
 #include "orders/linedialogs.h"
 #include "platform/listgrid.h"
@@ -744,7 +743,7 @@ bool TFormOrderEditor::prepareClose(bool byReturn)
 
 void TFormOrderEditor::loadLines(LineKind kind)
 {
-    loadGrid(*page(kind).grid, m_db, OrderLinesSql(kind), {{QStringLiteral("djh"), orderNo()}});
+    page(kind).grid->load(OrderLineRows(m_db, kind, orderNo()));
 }
 
 QVariantMap TFormOrderEditor::currentLine(LineKind kind)

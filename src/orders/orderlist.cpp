@@ -3,11 +3,9 @@
 #include "data/datamodule.h"
 #include "platform/formkit.h"
 #include "common/gridexport.h"
-#include "common/gridload.h"
 #include "shell/guarded.h"
 #include "orders/orderlistcolumns.h"
 #include "orders/orderlistparts.h"
-#include "orders/orderlistsource.h"
 #include "orders/data/orderqueries.h"
 #include "data/settings.h"
 #include "platform/uiservices.h"
@@ -284,9 +282,7 @@ void TFormOrderList::query()
     f.from = fromEdit->text();
     f.to = toEdit->text();
     f.state = m_config.fixedState ? m_fixedState : stateBox ? stateBox->currentText() : QString();
-    m_orderGrid->load(pagedRowSource(
-        dbhouse().business(), [f](const QVariant& after, int limit) { return OrderListPage(f, after, limit); },
-        QStringLiteral("djh")));
+    m_orderGrid->load(OrderListRows(dbhouse().business(), f));
     m_open = true;
     showFirstOrder();
 }
@@ -297,8 +293,7 @@ void TFormOrderList::dueList()
     m_orderGrid->clear();
     loadLines(QString());
     const int days = LeadDaysSetting(Global());
-    const BoundSql b = DueOrdersQuery(DueLimit(appClock().today(), days));
-    loadGrid(*m_orderGrid, dbhouse().business(), b.sql, b.params);
+    m_orderGrid->load(DueOrderRows(dbhouse().business(), DueLimit(appClock().today(), days)));
     m_open = true;
     showFirstOrder();
 }
@@ -331,8 +326,7 @@ void TFormOrderList::loadLines(const QString& djh)
             grid->clear();
             continue;
         }
-        const BoundSql b = OrderLinesQuery(kind, djh);
-        grid->load(queryRows(dbhouse().business(), b.sql, b.params));
+        grid->loadWhole(OrderLineRows(dbhouse().business(), kind, djh));
     }
 }
 

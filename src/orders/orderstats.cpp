@@ -1,6 +1,5 @@
 #include "orders/orderstats.h"
 #include "data/datamodule.h"
-#include "common/gridload.h"
 #include "shell/guarded.h"
 #include "platform/listgrid.h"
 #include "orders/orderlistcolumns.h"
@@ -33,7 +32,7 @@ OrderStatsConfig orderStatsConfig(OrderStatsKind kind)
                      number("dj", "单价"),
                      money("je", "金额"),
                      text("bzsm", "备注", 200)};
-        c.query = StaffMealQuery;
+        c.query = StaffMealRows;
         break;
     case OrderStatsKind::Receipts:
         c.className = QStringLiteral("TFormskmxtj");
@@ -49,7 +48,7 @@ OrderStatsConfig orderStatsConfig(OrderStatsKind kind)
                      text("xmmc", "收款项目名称", 120),
                      money("je", "金额"),
                      text("bzsm", "备注", 200)};
-        c.query = ReceiptDetailQuery;
+        c.query = ReceiptDetailRows;
         break;
     case OrderStatsKind::Profit:
         c.className = QStringLiteral("TFormddllcx");
@@ -67,7 +66,7 @@ OrderStatsConfig orderStatsConfig(OrderStatsKind kind)
                      money("zcje", "支出金额"),
                      money("lljez", "利润金额"),
                      text("bzsm", "备注", 200)};
-        c.query = OrderProfitQuery;
+        c.query = OrderProfitRows;
         break;
     }
     return c;
@@ -123,8 +122,7 @@ void TFormOrderStats::showEvent(QShowEvent* e)
 void TFormOrderStats::query()
 {
     m_grid->clear();
-    const BoundSql b = m_config.query(fromEdit->text(), toEdit->text());
-    loadGrid(*m_grid, dbhouse().business(), b.sql, b.params);
+    m_grid->load(m_config.query(dbhouse().business(), fromEdit->text(), toEdit->text()));
 }
 
 QWidget* createOrderStats(OrderStatsKind kind)

@@ -1,5 +1,5 @@
 #pragma once
-#include "data/db.h"
+#include "data/rowsource.h"
 #include "platform/listgridmodel.h"
 #include "orders/orderlistparts.h"
 #include <QWidget>
@@ -24,7 +24,7 @@ struct OrderStatsConfig {
     enum class DateButtons { Both, StartOnly, None } dateButtons = DateButtons::None;
     QList<GridColumn> columns;
     // The statement of a typed date range; throws ConversionError.
-    std::function<BoundSql(const QString& from, const QString& to)> query;
+    std::function<std::unique_ptr<GridRowSource>(const QSqlDatabase& db, const QString& from, const QString& to)> query;
 };
 
 OrderStatsConfig orderStatsConfig(OrderStatsKind kind);

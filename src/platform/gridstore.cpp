@@ -9,6 +9,51 @@ using GridText::decimalToDouble;
 using GridText::kExactDouble;
 using GridText::parseDecimal;
 
+namespace {
+
+constexpr qint64 kDayMs = 86400000;
+
+// The digits of s[at..at+n), or -1.
+int digitsAt(QByteArrayView s, qsizetype at, int n)
+{
+    int v = 0;
+    for (qsizetype i = at; i < at + n; ++i) {
+        const char c = s[i];
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// PostgreSQL's "yyyy-MM-dd HH:mm:ss" as milliseconds from the start of the
+// Julian day count; false for any other form (fractions, zones, eras), which
+// the driver converts itself.
+bool wallClock(QByteArrayView s, qint64* ms)
+{
+    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
+        return false;
+    const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    const int h = digitsAt(s, 11, 2), mi = digitsAt(s, 14, 2), sec = digitsAt(s, 17, 2);
+    if (y < 1 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0)
+        return false;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    *ms = date.toJulianDay() * kDayMs + time.msecsSinceStartOfDay();
+    return true;
+}
+
+bool parseInteger(QByteArrayView s, qint64* out)
+{
+    bool ok = false;
+    *out = s.toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
 double FieldCells::number(size_t r, bool* ok) const
 {
     switch (m_kind) {
@@ -35,6 +80,8 @@ QVariant FieldCells::value(size_t r) const
     case Kind::Decimal: return QVariant(decimalText(m_ints[r], m_scale));
     case Kind::Text: return QVariant(text(r).toString());
     case Kind::DateTime: return QVariant(m_dates[r]);
+    case Kind::WallClock:
+        return QVariant(QDateTime(QDate::fromJulianDay(m_ints[r] / kDayMs), QTime::fromMSecsSinceStartOfDay(int(m_ints[r] % kDayMs))));
     default: return {};
     }
 }
@@ -70,7 +117,6 @@ void FieldCells::append(const QVariant& v)
 // The kind, from the first value that is not NULL; the NULLs before it get placeholders.
 void FieldCells::choose(const QVariant& v)
 {
-    const size_t before = m_size;
     m_type = v.metaType();
     qint64 units = 0;
     switch (m_type.id()) {
@@ -91,6 +137,15 @@ void FieldCells::choose(const QVariant& v)
         m_kind = Kind::Variant;
         break;
     }
+    begin(m_kind, m_type);
+}
+
+// The kind of a column that had only NULLs so far; the NULLs get placeholders.
+void FieldCells::begin(Kind kind, QMetaType type)
+{
+    m_kind = kind;
+    m_type = type;
+    const size_t before = m_size;
     m_size = 0;
     if (m_kind == Kind::Variant) {
         for (size_t r = 0; r < before; ++r)
@@ -105,7 +160,7 @@ void FieldCells::choose(const QVariant& v)
 void FieldCells::placeholder()
 {
     switch (m_kind) {
-    case Kind::Integer: case Kind::Decimal: m_ints.push_back(0); break;
+    case Kind::Integer: case Kind::Decimal: case Kind::WallClock: m_ints.push_back(0); break;
     case Kind::Real: m_reals.push_back(0); break;
     case Kind::Text: m_texts.push_back({0, 0, 0}); break;
     case Kind::DateTime: m_dates.emplace_back(); break;
@@ -156,26 +211,94 @@ bool FieldCells::store(const QVariant& v)
             return false;
         m_dates.push_back(v.toDateTime());
         return true;
-    case Kind::Text: {
-        if (id != QMetaType::QString)
-            return false;
-        const QString t = v.toString();
-        if (t.size() >= kBlockChars * 1024)
-            return false;
-        if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < size_t(t.size())) {
-            m_blocks.emplace_back();
-            m_blocks.back().reserve(size_t(std::max(kBlockChars, t.size())));
-        }
-        std::vector<char16_t>& block = m_blocks.back();
-        m_texts.push_back({quint32(m_blocks.size() - 1), quint32(block.size()), quint32(t.size())});
-        // Within the capacity reserved: the block never moves, so views into it stay good.
-        block.insert(block.end(), reinterpret_cast<const char16_t*>(t.constData()),
-                     reinterpret_cast<const char16_t*>(t.constData()) + t.size());
-        return true;
-    }
+    case Kind::Text:
+        return id == QMetaType::QString && storeText(v.toString());
     default:
         return false;
     }
+}
+
+char16_t* FieldCells::reserveText(qsizetype size)
+{
+    if (size >= kBlockChars * 1024)
+        return nullptr;
+    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < size_t(size)) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(size_t(std::max(kBlockChars, size)));
+    }
+    std::vector<char16_t>& block = m_blocks.back();
+    m_texts.push_back({quint32(m_blocks.size() - 1), quint32(block.size()), quint32(size)});
+    // Within the capacity reserved: the block never moves, so views into it stay good.
+    block.resize(block.size() + size_t(size));
+    return block.data() + block.size() - size;
+}
+
+bool FieldCells::storeText(QStringView t)
+{
+    char16_t* at = reserveText(t.size());
+    if (!at)
+        return false;
+    std::copy(t.utf16(), t.utf16() + t.size(), at);
+    return true;
+}
+
+bool FieldCells::storeLatin1(QByteArrayView t)
+{
+    char16_t* at = reserveText(t.size());
+    if (!at)
+        return false;
+    std::transform(t.begin(), t.end(), at, [](char c) { return char16_t(uchar(c)); });
+    return true;
+}
+
+bool FieldCells::appendText(QByteArrayView text)
+{
+    // What the driver makes of the text, by the field's declared type.
+    Kind want = Kind::None;
+    QMetaType type = m_declared;
+    qint64 units = 0;
+    switch (m_declared.id()) {
+    case QMetaType::Int: case QMetaType::LongLong:
+        if (!parseInteger(text, &units) || (m_declared.id() == QMetaType::Int && units != qint64(int(units))))
+            return false;
+        want = Kind::Integer;
+        break;
+    case QMetaType::Double: {
+        // A decimal the driver hands over as its text.
+        if (text.size() > 40)
+            return false;
+        char16_t wide[40];
+        std::transform(text.begin(), text.end(), wide, [](char c) { return char16_t(uchar(c)); });
+        if (!parseDecimal(QStringView(wide, text.size()), m_scale, &units))
+            return false;
+        want = Kind::Decimal;
+        type = QMetaType(QMetaType::QString);
+        break;
+    }
+    case QMetaType::QDateTime:
+        if (!wallClock(text, &units))
+            return false;
+        want = Kind::WallClock;
+        break;
+    case QMetaType::QString:
+        want = Kind::Text;
+        break;
+    default:
+        return false;
+    }
+    if (m_kind == Kind::None)
+        begin(want, type);
+    if (m_kind != want)
+        return false;
+    if (want == Kind::Text) {
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+        if (!(ascii ? storeLatin1(text) : storeText(QString::fromUtf8(text))))
+            return false;
+    } else {
+        m_ints.push_back(units);
+    }
+    ++m_size;
+    return true;
 }
 
 bool FieldCells::toReals()
@@ -222,8 +345,20 @@ GridStore::GridStore(const GridFields& fields)
 
 void GridStore::append(const GridRowSource& source)
 {
-    for (size_t f = 0; f < cells.size(); ++f)
-        cells[f].append(source.value(int(f)));
+    QByteArrayView text;
+    bool null = false;
+    for (size_t f = 0; f < cells.size(); ++f) {
+        FieldCells& c = cells[f];
+        if (source.text(int(f), &text, &null)) {
+            if (null) {
+                c.append(QVariant(c.declared()));
+                continue;
+            }
+            if (c.appendText(text))
+                continue;
+        }
+        c.append(source.value(int(f)));
+    }
     ++rows;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gridrowsource.h"
+#include "platform/base/gridrowsource.h"
 #include <QDateTime>
 #include <QMetaType>
 #include <QStringView>
@@ -8,21 +8,24 @@
 
 // One field's cells, kept by the kind of value the driver gives: integers and
 // doubles as numbers, PostgreSQL's decimal text as a scaled integer, text in
-// shared blocks, anything else (dates, a column of mixed types) as QVariant.
-// value() gives back exactly the QVariant that was appended.
+// shared blocks, the driver's date texts as the wall-clock time they name,
+// anything else (a column of mixed types) as QVariant. value() gives back
+// exactly the QVariant that was appended, or that the driver would have
+// made of the text appended: a cell is converted when it is shown.
 class FieldCells {
 public:
-    enum class Kind { None, Integer, Real, Decimal, Text, DateTime, Variant };
+    enum class Kind { None, Integer, Real, Decimal, Text, DateTime, WallClock, Variant };
 
     FieldCells(QMetaType declared, int scale) : m_declared(declared), m_scale(scale) {}
 
     Kind kind() const { return m_kind; }
     int scale() const { return m_scale; }
+    QMetaType declared() const { return m_declared; }
     bool isNull(size_t r) const
     {
         return m_kind == Kind::Variant ? m_vars[r].isNull() : r < m_nulls.size() && m_nulls[r];
     }
-    qint64 integer(size_t r) const { return m_ints[r]; }        // Integer; Decimal in units of its scale
+    qint64 integer(size_t r) const { return m_ints[r]; }        // Integer; Decimal in units of its scale; WallClock in ms
     double real(size_t r) const { return m_reals[r]; }          // Real
     QStringView text(size_t r) const                             // Text
     {
@@ -34,6 +37,11 @@ public:
     double number(size_t r, bool* ok) const;
     QVariant value(size_t r) const;
     void append(const QVariant& v);
+    // A cell that is not NULL from the driver's own text (GridRowSource::text),
+    // kept as the kind the field's declared type gives. False when the text
+    // is no such value or the column keeps another kind: the caller then
+    // appends the driver's value.
+    bool appendText(QByteArrayView text);
 
 private:
     struct TextRef {
@@ -42,8 +50,12 @@ private:
     static constexpr qsizetype kBlockChars = 1 << 18;
 
     void choose(const QVariant& v);
+    void begin(Kind kind, QMetaType type);
     void placeholder();
     bool store(const QVariant& v);
+    bool storeText(QStringView t);
+    bool storeLatin1(QByteArrayView t);
+    char16_t* reserveText(qsizetype size);
     bool toReals();
     void toVariants();
 

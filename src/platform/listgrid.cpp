@@ -1,5 +1,6 @@
 #include "platform/listgrid.h"
 #include "platform/gridfind.h"
+#include <limits>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -327,6 +328,13 @@ void ListGrid::load(std::unique_ptr<GridRowSource> source)
 {
     const bool wasEmpty = m_model->rowCount() == 0;
     m_model->setSource(std::move(source));
+    afterLoad(wasEmpty);
+}
+
+void ListGrid::loadWhole(std::unique_ptr<GridRowSource> source)
+{
+    const bool wasEmpty = m_model->rowCount() == 0;
+    m_model->setSource(std::move(source), std::numeric_limits<int>::max());
     afterLoad(wasEmpty);
     // The first rows paint before the rest starts to arrive; a grid that
     // gets no paint soon (covered, say) loads on regardless.

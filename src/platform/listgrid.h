@@ -48,6 +48,10 @@ public:
     // The same from a source; a load still running is dropped. A failure
     // before the first rows throws and leaves the grid as it was.
     void load(std::unique_ptr<GridRowSource> source);
+    // Every row of the source now, before it returns: a short list whose
+    // connection runs other statements right after. Throws what the source
+    // throws and leaves the grid as it was.
+    void loadWhole(std::unique_ptr<GridRowSource> source);
     // Reads the rows still missing now, under a wait cursor. True when every
     // row is in; false when the source failed (the user has been told).
     // Completing the load changes no row the grid shows, hence const.

@@ -5,8 +5,7 @@
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QLocale>
-#include <QSqlField>
-#include <QSqlRecord>
+#include "platform/uiservices.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,27 +13,13 @@
 using GridText::decimalToDouble;
 using GridText::pow10;
 
-GridRows GridRows::withFields(const QSqlRecord& record)
-{
-    GridRows out;
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField f = record.field(i);
-        out.fields << f.name();
-        out.types << f.metaType();
-        out.scales << (f.precision() >= 0 ? f.precision() : -1);
-    }
-    return out;
-}
-
-int GridFields::fieldIndex(const QString& name) const
-{
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 namespace {
+
+std::function<void(std::exception_ptr)>& failureReport()
+{
+    static std::function<void(std::exception_ptr)> report;
+    return report;
+}
 
 // The event loop's slices: short enough that the window repaints and takes
 // input between them.
@@ -221,7 +206,20 @@ void ListGridModel::failed(std::exception_ptr failure)
     m_slices.stop();
     m_load = Load::Failed;
     Q_EMIT loadStateChanged();
-    source->report(failure);
+    if (failureReport()) {
+        failureReport()(failure);
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        ui().errorBox(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void ListGridModel::setFailureReport(std::function<void(std::exception_ptr)> report)
+{
+    failureReport() = std::move(report);
 }
 
 void ListGridModel::sliceFromLoop()
@@ -489,6 +487,10 @@ int compareCells(const FieldCells& cells, size_t a, size_t b, GridFormat format,
     case FieldCells::Kind::Text:
         if (format == GridFormat::Auto || format == GridFormat::Text)
             return coll.compare(cells.text(a), cells.text(b));
+        break;
+    case FieldCells::Kind::WallClock:
+        if (format == GridFormat::Auto || format == GridFormat::Date || format == GridFormat::Text)
+            return threeWay(cells.integer(a), cells.integer(b));
         break;
     default:
         break;

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/gridrowsource.h"
+#include "platform/base/gridrowsource.h"
 #include "platform/gridtext.h"
 #include <QAbstractTableModel>
 #include <QColor>
@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class QSqlRecord;
 class ListGridModel;
 class GridStore;
 
@@ -49,14 +48,9 @@ struct GridColumn {
     GridColumn& footerLabel(const QString& t) { footer = GridFooter::Text; footerText = t; return *this; }
 };
 
-// The rows of one query, all of them, with the field names and types as the
-// database gave them.
+// Rows given whole, with the field names and types.
 struct GridRows : GridFields {
     std::vector<QVariantList> rows;
-
-    // No rows yet, the fields of a query's record. The rows are read by the
-    // caller through SqlQuery, which throws when a row cannot be fetched.
-    static GridRows withFields(const QSqlRecord& record);
 };
 
 // The rows of a list grid in the order shown. Row numbers given to and taken
@@ -96,6 +90,9 @@ public:
     // Holds the event loop's slices (say, until the first rows are painted).
     void holdSlices(bool hold);
     Load loadState() const { return m_load; }
+    // How a failure of a later slice reaches the user, for every grid: the
+    // program's one guard. Without one the error box shows its text.
+    static void setFailureReport(std::function<void(std::exception_ptr)> report);
     bool isComplete() const { return m_load == Load::Complete; }
 
     const QList<GridColumn>& columns() const { return m_columns; }

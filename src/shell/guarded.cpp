@@ -102,6 +102,15 @@ void failed(const DbError& e, int cursorDepthAtStart)
     showBox(cursorDepthAtStart, [&] { ui().show(UiServices::Box::Stop, text); });
 }
 
+void report(std::exception_ptr failure)
+{
+    try {
+        guarded([&] { std::rethrow_exception(failure); });
+    } catch (const std::exception& e) {
+        ui().errorBox(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 void failed(const WorkbookError& e, int cursorDepthAtStart)
 {
     qWarning().noquote() << QStringLiteral("workbook error: %1").arg(e.reason());

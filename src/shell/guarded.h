@@ -3,6 +3,7 @@
 #include "data/amount.h"
 #include "data/db.h"
 #include "platform/base/workbook.h"
+#include <exception>
 
 namespace Guard {
 // How many override cursors are set now (Qt only shows the top one).
@@ -16,6 +17,9 @@ void failed(const DbError& e, int cursorDepthAtStart);
 void setSignOut(std::function<void()> signOut);
 void failed(const WorkbookError& e, int cursorDepthAtStart);
 void failed(const ConversionError& e, int cursorDepthAtStart);
+// What a list grid's later slice threw, told as a handler's failure is;
+// the program sets it as every grid's report.
+void report(std::exception_ptr failure);
 }
 
 // Runs what a button or other handler started. A database, workbook or conversion error

@@ -2,7 +2,10 @@
 #include "fakeui.h"
 #include "common/gridexport.h"
 #include "platform/gridfind.h"
-#include "common/gridload.h"
+#include "data/rowsource.h"
+#include "shell/guarded.h"
+#include "platform/listgrid.h"
+#include "platform/gridtext.h"
 #include "data/schema.h"
 #include "testdb.h"
 #include <QApplication>
@@ -57,11 +60,20 @@ void runLoad(const ListGrid& g)
 
 const QString allPayments = QStringLiteral("select * from dd_hkb order by zddh");
 
+// A statement's rows into the grid, as the data functions hand them over.
+void loadGrid(ListGrid& g, const QSqlDatabase& db, const QString& sql, const SqlBinds& binds = {})
+{
+    g.load(queryRowSource(db, {sql, binds}));
+}
+
 } // namespace
 
 class TestGridLoad : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Later slices fail into the program's one guard, as in the program.
+    void initTestCase() { ListGridModel::setFailureReport(Guard::report); }
+
     // Every row arrives before the footer is summed; decimals and dates show
     // alike on both backends.
     void loadsEveryRow_data() { addBackendRows(); }
@@ -103,6 +115,62 @@ private Q_SLOTS:
         // A failing query leaves the grid as it was.
         QVERIFY_THROWS_EXCEPTION(DbError, loadGrid(g, t.db(), QStringLiteral("select * from no_such_table")));
         QCOMPARE(g.rowCount(), 2);
+    }
+
+    // The grid keeps the driver's texts and converts a cell when it is
+    // read: every value it gives back is the one the driver gives, of the
+    // same type, for every kind of column and NULL; dates sort as dates.
+    void keepsWhatTheDriverGives_data() { addBackendRows(); }
+    void keepsWhatTheDriverGives()
+    {
+        OPEN_TEST_DB(t);
+        execSql(t.db(), QStringLiteral("create table kinds(n integer, big bigint, money numeric(19,4), plain numeric, "
+                                       "real double precision, name varchar(40), note text, stamp timestamp)"));
+        const QVariant noNumber(QMetaType::fromType<double>()), noText(QMetaType::fromType<QString>());
+        const QVariant noStamp(QMetaType::fromType<QDateTime>());
+        const QList<QVariantList> rows = {
+            {1, qlonglong(9007199254740993), QStringLiteral("12.5"), QStringLiteral("0.1"), 0.1, QStringLiteral("花店"),
+             QStringLiteral("abc"), QStringLiteral("2024-05-01 00:00:00")},
+            {-2147483647 - 1, qlonglong(-5), QStringLiteral("-0.0001"), QStringLiteral("123456789.123456789"), -1e300,
+             QStringLiteral("Ä a"), QString(), QStringLiteral("2024-05-02 09:30:05")},
+            {QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<qlonglong>()), noNumber, noNumber,
+             noNumber, noText, noText, noStamp},
+            {0, qlonglong(0), QStringLiteral("0"), QStringLiteral("7"), 2.0, QStringLiteral(""),
+             QStringLiteral("第二行"), QStringLiteral("1999-12-31 23:59:59.5")},
+        };
+        for (const QVariantList& r : rows)
+            execSql(t.db(), QStringLiteral("insert into kinds values(:a, :b, :c, :d, :e, :f, :g, :h)"),
+                    {{":a", r[0]}, {":b", r[1]}, {":c", r[2]}, {":d", r[3]}, {":e", r[4]}, {":f", r[5]},
+                     {":g", r[6]}, {":h", r[7]}});
+        const QString sql = QStringLiteral("select * from kinds order by n");
+        SqlQuery q(t.db(), sql);
+        q.exec();
+        ListGridSpec spec;
+        for (const char* f : {"n", "big", "money", "plain", "real", "name", "note", "stamp"})
+            spec.columns << GridColumn(QString::fromLatin1(f), QString::fromLatin1(f));
+        ListGrid g(spec);
+        loadGrid(g, t.db(), sql);
+        QVERIFY(g.loadAll());
+        QCOMPARE(g.rowCount(), int(rows.size()));
+        for (int row = 0; q.next(); ++row) {
+            for (int f = 0; f < spec.columns.size(); ++f) {
+                const QVariant driver = q.raw().value(f), kept = g.model().raw(row, f);
+                QCOMPARE(kept.metaType(), driver.metaType());
+                QCOMPARE(kept.isNull(), driver.isNull());
+                QCOMPARE(kept, driver);
+                QCOMPARE(g.model().text(row, f), GridText::cell(driver, GridFormat::Auto == spec.columns[f].format
+                                                                         && GridText::isFloatType(g.model().fieldType(f))
+                                                                     ? GridFormat::Number
+                                                                     : GridText::isDateType(g.model().fieldType(f))
+                                                                     ? GridFormat::Date
+                                                                     : GridFormat::Auto));
+            }
+        }
+        g.titleClicked(7, false);
+        QStringList byStamp;
+        for (int row = 0; row < g.rowCount(); ++row)
+            byStamp << g.model().text(row, 0);
+        QCOMPARE(byStamp, (QStringList{QString(), "0", "1", "-2147483648"}));
     }
 
     // A list of 50,000 rows shows its first rows at once and the rest as the

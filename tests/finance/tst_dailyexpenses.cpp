@@ -34,10 +34,10 @@ DailyExpense stored(const QSqlDatabase& db, qint64 iid)
     return dailyExpenseFromRow([&](const QString& field) { return q.value(field); });
 }
 
-QStringList listed(const QSqlDatabase& db, const ExpenseListQuery& query, const QString& column = QStringLiteral("fymc"))
+QStringList listed(const QSqlDatabase& db, const BoundSql& query, const QString& column = QStringLiteral("fymc"))
 {
     SqlQuery q(db, query.sql);
-    for (const auto& [name, value] : query.binds)
+    for (const auto& [name, value] : query.params)
         q.bind(name, value);
     q.exec();
     QStringList out;

@@ -49,7 +49,7 @@ void insertPayment(const QSqlDatabase& db, const QString& zddh, const QVariant& 
 
 QStringList listed(const QSqlDatabase& db, const PaymentFilter& f)
 {
-    const PaymentListQuery q = PaymentsQuery(f);
+    const BoundSql q = PaymentsQuery(f);
     SqlQuery r(db, q.sql);
     for (const auto& [name, value] : q.params)
         r.bind(name, value);

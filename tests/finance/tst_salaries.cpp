@@ -33,10 +33,10 @@ Salary storedSalary(const QSqlDatabase& db, qint64 iid)
 }
 
 // Name, year and month of each row the list shows, in its order.
-QStringList listed(const QSqlDatabase& db, const SalaryListQuery& query)
+QStringList listed(const QSqlDatabase& db, const BoundSql& query)
 {
     SqlQuery q(db, query.sql);
-    for (const auto& [name, value] : query.binds)
+    for (const auto& [name, value] : query.params)
         q.bind(name, value);
     q.exec();
     QStringList out;

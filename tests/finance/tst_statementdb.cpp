@@ -170,10 +170,10 @@ private Q_SLOTS:
                               "2024-03-02|合作公司付款|-|50|-|-|付3", "2024-03-30 17:00:00|合作公司付款|-|0.1|-|-|付4",
                               "小计||40|50.1|-|-|", "总计||40|50.1|0|25.1|"}));
 
-        std::vector<std::pair<QString, QVariant>> binds;
         const auto listed = [&](StatementFilter f) {
             QStringList numbers;
-            for (const QString& row : summaries(local.db(), StatementSummarySql(f, &binds), binds))
+            const BoundSql q = StatementSummaryQuery(f);
+            for (const QString& row : summaries(local.db(), q.sql, q.params))
                 numbers << row.section(QLatin1Char('|'), 0, 0);
             return numbers;
         };

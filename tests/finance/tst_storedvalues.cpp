@@ -106,8 +106,8 @@ private Q_SLOTS:
         s.yf = 5;
         addSalary(db, s);
         QCOMPARE(stored(db, QStringLiteral("select xm from h_yggzb")), kept(QStringLiteral("李")));
-        const SalaryListQuery sq = salaryList(QStringLiteral("李") + QChar(0), {}, allMonths());
-        QCOMPARE(column(db, {sq.sql, sq.binds}, QStringLiteral("xm")), QStringList{kept(QStringLiteral("李"))});
+        QCOMPARE(column(db, salaryList(QStringLiteral("李") + QChar(0), {}, allMonths()), QStringLiteral("xm")),
+                 QStringList{kept(QStringLiteral("李"))});
     }
 
     // One range and one precision on both backends: 4 decimals kept, sizes

@@ -3,7 +3,7 @@
 #include "data/db.h"
 #include "data/grants.h"
 #include "orderfixture.h"
-#include "orders/orderlistsource.h"
+#include "data/rowsource.h"
 #include "orders/data/orderqueries.h"
 #include "data/schema.h"
 #include "data/settings.h"

@@ -77,9 +77,12 @@ void clickCell(ListGrid& g, int row, int column)
 // Hands out rows one at a time, as a query does; may fail at one of them.
 class FakeSource : public GridRowSource {
 public:
+    // Failures the grids reported, through the one report every grid uses.
+    static inline int reported = 0;
     struct Log {
-        int reports = 0;
+        int reportedBefore = reported;
         bool destroyed = false;
+        int reports() const { return reported - reportedBefore; }
     };
     FakeSource(GridRows rows, std::shared_ptr<Log> log, int failAt = -1)
         : m_rows(std::move(rows)), m_log(std::move(log)), m_failAt(failAt) {}
@@ -92,7 +95,6 @@ public:
         return m_at < int(m_rows.rows.size());
     }
     QVariant value(int field) const override { return m_rows.rows[size_t(m_at)].value(field); }
-    void report(std::exception_ptr) override { ++m_log->reports; }
 
 private:
     GridRows m_rows;
@@ -129,6 +131,11 @@ void clickTitle(ListGrid& g, int column, Qt::KeyboardModifiers mods = {})
 class TestListGrid : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        ListGridModel::setFailureReport([](std::exception_ptr) { ++FakeSource::reported; });
+    }
+
     void init() { resetProgramValues(); }
 
     void cellTexts_data()
@@ -683,27 +690,27 @@ private Q_SLOTS:
         for (int turns = 0; g.model().loadState() == ListGridModel::Load::Loading && turns < 1000; ++turns)
             QCoreApplication::processEvents();
         QCOMPARE(g.model().loadState(), ListGridModel::Load::Failed);
-        QCOMPARE(log->reports, 1);
+        QCOMPARE(log->reports(), 1);
         QCOMPARE(g.rowCount(), 600);
         QCOMPARE(g.model().text(599, 0), QStringLiteral("p0599"));
         QCOMPARE(g.model().footerText(2), QStringLiteral("未加载完"));
         QCOMPARE(mark->text(), QStringLiteral("未加载完"));
         QVERIFY(!g.loadAll());
-        QCOMPARE(log->reports, 1);
+        QCOMPARE(log->reports(), 1);
         g.titleClicked(0, false);                // sorts what there is
         QCOMPARE(g.model().text(0, 0), QStringLiteral("p0000"));
 
         // The same failure met by an action that needs every row.
         g.load(source(manyPayments(1000), log, 700));
         QVERIFY(!g.locateIid(900));
-        QCOMPARE(log->reports, 1);
+        QCOMPARE(log->reports(), 1);
         QCOMPARE(g.rowCount(), 700);
         QCOMPARE(g.currentRow(), 0);
 
         // Before the first rows are in: thrown, and the grid keeps its rows.
         std::shared_ptr<FakeSource::Log> early;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, g.load(source(manyPayments(1000), early, 10)));
-        QCOMPARE(early->reports, 0);
+        QCOMPARE(early->reports(), 0);
         QCOMPARE(g.rowCount(), 700);
         QCOMPARE(g.model().loadState(), ListGridModel::Load::Failed);
 
@@ -760,7 +767,7 @@ private Q_SLOTS:
         QVERIFY(g.isComplete());
         QCOMPARE(g.currentIid(), 2999);
         QVERIFY(fake.shown.empty());
-        QCOMPARE(log->reports, 0);
+        QCOMPARE(log->reports(), 0);
     }
 
     // A new load drops the one under way, whichever way it comes.
@@ -784,7 +791,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(g.rowCount(), 1);
         QVERIFY(g.isComplete());
-        QCOMPARE(first->reports + second->reports, 0);
+        QCOMPARE(first->reports() + second->reports(), 0);
     }
 
     // The grid deletes and edits nothing itself.

@@ -117,6 +117,11 @@ BoundSql catalogueSearch(Catalogue c, const QString& text)
     return b;
 }
 
+std::unique_ptr<GridRowSource> catalogueRows(const QSqlDatabase& db, Catalogue c, const QString& text)
+{
+    return queryRowSource(db, catalogueSearch(c, text));
+}
+
 void deleteCatalogueRow(const QSqlDatabase& db, Catalogue c, qint64 iid)
 {
     requireRecord(execSql(db, QString::fromLatin1(catalogueMember(c).deleteSql), {{":iid", iid}}));

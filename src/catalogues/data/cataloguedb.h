@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include "data/amount.h"
 #include "data/db.h"
+#include "data/rowsource.h"
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,8 @@ const std::vector<Catalogue>& allCatalogues();
 
 // The search statement with its parameters bound to "%" + text + "%".
 BoundSql catalogueSearch(Catalogue c, const QString& text);
+// Those rows for a grid.
+std::unique_ptr<GridRowSource> catalogueRows(const QSqlDatabase& db, Catalogue c, const QString& text);
 void deleteCatalogueRow(const QSqlDatabase& db, Catalogue c, qint64 iid);
 
 enum class SaveResult { Saved, EmptyName, EmptyNumber, Duplicate, BadNumber };

@@ -41,25 +41,30 @@ QString allExpenseNames()
     return QStringLiteral("所有");
 }
 
-ExpenseListQuery dailyExpenseList(const ExpenseListFilter& filter)
+BoundSql dailyExpenseList(const ExpenseListFilter& filter)
 {
-    ExpenseListQuery q{QStringLiteral("select * from h_rczcb where  1=1 "), {}};
+    BoundSql q{QStringLiteral("select * from h_rczcb where  1=1 "), {}};
     if (!filter.from.isEmpty()) {
         q.sql += QStringLiteral(" and drq>= :rq0 ");
-        q.binds.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(filter.from));
+        q.params.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(filter.from));
     }
     if (!filter.to.isEmpty()) {
         // Before the next day: an expense stored with a time of day on the
         // last day is in the range.
         q.sql += QStringLiteral(" and drq< :rq1 ");
-        q.binds.emplace_back(QStringLiteral(":rq1"), TypedValue::dateTime(filter.to).date().addDays(1));
+        q.params.emplace_back(QStringLiteral(":rq1"), TypedValue::dateTime(filter.to).date().addDays(1));
     }
     if (!filter.name.isEmpty() && filter.name != allExpenseNames()) {
         q.sql += QStringLiteral(" and fymc= :fymc ");
-        q.binds.emplace_back(QStringLiteral(":fymc"), filter.name);
+        q.params.emplace_back(QStringLiteral(":fymc"), filter.name);
     }
     q.sql += QStringLiteral(" order by djh ");
     return q;
+}
+
+RowQuery dailyExpenseRows(const QSqlDatabase& db, const ExpenseListFilter& filter)
+{
+    return rowQuery(db, dailyExpenseList(filter));
 }
 
 DailyExpense addDailyExpense(QSqlDatabase db, const DailyExpense& e, const QDate& today, const QString& operatorId)

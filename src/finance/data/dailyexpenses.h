@@ -1,5 +1,6 @@
 #pragma once
 #include "data/db.h"
+#include "data/rowsource.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -44,12 +45,6 @@ DailyExpenseFields dailyExpenseFields(const DailyExpense& e);
 // A row of the expense list as an expense; value gives a field of the row.
 DailyExpense dailyExpenseFromRow(const std::function<QVariant(const QString& field)>& value);
 
-// A list's statement with its values, ready for the grid.
-struct ExpenseListQuery {
-    QString sql;
-    std::vector<std::pair<QString, QVariant>> binds;
-};
-
 // The expense list's filter as typed: dates "yyyy-MM-dd" (empty: that end
 // is open) and an expense name ("所有" or empty: every name).
 struct ExpenseListFilter {
@@ -61,7 +56,10 @@ struct ExpenseListFilter {
 QString allExpenseNames();
 // Every expense from the start of `from` to the end of `to`, every time of
 // that day included, in number order. Throws ConversionError for a date.
-ExpenseListQuery dailyExpenseList(const ExpenseListFilter& filter);
+BoundSql dailyExpenseList(const ExpenseListFilter& filter);
+// That list for a grid, read again as it ran each time it is called.
+// Throws ConversionError at once.
+RowQuery dailyExpenseRows(const QSqlDatabase& db, const ExpenseListFilter& filter);
 
 // Stores a new expense under a number drawn as it is stored, so an expense
 // stored meanwhile under the number the dialog showed stays as it is.

@@ -106,9 +106,9 @@ QString DefaultPaymentMethod()
     return QStringLiteral("现金");
 }
 
-PaymentListQuery PaymentsQuery(const PaymentFilter& filter)
+BoundSql PaymentsQuery(const PaymentFilter& filter)
 {
-    PaymentListQuery q;
+    BoundSql q;
     q.sql = QStringLiteral("select * from dd_hkb where   khmc like :khmc  ");
     q.params.emplace_back(QStringLiteral(":khmc"), QLatin1Char('%') + filter.company + QLatin1Char('%'));
     if (!filter.from.isEmpty()) {
@@ -125,6 +125,11 @@ PaymentListQuery PaymentsQuery(const PaymentFilter& filter)
     q.params.emplace_back(QStringLiteral(":bz"), PaymentKind());
     q.sql += QStringLiteral(" order by zddh");
     return q;
+}
+
+std::unique_ptr<GridRowSource> PaymentRows(const QSqlDatabase& db, const PaymentFilter& filter)
+{
+    return queryRowSource(db, PaymentsQuery(filter));
 }
 
 std::pair<QDate, QDate> MonthRange(const QDate& day)

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/rowsource.h"
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -56,15 +57,12 @@ struct PaymentFilter {
     QString to;
 };
 
-struct PaymentListQuery {
-    QString sql;
-    std::vector<std::pair<QString, QVariant>> params;
-};
-
 // The list's statement for the filter, ordered by number. The range's end
 // day is taken whole (before the next day), so a payment with a time of day
 // on it is listed. Throws ConversionError for a date that is not one.
-PaymentListQuery PaymentsQuery(const PaymentFilter& filter);
+BoundSql PaymentsQuery(const PaymentFilter& filter);
+// That list for a grid.
+std::unique_ptr<GridRowSource> PaymentRows(const QSqlDatabase& db, const PaymentFilter& filter);
 
 // The "按月" and "按年" ranges around a day.
 std::pair<QDate, QDate> MonthRange(const QDate& day);

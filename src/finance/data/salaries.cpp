@@ -90,20 +90,25 @@ QString allMonths()
     return QStringLiteral("所有");
 }
 
-SalaryListQuery salaryList(const QString& name, const QString& year, const QString& month)
+BoundSql salaryList(const QString& name, const QString& year, const QString& month)
 {
-    SalaryListQuery q{QStringLiteral("select * from h_yggzb where xm like :xm "),
+    BoundSql q{QStringLiteral("select * from h_yggzb where xm like :xm "),
                       {{QStringLiteral(":xm"), QStringLiteral("%") + name + QStringLiteral("%")}}};
     if (!year.isEmpty()) {
         q.sql += QStringLiteral(" and nf= :nf ");
-        q.binds.emplace_back(QStringLiteral(":nf"), year);
+        q.params.emplace_back(QStringLiteral(":nf"), year);
     }
     if (month != allMonths()) {
         q.sql += QStringLiteral(" and yf= :yf ");
-        q.binds.emplace_back(QStringLiteral(":yf"), monthNumber(month));
+        q.params.emplace_back(QStringLiteral(":yf"), monthNumber(month));
     }
     q.sql += QStringLiteral(" order by xm collate pinyin,nf,yf ");
     return q;
+}
+
+RowQuery salaryRows(const QSqlDatabase& db, const QString& name, const QString& year, const QString& month)
+{
+    return rowQuery(db, salaryList(name, year, month));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/db.h"
+#include "data/rowsource.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -55,15 +56,13 @@ Salary salaryFromRow(const std::function<QVariant(const QString& field)>& value)
 
 // The salary list's choice that narrows no month.
 QString allMonths();
-// The salary list's statement with its values.
-struct SalaryListQuery {
-    QString sql;
-    std::vector<std::pair<QString, QVariant>> binds;
-};
 // Salaries whose name holds `name`, of the year typed exactly (empty: every
 // year) and of the month (allMonths(): every month; "03" is month 3). By
 // name, year and month. Throws ConversionError for a month.
-SalaryListQuery salaryList(const QString& name, const QString& year, const QString& month);
+BoundSql salaryList(const QString& name, const QString& year, const QString& month);
+// That list for a grid, read again as it ran each time it is called.
+// Throws ConversionError at once.
+RowQuery salaryRows(const QSqlDatabase& db, const QString& name, const QString& year, const QString& month);
 
 // Returns the new row's iid.
 qint64 addSalary(const QSqlDatabase& db, const Salary& s);

@@ -156,18 +156,34 @@ int StatementCompanyCount(const QSqlDatabase& local)
     return scalar(local, QStringLiteral("select count(*) as expr1001  from x_cwhzb   ")).toInt();
 }
 
-QString StatementSummarySql(StatementFilter filter, std::vector<std::pair<QString, QVariant>>* binds)
+BoundSql StatementSummaryQuery(StatementFilter filter)
 {
-    binds->clear();
     switch (filter) {
     case StatementFilter::All:
         break;
     case StatementFilter::Owing:
-        binds->emplace_back(QStringLiteral(":t0"), 0);
-        return QStringLiteral("select * from x_cwhzb where bqjyje> :t0  order by iid ");
+        return {QStringLiteral("select * from x_cwhzb where bqjyje> :t0  order by iid "), {{QStringLiteral(":t0"), 0}}};
     case StatementFilter::Settled:
-        binds->emplace_back(QStringLiteral(":t0"), 0);
-        return QStringLiteral("select * from x_cwhzb where bqjyje<= :t0  order by iid ");
+        return {QStringLiteral("select * from x_cwhzb where bqjyje<= :t0  order by iid "), {{QStringLiteral(":t0"), 0}}};
     }
-    return QStringLiteral("select * from x_cwhzb    order by iid ");
+    return {QStringLiteral("select * from x_cwhzb    order by iid "), {}};
+}
+
+std::unique_ptr<GridRowSource> StatementSummaryRows(const QSqlDatabase& local, StatementFilter filter)
+{
+    return queryRowSource(local, StatementSummaryQuery(filter));
+}
+
+std::unique_ptr<GridRowSource> StatementLineRows(const QSqlDatabase& local, StatementLineOrder order)
+{
+    return queryRowSource(local, {order == StatementLineOrder::ByDate
+                                      ? QStringLiteral("select * from x_cwmxb order by pxdrq,iid ")
+                                      : QStringLiteral("select * from x_cwmxb order by iid "),
+                                  {}});
+}
+
+std::unique_ptr<GridRowSource> StatementCompanyLineRows(const QSqlDatabase& local, const QString& khbh)
+{
+    return queryRowSource(local, {QStringLiteral("select * from x_cwmxb where khbh= :khbh  order by iid "),
+                                  {{QStringLiteral(":khbh"), khbh}}});
 }

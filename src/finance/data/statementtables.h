@@ -1,6 +1,7 @@
 #pragma once
 #include "data/db.h"
 #include "data/sqliterows.h"
+#include "data/rowsource.h"
 #include "finance/data/statement.h"
 #include <QSqlDatabase>
 #include <QString>
@@ -38,15 +39,15 @@ void DeleteStatements(const QSqlDatabase& local);
 // How many companies the working tables hold.
 int StatementCompanyCount(const QSqlDatabase& local);
 
-// The statements that show the working tables.
-namespace StatementSql {
-// Every line in insertion order: the stored statement as it was built.
-inline const QString linesByInsertion = QStringLiteral("select * from x_cwmxb order by iid ");
-// A fresh single statement: by date, the undated rows where their sort key puts them.
-inline const QString linesByDate = QStringLiteral("select * from x_cwmxb order by pxdrq,iid ");
-// One company's lines of a batch, by number (names may repeat); binds :khbh.
-inline const QString companyLines = QStringLiteral("select * from x_cwmxb where khbh= :khbh  order by iid ");
-}
+// The orders the working table's lines show in.
+enum class StatementLineOrder {
+    ByInsertion,   // the stored statement as it was built
+    ByDate,        // a fresh single statement: by date, the undated rows where their sort key puts them
+};
+// Every line of the working table, for a grid.
+std::unique_ptr<GridRowSource> StatementLineRows(const QSqlDatabase& local, StatementLineOrder order);
+// One company's lines of a batch, by number (names may repeat), in insertion order.
+std::unique_ptr<GridRowSource> StatementCompanyLineRows(const QSqlDatabase& local, const QString& khbh);
 
 // The summary filters of the batch page.
 enum class StatementFilter {
@@ -55,5 +56,6 @@ enum class StatementFilter {
     Settled, // "结清款记录": nothing owed, a credit included
 };
 
-// The summary rows a filter lists, in insertion order; binds in binds.
-QString StatementSummarySql(StatementFilter filter, std::vector<std::pair<QString, QVariant>>* binds);
+// The summary rows a filter lists, in insertion order.
+BoundSql StatementSummaryQuery(StatementFilter filter);
+std::unique_ptr<GridRowSource> StatementSummaryRows(const QSqlDatabase& local, StatementFilter filter);

@@ -161,15 +161,24 @@ QString LineTable(LineKind kind)
     return {};
 }
 
-QString OrderLinesSql(LineKind kind)
+BoundSql OrderLinesQuery(LineKind kind, const QString& djh)
 {
-    return QStringLiteral("select * from %1 where djh= :djh order by iid ").arg(LineTable(kind));
+    return {QStringLiteral("select * from %1 where djh= :djh order by iid ").arg(LineTable(kind)),
+            {{QStringLiteral(":djh"), djh}}};
+}
+
+std::unique_ptr<GridRowSource> OrderLineRows(const QSqlDatabase& db, LineKind kind, const QString& djh)
+{
+    return queryRowSource(db, OrderLinesQuery(kind, djh));
 }
 
 SqlQuery OrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh)
 {
-    SqlQuery q(db, OrderLinesSql(kind));
-    q.bind(QStringLiteral("djh"), djh).exec();
+    const BoundSql b = OrderLinesQuery(kind, djh);
+    SqlQuery q(db, b.sql);
+    for (const auto& [name, value] : b.params)
+        q.bind(name, value);
+    q.exec();
     return q;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/db.h"
+#include "data/rowsource.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -79,9 +80,12 @@ QString OrderDoneState();
 
 QString LineTable(LineKind kind);
 
-// The lines of one order for the editors' grids and the lists, by iid; the
-// text has the parameter :djh.
-QString OrderLinesSql(LineKind kind);
+// The lines of one order in the order they were entered (by iid): the one
+// statement the editors' grids, the lists and the tests read them by; no
+// order (empty djh) has none.
+BoundSql OrderLinesQuery(LineKind kind, const QString& djh);
+// Those lines for a grid.
+std::unique_ptr<GridRowSource> OrderLineRows(const QSqlDatabase& db, LineKind kind, const QString& djh);
 // The same statement run for djh.
 SqlQuery OrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh);
 // The sum of the order's line amounts; no lines read as 0.

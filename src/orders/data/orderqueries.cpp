@@ -66,9 +66,26 @@ BoundSql OrderListPage(const OrderListFilter& f, const QVariant& after, int limi
     return b;
 }
 
-BoundSql OrderLinesQuery(LineKind kind, const QString& djh)
+std::unique_ptr<GridRowSource> OrderListRows(const QSqlDatabase& db, const OrderListFilter& filter)
 {
-    return {OrderLinesSql(kind), {{QStringLiteral(":djh"), djh}}};
+    return pagedRowSource(
+        db, [filter](const QVariant& after, int limit) { return OrderListPage(filter, after, limit); },
+        QStringLiteral("djh"));
+}
+
+std::unique_ptr<GridRowSource> StaffMealRows(const QSqlDatabase& db, const QString& from, const QString& to)
+{
+    return queryRowSource(db, StaffMealQuery(from, to));
+}
+
+std::unique_ptr<GridRowSource> ReceiptDetailRows(const QSqlDatabase& db, const QString& from, const QString& to)
+{
+    return queryRowSource(db, ReceiptDetailQuery(from, to));
+}
+
+std::unique_ptr<GridRowSource> OrderProfitRows(const QSqlDatabase& db, const QString& from, const QString& to)
+{
+    return queryRowSource(db, OrderProfitQuery(from, to));
 }
 
 BoundSql StaffMealQuery(const QString& from, const QString& to)
@@ -129,6 +146,11 @@ BoundSql DueOrdersQuery(const QDateTime& limit)
     BoundSql b{QStringLiteral("select * from h_ddhzb") + kDueWhere + QStringLiteral(" order by djh "), {}};
     bindDue(b, limit);
     return b;
+}
+
+std::unique_ptr<GridRowSource> DueOrderRows(const QSqlDatabase& db, const QDateTime& limit)
+{
+    return queryRowSource(db, DueOrdersQuery(limit));
 }
 
 int DueOrderCount(const QSqlDatabase& db, const QDateTime& limit)

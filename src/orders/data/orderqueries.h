@@ -1,5 +1,6 @@
 #pragma once
 #include "data/db.h"
+#include "data/rowsource.h"
 #include "orders/data/orderdb.h"
 #include <QDate>
 #include <QDateTime>
@@ -31,9 +32,8 @@ QString AllStatesText();
 // order when it is null).
 BoundSql OrderListPage(const OrderListFilter& filter, const QVariant& after, int limit);
 
-// The lines of one order in the order they were entered; no order (empty
-// djh) has none.
-BoundSql OrderLinesQuery(LineKind kind, const QString& djh);
+// The same, for a grid: a page at a time, so the first screen shows at once.
+std::unique_ptr<GridRowSource> OrderListRows(const QSqlDatabase& db, const OrderListFilter& filter);
 
 // ---- Statistics ----
 // Date ranges as typed, the end taking its whole day. Staff meals and
@@ -47,6 +47,10 @@ BoundSql ReceiptDetailQuery(const QString& from, const QString& to);
 // Orders of every state by registration date, with their profit lljez: the
 // order total less the expense total (empty where that is).
 BoundSql OrderProfitQuery(const QString& from, const QString& to);
+// Those statistics for a grid.
+std::unique_ptr<GridRowSource> StaffMealRows(const QSqlDatabase& db, const QString& from, const QString& to);
+std::unique_ptr<GridRowSource> ReceiptDetailRows(const QSqlDatabase& db, const QString& from, const QString& to);
+std::unique_ptr<GridRowSource> OrderProfitRows(const QSqlDatabase& db, const QString& from, const QString& to);
 
 // ---- Due orders ----
 
@@ -68,6 +72,7 @@ QDateTime DueLimit(const QDate& today, int leadDays);
 // included, in order-number order: the due list. The reminder counts the
 // same rows.
 BoundSql DueOrdersQuery(const QDateTime& limit);
+std::unique_ptr<GridRowSource> DueOrderRows(const QSqlDatabase& db, const QDateTime& limit);
 int DueOrderCount(const QSqlDatabase& db, const QDateTime& limit);
 
 // What the reminder announces: the due orders, or 0 when the operator holds

@@ -1,9 +1,27 @@
 #pragma once
 #include "data/db.h"
-#include "platform/gridrowsource.h"
+#include "platform/base/gridrowsource.h"
 #include <QSqlDatabase>
 #include <functional>
 #include <memory>
+
+class QSqlRecord;
+
+// The fields of a query's record, with their types and declared decimals.
+GridFields fieldsOf(const QSqlRecord& record);
+
+// A statement's rows for a grid that takes them a slice at a time. Runs the
+// statement at once (throws DbError). On SQLite the rows are read as the
+// grid asks for them; on PostgreSQL the whole result arrives here (a result
+// still streaming would be cut short by the next statement on the
+// connection) and the grid keeps the driver's texts, converting a cell when
+// it is shown. A row that cannot be read throws from next().
+std::unique_ptr<GridRowSource> queryRowSource(const QSqlDatabase& db, const BoundSql& statement);
+
+// A list's statement on its connection, run anew each time it is called:
+// a list read again as it last ran.
+using RowQuery = std::function<std::unique_ptr<GridRowSource>()>;
+RowQuery rowQuery(const QSqlDatabase& db, BoundSql statement);
 
 // The statement of one page of an ordered list: at most limit rows, from the
 // first one after the key value after (from the first row when it is null).
