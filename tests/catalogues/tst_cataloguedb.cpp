@@ -239,8 +239,15 @@ private Q_SLOTS:
                 }
             });
             stored.get_future().wait();
-            const SaveResult r = addItem(t.db(), kind, {QStringLiteral("婚车"), {}, {}}).result;
+            SaveResult r = SaveResult::Saved;
+            QString error;
+            try {
+                r = addItem(t.db(), kind, {QStringLiteral("婚车"), {}, {}}).result;
+            } catch (const DbError& e) {
+                error = e.text();
+            }
             b.join();
+            QCOMPARE(error, QString());
             QCOMPARE(r, SaveResult::Duplicate);
             QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from %1").arg(kind == ItemKind::Income ? "h_srmcb" : "h_zcmcb")).toInt(), 1);
         }

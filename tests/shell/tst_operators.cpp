@@ -198,10 +198,17 @@ private Q_SLOTS:
             tx.commit();
         });
         stored.get_future().wait();
-        const Operators::Saved saved = Operators::store(
-            t.db(), QStringLiteral("admin"), {QStringLiteral("a1"), QStringLiteral("A"), QStringLiteral("07"), {}, 0}, {},
-            QStringLiteral("123"));
+        Operators::Saved saved = Operators::Saved::Stored;
+        QString error;
+        try {
+            saved = Operators::store(t.db(), QStringLiteral("admin"),
+                                     {QStringLiteral("a1"), QStringLiteral("A"), QStringLiteral("07"), {}, 0}, {},
+                                     QStringLiteral("123"));
+        } catch (const DbError& e) {
+            error = e.text();
+        }
         b.join();
+        QCOMPARE(error, QString());
         QCOMPARE(saved, Operators::Saved::DuplicateId);
         QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from userk where userid='07'")).toInt(), 1);
     }
