@@ -150,7 +150,7 @@ TFormEmployeeDialog::TFormEmployeeDialog(qint64 iid, Store store, QWidget* paren
     okButton = finish(this, form, adding).ok;
     connect(okButton, &QPushButton::clicked, this, &TFormEmployeeDialog::save);
     // Both dialogs offer the departments as they stand.
-    ini();
+    resetFields();
 }
 
 EmployeeRecord TFormEmployeeDialog::record() const
@@ -159,7 +159,7 @@ EmployeeRecord TFormEmployeeDialog::record() const
             phoneEdit->text(), salaryEdit->text(), remarkEdit->text(), m_iid};
 }
 
-void TFormEmployeeDialog::ini()
+void TFormEmployeeDialog::resetFields()
 {
     nameEdit->clear();
     sexCombo->setEditText(QString());
@@ -187,7 +187,7 @@ void TFormEmployeeDialog::save()
         if (!report(s.result, QStringLiteral("姓名不能为空！"), nameEdit, in.salary, salaryEdit))
             return;
         Q_EMIT stored(s.iid);
-        ini();
+        resetFields();
         nameEdit->setFocus();
     });
 }
@@ -196,7 +196,7 @@ void TFormEmployeeDialog::save()
 
 TFormPartnerDialog::TFormPartnerDialog(QWidget* parent) : TFormPartnerDialog(0, {}, parent)
 {
-    ini();
+    resetFields();
 }
 
 TFormPartnerDialog::TFormPartnerDialog(const PartnerRecord& record, Store store, QWidget* parent)
@@ -244,7 +244,7 @@ PartnerRecord TFormPartnerDialog::record() const
             phoneEdit->text(), remarkEdit->text(), m_iid};
 }
 
-void TFormPartnerDialog::ini()
+void TFormPartnerDialog::resetFields()
 {
     guarded([this] { autoNumber(); });
     nameEdit->clear();
@@ -256,7 +256,7 @@ void TFormPartnerDialog::ini()
 void TFormPartnerDialog::autoNumber()
 {
     guarded([this] {
-        const QString no = NewPartnerNo(dbhouse().business(), appClock().today(), programValues().OperatorId);
+        const QString no = newPartnerNo(dbhouse().business(), appClock().today(), programValues().OperatorId);
         numberEdit->setText(no);
         autoNumberEdit->setText(no);
     });

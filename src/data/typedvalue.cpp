@@ -92,7 +92,7 @@ double number(const QString& text, const QString& caption)
 
 double number(double value, const QString& caption, const QString& text)
 {
-    const double rounded = RoundDecimals(value, decimals);
+    const double rounded = roundDecimals(value, decimals);
     if (!std::isfinite(rounded) || std::fabs(rounded) >= limit) {
         const QString shown = text.isEmpty() ? amountText(value) : text;
         throw ConversionError(shown, rangeMessage(caption, shown));

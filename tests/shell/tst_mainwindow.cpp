@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "fakeui.h"
@@ -50,8 +51,7 @@ private Q_SLOTS:
     {
         TestApp app(TestDb::Backend::Sqlite);
         FakeUi fake;
-        FixedClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 0)));
-        setAppClock(&clock);
+        ScopedClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 0)));
         fake.onModal = typeLogin({QStringLiteral("1")});
         int orders = 0, meals = 0;
         MenuTable menu = programMenu();
@@ -96,7 +96,6 @@ private Q_SLOTS:
         // Help opens the document beside the program.
         w.item(QStringLiteral("N9"))->trigger();
         QCOMPARE(fake.opened, QStringList{app.dir() + QStringLiteral("/velnaro-help.html")});
-        setAppClock(nullptr);
     }
 
     // A maximised child shows its caption in the main window's title only

@@ -100,14 +100,6 @@ QString table(ItemKind k) { return k == ItemKind::Income ? QStringLiteral("h_srm
 
 const CatalogueMember& catalogueMember(Catalogue c) { return members()[size_t(c)]; }
 
-const std::vector<Catalogue>& allCatalogues()
-{
-    static const std::vector<Catalogue> all = {Catalogue::IncomeItems, Catalogue::ExpenseItems, Catalogue::Employees,
-                                                Catalogue::Partners, Catalogue::OrderCategories,
-                                                Catalogue::SettlementMethods, Catalogue::ReceiptItems};
-    return all;
-}
-
 BoundSql catalogueSearch(Catalogue c, const QString& text)
 {
     const CatalogueMember& m = catalogueMember(c);

@@ -40,7 +40,6 @@ struct CatalogueMember {
 enum class Catalogue { IncomeItems, ExpenseItems, Employees, Partners, OrderCategories, SettlementMethods, ReceiptItems };
 
 const CatalogueMember& catalogueMember(Catalogue c);
-const std::vector<Catalogue>& allCatalogues();
 
 // The search statement with its parameters bound to "%" + text + "%".
 BoundSql catalogueSearch(Catalogue c, const QString& text);

@@ -72,7 +72,7 @@ QVariant numberOrEmpty(const QVariant& v)
 
 QVariant rounded(const QVariant& v)
 {
-    return v.isNull() ? QVariant() : QVariant(RoundDecimals(Db::toNumber(v), 2));
+    return v.isNull() ? QVariant() : QVariant(roundDecimals(Db::toNumber(v), 2));
 }
 
 // The working lines into tb_mxb, numbered from 1 in the order given; then the

@@ -25,7 +25,7 @@ struct SheetColumn {
 
 // One kind of line as the workbook gives it: the statement, the sheet's
 // columns, and the columns stored empty. The header copies are those of a
-// new line (HeaderCopies).
+// new line (headerCopies).
 struct LineLayout {
     const char* insert;
     std::vector<SheetColumn> cells;
@@ -100,16 +100,16 @@ int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader
     if (progress)
         progress(0, last);
     std::vector<std::pair<QString, QVariant>> copies;
-    for (const QString& column : HeaderCopies(kind, LineWrite::New))
-        copies.emplace_back(QLatin1Char(':') + column, HeaderCopyValue(order, column));
+    for (const QString& column : headerCopies(kind, LineWrite::New))
+        copies.emplace_back(QLatin1Char(':') + column, headerCopyValue(order, column));
     PreparedQuery insert(db, QString::fromLatin1(layout.insert));
     // All rows or none. Made after the statement, so a failure rolls back
     // before it is freed. Under a stored order's header, only while it is.
     std::optional<Transaction> plain;
     std::optional<WriteTransaction> locked;
     if (order.headerRequired) {
-        locked.emplace(db, OrderWriteLock(order.djh));
-        RequireStoredOrder(db, order.djh);
+        locked.emplace(db, orderWriteLock(order.djh));
+        requireStoredOrder(db, order.djh);
     } else {
         plain.emplace(db);
     }
