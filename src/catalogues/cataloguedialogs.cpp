@@ -1,4 +1,5 @@
 #include "catalogues/cataloguedialogs.h"
+#include "catalogues/cataloguewindowlook.h"
 #include "data/datamodule.h"
 #include "data/docnumbers.h"
 #include "platform/base/clock.h"
@@ -300,7 +301,7 @@ TFormNameDialog::TFormNameDialog(Catalogue which, QWidget* parent) : QDialog(par
             setWindowTitle(QString::fromUtf8(k.caption));
         }
     auto* form = new QFormLayout;
-    nameEdit = FormKit::labelledEdit(this, form, QString::fromUtf8(catalogueMember(which).searchLabel), "Edit1");
+    nameEdit = FormKit::labelledEdit(this, form, QString::fromUtf8(catalogueWindowLook(which).searchLabel), "Edit1");
     okButton = finish(this, form, true).ok;
     connect(okButton, &QPushButton::clicked, this, &TFormNameDialog::save);
 }
@@ -308,7 +309,7 @@ TFormNameDialog::TFormNameDialog(Catalogue which, QWidget* parent) : QDialog(par
 void TFormNameDialog::save()
 {
     if (nameEdit->text().isEmpty()) {
-        ui().message(QString::fromUtf8(catalogueMember(m_which).searchLabel) + QStringLiteral("不能为空！"));
+        ui().message(QString::fromUtf8(catalogueWindowLook(m_which).searchLabel) + QStringLiteral("不能为空！"));
         nameEdit->setFocus();
         return;
     }

@@ -1,6 +1,5 @@
 #include "orders/data/orderlineimport.h"
 #include "platform/base/clock.h"
-#include "catalogues/data/itemimport.h"
 #include "data/typedvalue.h"
 #include "data/writelock.h"
 #include <optional>
@@ -67,7 +66,7 @@ const LineLayout& layoutOf(LineKind kind)
 QDateTime receiptDate(const WorkbookCell& cell)
 {
     QDateTime d = cell.toDateTime(); // a date cell; invalid for any other
-    if (d.isValid() || TypedValue::toDateTime(importText(cell), &d))
+    if (d.isValid() || TypedValue::toDateTime(TypedValue::cellText(cell), &d))
         return d;
     return QDateTime(appClock().today(), QTime(0, 0));
 }
@@ -75,8 +74,8 @@ QDateTime receiptDate(const WorkbookCell& cell)
 QVariant cellValue(const WorkbookCell& cell, const SheetColumn& column)
 {
     switch (column.kind) {
-    case CellKind::Text: return importText(cell);
-    case CellKind::Number: return importAmount(cell, QString::fromUtf8(column.caption));
+    case CellKind::Text: return TypedValue::cellText(cell);
+    case CellKind::Number: return TypedValue::cellNumber(cell, QString::fromUtf8(column.caption));
     case CellKind::ReceiptDate: return receiptDate(cell);
     }
     return {};
@@ -85,7 +84,7 @@ QVariant cellValue(const WorkbookCell& cell, const SheetColumn& column)
 bool keysFilled(const Workbook& book, int row, const LineLayout& layout)
 {
     for (const SheetColumn& c : layout.cells)
-        if (c.key && importText(book.cell(row, c.column)).isEmpty())
+        if (c.key && TypedValue::cellText(book.cell(row, c.column)).isEmpty())
             return false;
     return true;
 }
