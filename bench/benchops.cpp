@@ -426,8 +426,8 @@ int statement(const QSqlDatabase& business, const QString& programDir, bool all,
     const StatementPeriod period{statementStart(months), kStatementEnd, QDate::currentDate()};
     QElapsedTimer t;
     t.start();
-    const bool built = all ? BuildAllStatements(business, local, period, QStringLiteral("bench")) > 0
-                           : BuildPartnerStatement(business, local, largestPartner(), QStringLiteral("bench"), period,
+    const bool built = all ? buildAllStatements(business, local, period, QStringLiteral("bench")) > 0
+                           : buildPartnerStatement(business, local, largestPartner(), QStringLiteral("bench"), period,
                                                    QStringLiteral("bench")).rows.size() > 3;
     report(t);
     setGlobal(nullptr);
@@ -591,11 +591,11 @@ int exportStep(int argc, char** argv, bool xls, bool bare)
 int dueCount(const QString& target)
 {
     QSqlDatabase db = openTarget(QStringLiteral("bench"), target);
-    const QDateTime limit = DueLimit(DateFormat::parse(QString::fromLatin1(kBenchToday)), 3);
-    DueOrderCount(db, limit); // a session that has read the table before, as after a login
+    const QDateTime limit = dueLimit(DateFormat::parse(QString::fromLatin1(kBenchToday)), 3);
+    dueOrderCount(db, limit); // a session that has read the table before, as after a login
     QElapsedTimer t;
     t.start();
-    const int n = DueOrderCount(db, limit);
+    const int n = dueOrderCount(db, limit);
     report(t);
     return n > 0 ? 0 : 1;
 }

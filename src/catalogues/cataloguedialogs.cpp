@@ -1,4 +1,5 @@
 #include "catalogues/cataloguedialogs.h"
+#include "catalogues/cataloguewindowlook.h"
 #include "data/datamodule.h"
 #include "data/docnumbers.h"
 #include "platform/base/clock.h"
@@ -156,7 +157,7 @@ TFormEmployeeDialog::TFormEmployeeDialog(qint64 iid, Store store, QWidget* paren
     okButton = finish(this, form, adding).ok;
     connect(okButton, &QPushButton::clicked, this, &TFormEmployeeDialog::save);
     // Both dialogs offer the departments as they stand.
-    ini();
+    resetFields();
 }
 
 EmployeeRecord TFormEmployeeDialog::record() const
@@ -165,7 +166,7 @@ EmployeeRecord TFormEmployeeDialog::record() const
             phoneEdit->text(), salaryEdit->text(), remarkEdit->text(), m_iid};
 }
 
-void TFormEmployeeDialog::ini()
+void TFormEmployeeDialog::resetFields()
 {
     nameEdit->clear();
     sexCombo->setEditText(QString());
@@ -193,7 +194,7 @@ void TFormEmployeeDialog::save()
         if (!report(s.result, QStringLiteral("姓名不能为空！"), nameEdit, {in.salary, QStringLiteral("基本工资"), salaryEdit}))
             return;
         Q_EMIT stored(s.iid);
-        ini();
+        resetFields();
         nameEdit->setFocus();
     });
 }
@@ -202,7 +203,7 @@ void TFormEmployeeDialog::save()
 
 TFormPartnerDialog::TFormPartnerDialog(QWidget* parent) : TFormPartnerDialog(0, {}, parent)
 {
-    ini();
+    resetFields();
 }
 
 TFormPartnerDialog::TFormPartnerDialog(const PartnerRecord& record, Store store, QWidget* parent)
@@ -250,7 +251,7 @@ PartnerRecord TFormPartnerDialog::record() const
             phoneEdit->text(), remarkEdit->text(), m_iid};
 }
 
-void TFormPartnerDialog::ini()
+void TFormPartnerDialog::resetFields()
 {
     guarded([this] { autoNumber(); });
     nameEdit->clear();
@@ -262,7 +263,7 @@ void TFormPartnerDialog::ini()
 void TFormPartnerDialog::autoNumber()
 {
     guarded([this] {
-        const QString no = NewPartnerNo(dbhouse().business(), appClock().today(), programValues().OperatorId);
+        const QString no = newPartnerNo(dbhouse().business(), appClock().today(), programValues().OperatorId);
         numberEdit->setText(no);
         autoNumberEdit->setText(no);
     });
@@ -306,7 +307,7 @@ TFormNameDialog::TFormNameDialog(Catalogue which, QWidget* parent) : QDialog(par
             setWindowTitle(QString::fromUtf8(k.caption));
         }
     auto* form = new QFormLayout;
-    nameEdit = FormKit::labelledEdit(this, form, QString::fromUtf8(catalogueMember(which).searchLabel), "Edit1");
+    nameEdit = FormKit::labelledEdit(this, form, QString::fromUtf8(catalogueWindowLook(which).searchLabel), "Edit1");
     okButton = finish(this, form, true).ok;
     connect(okButton, &QPushButton::clicked, this, &TFormNameDialog::save);
 }
@@ -314,7 +315,7 @@ TFormNameDialog::TFormNameDialog(Catalogue which, QWidget* parent) : QDialog(par
 void TFormNameDialog::save()
 {
     if (nameEdit->text().isEmpty()) {
-        ui().message(QString::fromUtf8(catalogueMember(m_which).searchLabel) + QStringLiteral("不能为空！"));
+        ui().message(QString::fromUtf8(catalogueWindowLook(m_which).searchLabel) + QStringLiteral("不能为空！"));
         nameEdit->setFocus();
         return;
     }

@@ -60,7 +60,7 @@ public:
     QLineEdit* remarkEdit = nullptr;       // Edit4 备注说明
     QPushButton* okButton = nullptr;
     // Empties the fields and offers the departments anew; throws DbError.
-    void ini();
+    void resetFields();
 
 Q_SIGNALS:
     void stored(qint64 iid);
@@ -91,7 +91,7 @@ public:
     QLineEdit* remarkEdit = nullptr;       // Edit4 备注说明
     QPushButton* okButton = nullptr;
     // A new proposed number; the other fields emptied.
-    void ini();
+    void resetFields();
 
 Q_SIGNALS:
     void stored(qint64 iid);

@@ -1,5 +1,6 @@
 #include "catalogues/cataloguelist.h"
 #include "catalogues/cataloguedialogs.h"
+#include "catalogues/cataloguewindowlook.h"
 #include "data/db.h"
 #include "data/datamodule.h"
 #include "shell/mainwindow.h"
@@ -17,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace {
-ListGridSpec gridSpec(const CatalogueMember& m)
+ListGridSpec gridSpec(const CatalogueWindowLook& m)
 {
     ListGridSpec spec;
     spec.name = QStringLiteral("dbgrid1");
@@ -38,7 +39,7 @@ ListGridSpec gridSpec(const CatalogueMember& m)
 
 TFormCatalogueList::TFormCatalogueList(Catalogue which, QWidget* parent) : QWidget(parent), m_which(which)
 {
-    const CatalogueMember& m = catalogueMember(which);
+    const CatalogueWindowLook& m = catalogueWindowLook(which);
     setObjectName(QString::fromLatin1(m.className));
     setWindowTitle(QString::fromUtf8(m.caption));
 
@@ -105,7 +106,7 @@ void TFormCatalogueList::showStored(qint64 iid)
 {
     guarded([this, iid] {
         search();
-        if (!catalogueMember(m_which).lastRowAfterAdd)
+        if (!catalogueWindowLook(m_which).lastRowAfterAdd)
             m_grid->locateIid(iid);
         else if (!m_grid->isEmpty())
             m_grid->setCurrent(m_grid->rowCount() - 1);

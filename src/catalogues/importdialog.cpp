@@ -34,7 +34,7 @@ TFormItemImport::TFormItemImport(ItemKind kind, QWidget* parent)
     root->addStretch();
     root->addWidget(pg1);
     setMinimumSize(360, 160);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormItemImport::BitBtn1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormItemImport::chooseFile);
     connect(Label2, &QLabel::linkActivated, this, &TFormItemImport::openTemplates);
 }
 
@@ -43,7 +43,7 @@ void TFormItemImport::openTemplates()
     ui().openOrSayWhere(QDir(Global().programDir()).filePath(QStringLiteral("导入模板")), QStringLiteral("导入模板文件夹"));
 }
 
-void TFormItemImport::BitBtn1Click()
+void TFormItemImport::chooseFile()
 {
     const QString path = ui().openFileName(this, QString(), Global().programDir(),
                                            QStringLiteral("Excel files (*.xls);;All files (*)"));

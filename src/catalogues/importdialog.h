@@ -24,7 +24,7 @@ public:
     const ImportCount& imported() const { return m_imported; }
 
 private:
-    void BitBtn1Click();
+    void chooseFile();
     void openTemplates();
     ItemKind m_kind;
     ImportCount m_imported;

@@ -288,20 +288,6 @@ QString inert(const QString& value)
     return number ? value : QLatin1Char('\'') + value;
 }
 
-QString csvField(const QString& value)
-{
-    QString s;
-    appendCsv(s, value);
-    return s;
-}
-
-QString txtField(const QString& value)
-{
-    QString s;
-    appendTxt(s, value);
-    return s;
-}
-
 QString html(const QString& value)
 {
     QString s;

@@ -68,8 +68,6 @@ namespace ExportText {
 // it, so it opens as text; a signed number stays as it is. .xls needs none:
 // its LABEL cells are text whatever they begin with.
 QString inert(const QString& value);
-QString csvField(const QString& value);
-QString txtField(const QString& value);
 QString html(const QString& value);
 QByteArray rtf(const QString& value);
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-double RoundDecimals(double x, int n)
+double roundDecimals(double x, int n)
 {
     if (!std::isfinite(x))
         return x;

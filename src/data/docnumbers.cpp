@@ -54,12 +54,12 @@ QString incremented(QString digits)
 
 } // namespace
 
-QString NumberPrefix(DocumentKind kind, const QDate& today, const QString& operatorId)
+QString numberPrefix(DocumentKind kind, const QDate& today, const QString& operatorId)
 {
     return QLatin1String(numberKind(kind).letters) + today.toString(QStringLiteral("yyMMdd")) + operatorId;
 }
 
-QString NextNumberAfter(const QSqlDatabase& db, const QString& prefix, const std::vector<NumberSource>& sources,
+QString nextNumberAfter(const QSqlDatabase& db, const QString& prefix, const std::vector<NumberSource>& sources,
                         int width)
 {
     QString best;
@@ -90,33 +90,33 @@ QString NextNumberAfter(const QSqlDatabase& db, const QString& prefix, const std
     return prefix + serial.rightJustified(width, QLatin1Char('0'));
 }
 
-QString NewNumber(const QSqlDatabase& db, DocumentKind which, const QDate& today, const QString& operatorId)
+QString newNumber(const QSqlDatabase& db, DocumentKind which, const QDate& today, const QString& operatorId)
 {
     const NumberKind& kind = numberKind(which);
-    return NextNumberAfter(db, NumberPrefix(which, today, operatorId), {{kind.table, kind.column}}, kind.width);
+    return nextNumberAfter(db, numberPrefix(which, today, operatorId), {{kind.table, kind.column}}, kind.width);
 }
 
-QString NewPartnerNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
+QString newPartnerNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
 {
-    return NewNumber(db, DocumentKind::Partner, today, operatorId);
+    return newNumber(db, DocumentKind::Partner, today, operatorId);
 }
-QString NewExpenseNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
+QString newExpenseNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
 {
-    return NewNumber(db, DocumentKind::Expense, today, operatorId);
+    return newNumber(db, DocumentKind::Expense, today, operatorId);
 }
-QString NewPaymentNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
+QString newPaymentNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
 {
-    return NewNumber(db, DocumentKind::Payment, today, operatorId);
+    return newNumber(db, DocumentKind::Payment, today, operatorId);
 }
 
-QString StoreWithNewNumber(QSqlDatabase db, DocumentKind kind, const QDate& today, const QString& operatorId,
+QString storeWithNewNumber(QSqlDatabase db, DocumentKind kind, const QDate& today, const QString& operatorId,
                            const std::function<void(const QString& number)>& store)
 {
-    return StoreWithNewNumber(db, NumberPrefix(kind, today, operatorId),
-                              [&] { return NewNumber(db, kind, today, operatorId); }, store);
+    return storeWithNewNumber(db, numberPrefix(kind, today, operatorId),
+                              [&] { return newNumber(db, kind, today, operatorId); }, store);
 }
 
-QString StoreWithNewNumber(QSqlDatabase db, const QString& prefix, const std::function<QString()>& draw,
+QString storeWithNewNumber(QSqlDatabase db, const QString& prefix, const std::function<QString()>& draw,
                            const std::function<void(const QString& number)>& store, int attempts)
 {
     for (int attempt = 1;; ++attempt) {

@@ -1,11 +1,11 @@
 #include "data/recordgone.h"
 
-QString RecordGoneText()
+QString recordGoneText()
 {
     return QStringLiteral("这条记录已不存在，可能已被其他工作站删除");
 }
 
-RecordGoneError::RecordGoneError() : DbError(RecordGoneText()) {}
+RecordGoneError::RecordGoneError() : DbError(recordGoneText()) {}
 
 void requireRecord(int rowsAffected)
 {

@@ -5,7 +5,7 @@
 // What the user is told when the row a window changes, deletes or writes
 // under is no longer stored: another workstation deleted it meanwhile (or
 // emptied the books). Thrown as a DbError; nothing was stored.
-QString RecordGoneText();
+QString recordGoneText();
 
 class RecordGoneError : public DbError {
 public:

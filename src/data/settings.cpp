@@ -45,13 +45,6 @@ const Key kKeys[] = {
     {"ss_initpd", "1", true},
 };
 
-const Key* findKey(const QString& name)
-{
-    for (const Key& k : kKeys)
-        if (name == QLatin1String(k.name))
-            return &k;
-    return nullptr;
-}
 } // namespace
 
 TGlobal& Global()
@@ -73,11 +66,6 @@ const QStringList& TGlobal::writtenKeys()
     return order;
 }
 
-QString TGlobal::defaultOf(const QString& key)
-{
-    const Key* k = findKey(key);
-    return k ? QString::fromUtf8(k->def) : QString();
-}
 
 QString TGlobal::iniPathFor(const QString& programFile)
 {

@@ -34,7 +34,6 @@ public:
 
     // Keys in the order they are written back; read-only keys are not among them.
     static const QStringList& writtenKeys();
-    static QString defaultOf(const QString& key);
 
     static constexpr const char* kSection = "Judge";
 

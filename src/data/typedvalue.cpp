@@ -1,4 +1,5 @@
 #include "data/typedvalue.h"
+#include "platform/base/workbook.h"
 #include <charconv>
 #include <cmath>
 
@@ -92,7 +93,7 @@ double number(const QString& text, const QString& caption)
 
 double number(double value, const QString& caption, const QString& text)
 {
-    const double rounded = RoundDecimals(value, decimals);
+    const double rounded = roundDecimals(value, decimals);
     if (!std::isfinite(rounded) || std::fabs(rounded) >= limit) {
         const QString shown = text.isEmpty() ? amountText(value) : text;
         throw ConversionError(shown, rangeMessage(caption, shown));
@@ -134,6 +135,31 @@ QDateTime dateTime(const QString& text, const QString& caption)
     if (!toDateTime(text, &d))
         throw ConversionError(text, QStringLiteral("%1 '%2' 不是有效的日期时间").arg(caption, text));
     return d;
+}
+
+namespace {
+QString trimControls(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+} // namespace
+
+QString cellText(const WorkbookCell& cell)
+{
+    return trimControls(cell.toString());
+}
+
+double cellNumber(const WorkbookCell& cell, const QString& caption)
+{
+    if (cell.isNumber())
+        return number(cell.toDouble(), caption);
+    double v = 0;
+    return toNumber(cellText(cell), &v) ? number(v, caption, cellText(cell)) : 0;
 }
 
 } // namespace TypedValue

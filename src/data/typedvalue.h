@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+class WorkbookCell;
+
 // The one conversion of typed numbers and dates: what a user types into a
 // window and what a workbook holds as text. Every failure raises
 // ConversionError with the offending text, before anything is written.
@@ -36,5 +38,14 @@ double number(double value, const QString& caption, const QString& text = {});
 // names the field by its caption.
 bool toDateTime(const QString& text, QDateTime* value);
 QDateTime dateTime(const QString& text, const QString& caption);
+
+// A workbook cell as the imports read it: text trimmed of blanks and control
+// characters at both ends; a number as a person would type it
+// (13800000000, not "1.38e+10").
+QString cellText(const WorkbookCell& cell);
+// A number cell: a number as it is; text that converts, else 0. Rounded
+// and range-checked as a typed number: a value out of range throws
+// ConversionError naming the column by its caption.
+double cellNumber(const WorkbookCell& cell, const QString& caption);
 
 } // namespace TypedValue

@@ -75,14 +75,14 @@ TFormDailyExpenseDialog::TFormDailyExpenseDialog(const QSqlDatabase& db, qint64 
     backButton->setObjectName(QStringLiteral("BitBtn2"));
     DateField::attach(dateEdit, dateButton, DateField::Variant::HiddenButton, nameBox);
     connect(saveButton, &QPushButton::clicked, this, [this] { guarded([this] { save(); }); });
-    ini();
+    resetFields();
 }
 
-void TFormDailyExpenseDialog::ini()
+void TFormDailyExpenseDialog::resetFields()
 {
     dateEdit->setText(DateFormat::text(appClock().today()));
     // Shown only: the number is drawn again when the expense is stored.
-    numberEdit->setText(NewExpenseNo(m_db, appClock().today(), programValues().OperatorId));
+    numberEdit->setText(newExpenseNo(m_db, appClock().today(), programValues().OperatorId));
     offerNames(nameBox, expenseNames(m_db));
     amountEdit->clear();
     remarkEdit->clear();
@@ -118,6 +118,6 @@ void TFormDailyExpenseDialog::save()
     }
     const DailyExpense added = addDailyExpense(m_db, e, appClock().today(), programValues().OperatorId);
     Q_EMIT stored(added.iid);
-    ini();
+    resetFields();
     ui().message(QStringLiteral("新增成功！"));
 }

@@ -32,7 +32,7 @@ public:
     DailyExpense record() const;
     // Today's date, a proposed number, the choices read anew, the rest
     // empty. Throws DbError.
-    void ini();
+    void resetFields();
 
     QLineEdit* dateEdit = nullptr;       // Edit1 日期
     QPushButton* dateButton = nullptr;   // BitBtn3 >>>

@@ -85,18 +85,18 @@ TFormPaymentDialog::TFormPaymentDialog(const QSqlDatabase& db, QWidget* parent) 
     connect(partnerButton, &QPushButton::clicked, this, [this] { guarded([this] { pickPartner(); }); });
 }
 
-void TFormPaymentDialog::ini()
+void TFormPaymentDialog::resetFields()
 {
-    numberEdit->setText(NewPaymentNo(m_db, appClock().today(), programValues().OperatorId));
+    numberEdit->setText(newPaymentNo(m_db, appClock().today(), programValues().OperatorId));
     remarkEdit->clear();
     amountEdit->clear();
     dateEdit->setText(DateFormat::text(appClock().today()));
     partnerNoEdit->clear();
     partnerNameEdit->clear();
-    const QStringList methods = PaymentMethods(m_db);
+    const QStringList methods = paymentMethods(m_db);
     methodBox->clear();
     methodBox->addItems(methods);
-    methodBox->setEditText(DefaultPaymentMethod());
+    methodBox->setEditText(defaultPaymentMethod());
 }
 
 PaymentForm TFormPaymentDialog::form() const
@@ -107,28 +107,28 @@ PaymentForm TFormPaymentDialog::form() const
 
 void TFormPaymentDialog::save()
 {
-    const PaymentSave s = SavePayment(m_db, form(), programValues().OperatorCode, programValues().OperatorId,
+    const PaymentSave s = savePayment(m_db, form(), programValues().OperatorCode, programValues().OperatorId,
                                       appClock().today());
     if (!s.stored()) {
         ui().message(s.refusal);
         return;
     }
     Q_EMIT stored(s.number);
-    ini();
+    resetFields();
     ui().message(QStringLiteral("数据保存成功！"));
 }
 
 void TFormPaymentDialog::pickPhrase()
 {
     const QString typed = remarkEdit->text();
-    std::vector<Phrase> rows = PhrasesContaining(m_db, typed);
+    std::vector<Phrase> rows = phrasesContaining(m_db, typed);
     if (rows.empty())
         return;
     if (rows.size() == 1) {
         remarkEdit->setText(rows.front().zymc);
         return;
     }
-    TFormPhrasePick dialog(m_db, std::move(rows), [db = m_db, typed] { return PhrasesContaining(db, typed); }, this);
+    TFormPhrasePick dialog(m_db, std::move(rows), [db = m_db, typed] { return phrasesContaining(db, typed); }, this);
     if (ui().runModal(&dialog) == QDialog::Accepted)
         remarkEdit->setText(dialog.chosen());
 }
@@ -194,7 +194,7 @@ QString TFormPhrasePick::chosen() const
 
 void TFormPhrasePick::search()
 {
-    m_query = [db = m_db, text = searchEdit->text()] { return PhrasesStartingWith(db, text); };
+    m_query = [db = m_db, text = searchEdit->text()] { return phrasesStartingWith(db, text); };
     m_rows = m_query();
     showRows();
 }
@@ -204,7 +204,7 @@ void TFormPhrasePick::deleteCurrent()
     if (m_rows.empty())
         return;
     const int r = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
-    DeletePhrase(m_db, m_rows[size_t(r)].iid);
+    deletePhrase(m_db, m_rows[size_t(r)].iid);
     m_rows = m_query();
     showRows();
 }

@@ -20,7 +20,7 @@ public:
 
     // Ready for a new payment: the next number shown, fields emptied, today's
     // date, the payment methods offered anew. Throws DbError.
-    void ini();
+    void resetFields();
     PaymentForm form() const;
 
     QLineEdit* numberEdit;      // edjh, hidden: the number the next payment is likely to get

@@ -104,11 +104,11 @@ TFormPaymentList::TFormPaymentList(QWidget* parent) : QWidget(parent)
 
     // The shortcuts only set the range; the next "查询统计" applies it.
     connect(monthRadio, &QRadioButton::clicked, this, [this] {
-        const auto [from, to] = MonthRange(appClock().today());
+        const auto [from, to] = monthRange(appClock().today());
         setRange(from, to);
     });
     connect(yearRadio, &QRadioButton::clicked, this, [this] {
-        const auto [from, to] = YearRange(appClock().today());
+        const auto [from, to] = yearRange(appClock().today());
         setRange(from, to);
     });
     connect(searchButton, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
@@ -126,7 +126,7 @@ void TFormPaymentList::showEvent(QShowEvent* e)
         return;
     m_shown = true;
     companyEdit->clear();
-    const auto [from, to] = MonthRange(appClock().today());
+    const auto [from, to] = monthRange(appClock().today());
     setRange(from, to);
     guarded([this] { search(); });
 }
@@ -141,7 +141,7 @@ void TFormPaymentList::search()
 {
     // A failed query leaves the list empty, not showing the previous filter's rows.
     m_grid->clear();
-    m_grid->load(PaymentRows(dbhouse().business(), {companyEdit->text(), fromEdit->text(), toEdit->text()}));
+    m_grid->load(paymentRows(dbhouse().business(), {companyEdit->text(), fromEdit->text(), toEdit->text()}));
 }
 
 void TFormPaymentList::addClick()
@@ -150,7 +150,7 @@ void TFormPaymentList::addClick()
     try {
         TFormPaymentDialog dialog(dbhouse().business(), this);
         connect(&dialog, &TFormPaymentDialog::stored, this, [this] { guarded([this] { search(); }); });
-        dialog.ini();
+        dialog.resetFields();
         ui().runModal(&dialog);
     } catch (...) {
         failure = std::current_exception();
@@ -164,7 +164,7 @@ void TFormPaymentList::addClick()
 void TFormPaymentList::deleteClick()
 {
     deleteCurrentRow(*m_grid, [this](qint64 iid) {
-        DeletePayment(dbhouse().business(), iid);
+        deletePayment(dbhouse().business(), iid);
         search();
     });
 }

@@ -54,7 +54,7 @@ TFormSalaryDialog::TFormSalaryDialog(const QSqlDatabase& db, const Salary& salar
     yearEdit->setText(f.year);
     monthBox->setEditText(f.month);
     remarkEdit->setText(f.remark);
-    comje();
+    updateTotal();
 }
 
 TFormSalaryDialog::TFormSalaryDialog(const QSqlDatabase& db, qint64 iid, Store store, QWidget* parent)
@@ -90,12 +90,12 @@ TFormSalaryDialog::TFormSalaryDialog(const QSqlDatabase& db, qint64 iid, Store s
         for (QLineEdit* e : {baseEdit, serviceEdit, daysEdit, commissionEdit, otherEdit, totalEdit})
             NumericKeyFilter::install(e);
     for (QLineEdit* e : {baseEdit, serviceEdit, daysEdit, commissionEdit, otherEdit})
-        connect(e, &QLineEdit::textChanged, this, &TFormSalaryDialog::comje);
+        connect(e, &QLineEdit::textChanged, this, &TFormSalaryDialog::updateTotal);
     if (kind.totalRecomputed)
-        connect(totalEdit, &QLineEdit::textChanged, this, &TFormSalaryDialog::comje);
+        connect(totalEdit, &QLineEdit::textChanged, this, &TFormSalaryDialog::updateTotal);
     connect(nameBox, &QComboBox::editTextChanged, this, &TFormSalaryDialog::nameChanged);
     connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { save(); }); });
-    ini();
+    resetFields();
 }
 
 SalaryFields TFormSalaryDialog::fields() const
@@ -111,7 +111,7 @@ Salary TFormSalaryDialog::record() const
     return salaryFromFields(fields(), m_iid);
 }
 
-void TFormSalaryDialog::ini()
+void TFormSalaryDialog::resetFields()
 {
     for (QLineEdit* e : {baseEdit, serviceEdit, daysEdit, commissionEdit, otherEdit, totalEdit})
         e->clear();
@@ -122,7 +122,7 @@ void TFormSalaryDialog::ini()
     offerNames(nameBox, employeeNames(m_db));
 }
 
-void TFormSalaryDialog::comje()
+void TFormSalaryDialog::updateTotal()
 {
     const std::optional<QString> total = salaryTotal(fields());
     if (!total || totalEdit->text() == *total)
@@ -155,5 +155,5 @@ void TFormSalaryDialog::save()
         return;
     }
     Q_EMIT stored(addSalary(m_db, s));
-    ini();
+    resetFields();
 }

@@ -30,10 +30,10 @@ public:
     Salary record() const;
     // Components and total empty, this year and month, the names read anew.
     // Throws DbError.
-    void ini();
+    void resetFields();
     // The total of the components typed; left as it is while one of them is
     // not a number.
-    void comje();
+    void updateTotal();
 
     QComboBox* nameBox = nullptr;         // ComboBox2 姓名
     QLineEdit* baseEdit = nullptr;        // Edit2 基本工资

@@ -5,6 +5,7 @@
 #include "shell/guarded.h"
 #include "platform/reportpreview.h"
 #include "data/settings.h"
+#include "platform/base/clock.h"
 #include "finance/statementprintdesigner.h"
 #include "platform/uiservices.h"
 
@@ -22,6 +23,18 @@ template <typename Fill> bool fillPrint(Fill&& fill, Report::Data* data)
             *data = StatementPrint::reportData(dbhouse().local());
     });
     return printed;
+}
+
+// The clock's day, the signed-in operator and the own company's settings.
+PrintStamp currentStamp()
+{
+    PrintStamp s;
+    s.today = appClock().today();
+    s.operatorName = programValues().OperatorName;
+    s.gsmc = Global().value(QStringLiteral("s_gsmc"));
+    s.gsdh = Global().value(QStringLiteral("s_gsdh"));
+    s.gsdz = Global().value(QStringLiteral("s_gsdz"));
+    return s;
 }
 
 } // namespace
@@ -53,7 +66,7 @@ void showStatementPreview(QWidget* parent, const Report::Data& data, const Repor
 void printSingleStatement(QWidget* parent)
 {
     Report::Data data;
-    const PrintStamp stamp = PrintStamp::current();
+    const PrintStamp stamp = currentStamp();
     if (!fillPrint([&](QSqlDatabase local) { return StatementPrint::fillSingle(local, stamp); }, &data))
         return;
     showStatementPreview(parent, data, StatementPrint::loadTemplate(Global().programDir()));
@@ -62,7 +75,7 @@ void printSingleStatement(QWidget* parent)
 void printBatchStatement(const QString& khbh, QWidget* parent)
 {
     Report::Data data;
-    const PrintStamp stamp = PrintStamp::current();
+    const PrintStamp stamp = currentStamp();
     if (!fillPrint([&](QSqlDatabase local) { return StatementPrint::fillBatch(local, khbh, stamp); }, &data))
         return;
     showStatementPreview(parent, data, StatementPrint::loadTemplate(Global().programDir()));

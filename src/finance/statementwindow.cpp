@@ -325,7 +325,7 @@ void TFormStatement::showEvent(QShowEvent* e)
     if (m_shown)
         return;
     m_shown = true;
-    FormShow();
+    resetFields();
 }
 
 void TFormStatement::closeEvent(QCloseEvent* e)
@@ -338,7 +338,7 @@ void TFormStatement::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
-void TFormStatement::FormShow()
+void TFormStatement::resetFields()
 {
     const QDate today = appClock().today();
     nameEdit->clear();
@@ -349,7 +349,7 @@ void TFormStatement::FormShow()
     batchEndEdit->setText(DateFormat::text(today));
     guarded([this] {
         // A single statement shows as it was built; a batch only on its page.
-        if (StatementCompanyCount(local()) < 2)
+        if (statementCompanyCount(local()) < 2)
             showLines(StatementLineOrder::ByInsertion);
         else
             lineGrid->clear();
@@ -374,14 +374,14 @@ void TFormStatement::pickCompany()
 
 void TFormStatement::buildClick()
 {
-    const QString missing = StatementMissingField(numberEdit->text(), startEdit->text(), endEdit->text(), true);
+    const QString missing = statementMissingField(numberEdit->text(), startEdit->text(), endEdit->text(), true);
     if (!missing.isEmpty()) {
         ui().message(missing);
         return;
     }
     guarded([this] {
         const StatementPeriod period =
-            StatementPeriodFromTexts(startEdit->text(), endEdit->text(), appClock().today());
+            statementPeriodFromTexts(startEdit->text(), endEdit->text(), appClock().today());
         WaitCursor wait;
         progress->setValue(10);
         settleGrids();
@@ -389,7 +389,7 @@ void TFormStatement::buildClick()
             QProgressBar* bar;
             ~Reset() { bar->setValue(0); }
         } reset{progress};
-        BuildPartnerStatement(dbhouse().business(), local(), numberEdit->text(), nameEdit->text(), period,
+        buildPartnerStatement(dbhouse().business(), local(), numberEdit->text(), nameEdit->text(), period,
                               programValues().OperatorName);
         progress->setValue(100);
         showLines(StatementLineOrder::ByDate);
@@ -414,7 +414,7 @@ void TFormStatement::printClick()
 void TFormStatement::showLines(StatementLineOrder order)
 {
     m_lineOrder = order;
-    lineGrid->load(StatementLineRows(local(), order));
+    lineGrid->load(statementLineRows(local(), order));
 }
 
 void TFormStatement::deleteStatements(const ListGrid* shown, const std::function<void()>& reload)
@@ -425,7 +425,7 @@ void TFormStatement::deleteStatements(const ListGrid* shown, const std::function
         return;
     guarded([&] {
         settleGrids();
-        DeleteStatements(local());
+        ::deleteStatements(local());
         reload();
         ui().message(kDeleted);
     });
@@ -438,14 +438,14 @@ void TFormStatement::deleteClick()
 
 void TFormStatement::batchBuildClick()
 {
-    const QString missing = StatementMissingField({}, batchStartEdit->text(), batchEndEdit->text(), false);
+    const QString missing = statementMissingField({}, batchStartEdit->text(), batchEndEdit->text(), false);
     if (!missing.isEmpty()) {
         ui().message(missing);
         return;
     }
     std::optional<StatementPeriod> period;
     if (!guarded([&] {
-            period = StatementPeriodFromTexts(batchStartEdit->text(), batchEndEdit->text(), appClock().today());
+            period = statementPeriodFromTexts(batchStartEdit->text(), batchEndEdit->text(), appClock().today());
         }))
         return;
     guarded([&] {
@@ -463,7 +463,7 @@ void TFormStatement::batchBuildClick()
             }
         } done{this};
         WaitCursor wait;
-        BuildAllStatements(dbhouse().business(), local(), *period, programValues().OperatorName,
+        buildAllStatements(dbhouse().business(), local(), *period, programValues().OperatorName,
                            [this](int companies, int total) {
                                batchProgress->setMaximum(std::max(total, 1));
                                batchProgress->setValue(companies);
@@ -502,7 +502,7 @@ void TFormStatement::loadSummary(StatementFilter filter)
             bool& flag;
             ~Reset() { flag = false; }
         } reset{m_loadingSummary};
-        summaryGrid->loadWhole(StatementSummaryRows(local(), filter));
+        summaryGrid->loadWhole(statementSummaryRows(local(), filter));
     }
     loadCompanyLines();
 }
@@ -510,7 +510,7 @@ void TFormStatement::loadSummary(StatementFilter filter)
 void TFormStatement::loadCompanyLines()
 {
     const QString khbh = summaryGrid->isEmpty() ? QString() : summaryGrid->currentValue(QStringLiteral("khbh")).toString();
-    companyLineGrid->load(StatementCompanyLineRows(local(), khbh));
+    companyLineGrid->load(statementCompanyLineRows(local(), khbh));
 }
 
 StatementFilter TFormStatement::checkedFilter() const

@@ -74,7 +74,7 @@ private:
     StatementLineOrder m_lineOrder = StatementLineOrder::ByInsertion;
     QWidget* buildSinglePage();
     QWidget* buildBatchPage();
-    void FormShow();
+    void resetFields();
     void pageChanged();
     void pickCompany();
     void buildClick();

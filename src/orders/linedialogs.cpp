@@ -101,10 +101,36 @@ bool required(QWidget* field, bool empty, const QString& message)
 
 } // namespace
 
+OrderLineDialog::OrderLineDialog(bool modify, const QSqlDatabase& db, const OrderHeader& header, QWidget* parent)
+    : QDialog(parent), m_modify(modify), m_db(db), m_header(header)
+{
+}
+
+void OrderLineDialog::finishForm(QFormLayout* form, const QString& okText)
+{
+    const FormKit::ButtonRow buttons = FormKit::formDialog(this, form, okText, QStringLiteral("返回"));
+    okButton = buttons.ok;
+    backButton = buttons.back;
+    okButton->setObjectName(QStringLiteral("BitBtn1"));
+    backButton->setObjectName(QStringLiteral("BitBtn2"));
+    if (m_modify)
+        connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    else
+        connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { store(); }); });
+}
+
+void OrderLineDialog::store()
+{
+    if (!storeNew())
+        return;
+    Q_EMIT lineStored();
+    reset();
+}
+
 // Income --------------------------------------------------------------------
 
 TFormIncomeLine::TFormIncomeLine(bool modify, const QSqlDatabase& db, const OrderHeader& header, QWidget* parent)
-    : QDialog(parent), m_modify(modify), m_db(db), m_header(header)
+    : OrderLineDialog(modify, db, header, parent)
 {
     setObjectName(modify ? QStringLiteral("TFormxgsrmx") : QStringLiteral("TFormxzsrmx"));
     setWindowTitle(modify ? QStringLiteral("修改收入明细") : QStringLiteral("新增收入明细"));
@@ -119,20 +145,11 @@ TFormIncomeLine::TFormIncomeLine(bool modify, const QSqlDatabase& db, const Orde
     remarkEdit = FormKit::labelledEdit(this, form, QStringLiteral("备注说明"), "Edit5");
     for (QLineEdit* e : {quantityEdit, priceEdit, amountEdit})
         NumericKeyFilter::install(e);
-    const FormKit::ButtonRow buttons = FormKit::formDialog(
-        this, form, modify ? QStringLiteral("确定") : QStringLiteral("保存"), QStringLiteral("返回"));
-    okButton = buttons.ok;
-    backButton = buttons.back;
-    okButton->setObjectName(QStringLiteral("BitBtn1"));
-    backButton->setObjectName(QStringLiteral("BitBtn2"));
+    finishForm(form, modify ? QStringLiteral("确定") : QStringLiteral("保存"));
     wireAmounts(quantityEdit, priceEdit, amountEdit,
                 modify ? LineAmounts::Dialog::ModifyIncome : LineAmounts::Dialog::NewIncome);
-    if (modify) {
-        connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-    } else {
-        connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { store(); }); });
+    if (!modify)
         connect(pickButton, &QPushButton::clicked, this, [this] { guarded([this] { pickItem(); }); });
-    }
     reset();
 }
 
@@ -165,13 +182,12 @@ IncomeLine TFormIncomeLine::line() const
     return l;
 }
 
-void TFormIncomeLine::store()
+bool TFormIncomeLine::storeNew()
 {
     if (!required(itemEdit, itemEdit->text().isEmpty(), QStringLiteral("项目名称不能为空！")))
-        return;
-    WriteIncomeLine(m_db, LineWrite::New, m_header, line());
-    Q_EMIT lineStored();
-    reset();
+        return false;
+    writeIncomeLine(m_db, LineWrite::New, m_header, line());
+    return true;
 }
 
 void TFormIncomeLine::pickItem()
@@ -182,7 +198,7 @@ void TFormIncomeLine::pickItem()
 // Receipts -------------------------------------------------------------------
 
 TFormReceiptLine::TFormReceiptLine(bool modify, const QSqlDatabase& db, const OrderHeader& header, QWidget* parent)
-    : QDialog(parent), m_modify(modify), m_db(db), m_header(header)
+    : OrderLineDialog(modify, db, header, parent)
 {
     setObjectName(modify ? QStringLiteral("TFormxgskmx") : QStringLiteral("TFormxzskmx"));
     setWindowTitle(modify ? QStringLiteral("修改收款明细") : QStringLiteral("新增收款"));
@@ -194,15 +210,7 @@ TFormReceiptLine::TFormReceiptLine(bool modify, const QSqlDatabase& db, const Or
     form->addRow(QStringLiteral("收款方式"), methodBox);
     remarkEdit = FormKit::labelledEdit(this, form, QStringLiteral("备注说明"), "Edit5");
     dateEdit = withPick(this, form, QStringLiteral("收款日期"), "Edit2", "BitBtn3", &dateButton);
-    const FormKit::ButtonRow buttons = FormKit::formDialog(this, form, QStringLiteral("保存"), QStringLiteral("返回"));
-    okButton = buttons.ok;
-    backButton = buttons.back;
-    okButton->setObjectName(QStringLiteral("BitBtn1"));
-    backButton->setObjectName(QStringLiteral("BitBtn2"));
-    if (modify)
-        connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-    else
-        connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { store(); }); });
+    finishForm(form, QStringLiteral("保存"));
     connect(dateButton, &QPushButton::clicked, this, [this] {
         TFormDatePicker picker(this);
         picker.startFrom(dateEdit->text());
@@ -241,21 +249,20 @@ ReceiptLine TFormReceiptLine::line() const
     return l;
 }
 
-void TFormReceiptLine::store()
+bool TFormReceiptLine::storeNew()
 {
     if (!required(itemBox, itemBox->currentText().isEmpty(), QStringLiteral("收款项目不能为空！")))
-        return;
+        return false;
     if (!required(dateEdit, dateEdit->text().isEmpty(), QStringLiteral("收款日期不能为空！")))
-        return;
-    WriteReceiptLine(m_db, LineWrite::New, m_header, line());
-    Q_EMIT lineStored();
-    reset();
+        return false;
+    writeReceiptLine(m_db, LineWrite::New, m_header, line());
+    return true;
 }
 
 // Expenses -------------------------------------------------------------------
 
 TFormExpenseLine::TFormExpenseLine(bool modify, const QSqlDatabase& db, const OrderHeader& header, QWidget* parent)
-    : QDialog(parent), m_modify(modify), m_db(db), m_header(header)
+    : OrderLineDialog(modify, db, header, parent)
 {
     setObjectName(modify ? QStringLiteral("TFormxgddzc") : QStringLiteral("TFormxzddzc2"));
     setWindowTitle(modify ? QStringLiteral("修改订单支出") : QStringLiteral("新增订单支出"));
@@ -275,16 +282,8 @@ TFormExpenseLine::TFormExpenseLine(bool modify, const QSqlDatabase& db, const Or
     if (!modify)
         for (QLineEdit* e : {quantityEdit, priceEdit, amountEdit})
             NumericKeyFilter::install(e);
-    const FormKit::ButtonRow buttons = FormKit::formDialog(this, form, QStringLiteral("保存"), QStringLiteral("返回"));
-    okButton = buttons.ok;
-    backButton = buttons.back;
-    okButton->setObjectName(QStringLiteral("BitBtn1"));
-    backButton->setObjectName(QStringLiteral("BitBtn2"));
+    finishForm(form, QStringLiteral("保存"));
     wireAmounts(quantityEdit, priceEdit, amountEdit, LineAmounts::Dialog::Expense);
-    if (modify)
-        connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-    else
-        connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { store(); }); });
     connect(companyButton, &QPushButton::clicked, this, [this] {
         guarded([this] {
             pickInto(this, m_db, Picks::partner(), companyNoEdit->text(),
@@ -336,11 +335,10 @@ ExpenseLine TFormExpenseLine::line() const
     return l;
 }
 
-void TFormExpenseLine::store()
+bool TFormExpenseLine::storeNew()
 {
     if (!required(itemEdit, itemEdit->text().isEmpty(), QStringLiteral("项目名称不能为空！")))
-        return;
-    WriteExpenseLine(m_db, LineWrite::New, m_header, line());
-    Q_EMIT lineStored();
-    reset();
+        return false;
+    writeExpenseLine(m_db, LineWrite::New, m_header, line());
+    return true;
 }

@@ -143,21 +143,21 @@ void withLineDialog(LineKind kind, bool modify, const QSqlDatabase& db, const Or
     }
 }
 
-IncomeLine lineFromRow(const TFormIncomeLine&, const QVariantMap& row) { return IncomeLineFromRow(row); }
-ReceiptLine lineFromRow(const TFormReceiptLine&, const QVariantMap& row) { return ReceiptLineFromRow(row); }
-ExpenseLine lineFromRow(const TFormExpenseLine&, const QVariantMap& row) { return ExpenseLineFromRow(row); }
+IncomeLine lineFromRow(const TFormIncomeLine&, const QVariantMap& row) { return incomeLineFromRow(row); }
+ReceiptLine lineFromRow(const TFormReceiptLine&, const QVariantMap& row) { return receiptLineFromRow(row); }
+ExpenseLine lineFromRow(const TFormExpenseLine&, const QVariantMap& row) { return expenseLineFromRow(row); }
 
 void writeLine(const QSqlDatabase& db, LineWrite w, const OrderHeader& h, const IncomeLine& l)
 {
-    WriteIncomeLine(db, w, h, l);
+    writeIncomeLine(db, w, h, l);
 }
 void writeLine(const QSqlDatabase& db, LineWrite w, const OrderHeader& h, const ReceiptLine& l)
 {
-    WriteReceiptLine(db, w, h, l);
+    writeReceiptLine(db, w, h, l);
 }
 void writeLine(const QSqlDatabase& db, LineWrite w, const OrderHeader& h, const ExpenseLine& l)
 {
-    WriteExpenseLine(db, w, h, l);
+    writeExpenseLine(db, w, h, l);
 }
 
 // What a confirmed modify dialog still changes before its line is read.
@@ -191,7 +191,7 @@ std::unique_ptr<TFormOrderEditor> TFormOrderEditor::open(OrderEditorKind kind, c
 {
     std::optional<OpenedOrder> stored;
     if (kind != OrderEditorKind::NewOrder) {
-        stored = OpenOrderForEditor(db, djh, orderEditorDescription(kind).expenseTotalAndState);
+        stored = openOrderForEditor(db, djh, orderEditorDescription(kind).expenseTotalAndState);
         if (!stored) {
             ui().message(QStringLiteral("请先选择一条订单记录！"));
             return nullptr;
@@ -299,7 +299,7 @@ QWidget* TFormOrderEditor::buildHeader()
         g->addWidget(new QLabel(QStringLiteral("订单状态"), panel), at / 3, at % 3 * 2);
         stateBox = new QComboBox(panel);
         stateBox->setObjectName(QStringLiteral("ComboBox3"));
-        stateBox->addItems({OrderDoneState(), OrderOpenState()});
+        stateBox->addItems({orderDoneState(), orderOpenState()});
         g->addWidget(stateBox, at / 3, at % 3 * 2 + 1);
     }
     g->addWidget(new QLabel(QStringLiteral("备注说明"), panel), 7, 0);
@@ -414,14 +414,6 @@ TFormOrderEditor::LinePage& TFormOrderEditor::page(LineKind kind)
     throw std::logic_error("the editor has no page of that kind");
 }
 
-bool TFormOrderEditor::hasPage(LineKind kind) const
-{
-    for (const LinePage& p : m_pages)
-        if (p.kind == kind)
-            return true;
-    return false;
-}
-
 QString TFormOrderEditor::orderNo() const
 {
     return keyEdit->text();
@@ -457,7 +449,7 @@ OrderHeaderTexts TFormOrderEditor::headerTexts() const
 void TFormOrderEditor::reset()
 {
     if (m_d.save == HeaderSave::InsertOnSave) {
-        const QString no = ReserveOrderNo(m_db, appClock().today(), programValues().OperatorId);
+        const QString no = reserveOrderNo(m_db, appClock().today(), programValues().OperatorId);
         keyEdit->setText(no);
         orderNoEdit->setText(no);
     } else {
@@ -485,8 +477,8 @@ void TFormOrderEditor::reset()
     remarkEdit->clear();
     if (stateBox)
         stateBox->setCurrentIndex(-1);
-    fillChoices(categoryBox, OrderCategoryNames(m_db));
-    fillChoices(employeeBox, EmployeeNames(m_db));
+    fillChoices(categoryBox, orderCategoryNames(m_db));
+    fillChoices(employeeBox, orderEmployeeNames(m_db));
     // A modify editor shows lines once load() has the order.
     for (const LinePage& p : m_pages) {
         if (m_d.save == HeaderSave::InsertOnSave)
@@ -595,7 +587,7 @@ QLineEdit* TFormOrderEditor::totalField(LineKind kind) const
 
 void TFormOrderEditor::takeLineSum(LineKind kind)
 {
-    totalField(kind)->setText(amountText(OrderLineSum(m_db, kind, orderNo())));
+    totalField(kind)->setText(amountText(orderLineSum(m_db, kind, orderNo())));
     recomputeTotals();
     // A line operation ends a figure typed over: the lines say it again.
     if (kind == LineKind::Receipt) {
@@ -666,8 +658,8 @@ void TFormOrderEditor::saveNewOrder()
     if (!requiredFilled(m_d.saveChecks))
         return;
     setAmountsOnEmpty();
-    const OrderHeader h = OrderHeaderFromTexts(headerTexts());
-    InsertOrderHeader(m_db, h);
+    const OrderHeader h = orderHeaderFromTexts(headerTexts());
+    insertOrderHeader(m_db, h);
     Q_EMIT headerStored(h.djh);
     reset();
 }
@@ -689,7 +681,7 @@ void TFormOrderEditor::storeHeader()
     setAmountsOnEmpty();
     std::map<QString, ConflictAnswer> answers;
     for (;;) {
-        const EditedOrderSave saved = StoreEditedOrderHeader(m_db, edited(), answers);
+        const EditedOrderSave saved = storeEditedOrderHeader(m_db, edited(), answers);
         if (saved.stored) {
             Q_EMIT headerStored(saved.header.djh);
             return;
@@ -726,16 +718,16 @@ bool TFormOrderEditor::prepareClose(bool byReturn)
         return true;
     }
     const QString djh = orderNo();
-    if (OrderHeaderStored(m_db, djh))
+    if (orderHeaderStored(m_db, djh))
         return true;
     // Lines stored under an order never saved would be left behind: ask
     // even after "返回" when there are any.
-    const bool quiet = (byReturn || m_returnPressed) && !OrderHasLines(m_db, djh);
+    const bool quiet = (byReturn || m_returnPressed) && !orderHasLines(m_db, djh);
     if (!quiet && !ui().askDestructive(QStringLiteral("数据没有保存您确定要退出吗？"))) {
         saveButton->setFocus();
         return false;
     }
-    DiscardUnstoredOrder(m_db, djh);
+    discardUnstoredOrder(m_db, djh);
     return true;
 }
 
@@ -743,7 +735,7 @@ bool TFormOrderEditor::prepareClose(bool byReturn)
 
 void TFormOrderEditor::loadLines(LineKind kind)
 {
-    page(kind).grid->load(OrderLineRows(m_db, kind, orderNo()));
+    page(kind).grid->load(orderLineRows(m_db, kind, orderNo()));
 }
 
 QVariantMap TFormOrderEditor::currentLine(LineKind kind)
@@ -760,7 +752,7 @@ void TFormOrderEditor::addLine(LineKind kind)
 {
     if (!requiredFilled(page(kind).description->checks))
         return;
-    const OrderHeader h = OrderHeaderForLine(headerTexts(), kind, LineWrite::New);
+    const OrderHeader h = orderHeaderForLine(headerTexts(), kind, LineWrite::New);
     // Each stored line shows at once, highlighted at the end of the grid.
     const auto showStored = [this, kind] {
         guarded([&] {
@@ -785,7 +777,7 @@ void TFormOrderEditor::modifyLine(LineKind kind)
         return;
     if (!requiredFilled(p.description->checks))
         return;
-    const OrderHeader h = OrderHeaderForLine(headerTexts(), kind, m_d.lineWrite);
+    const OrderHeader h = orderHeaderForLine(headerTexts(), kind, m_d.lineWrite);
     const QVariantMap row = currentLine(kind);
     const qint64 iid = row.value(QStringLiteral("iid")).toLongLong();
     bool written = false;
@@ -815,7 +807,7 @@ void TFormOrderEditor::removeLine(LineKind kind)
     const qint64 iid = p.grid->currentIid();
     if (!ui().askDestructive(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    DeleteOrderLine(m_db, kind, iid);
+    deleteOrderLine(m_db, kind, iid);
     loadLines(kind);
     takeLineSum(kind);
 }
@@ -825,7 +817,7 @@ void TFormOrderEditor::removeAllLines(LineKind kind)
     // Works on an empty grid too: what is stored decides.
     if (!ui().askDestructive(QString::fromUtf8(textsOf(kind).deleteAllQuestion)))
         return;
-    DeleteOrderLines(m_db, kind, orderNo(), m_d.save != HeaderSave::InsertOnSave);
+    deleteOrderLines(m_db, kind, orderNo(), m_d.save != HeaderSave::InsertOnSave);
     takeLineSum(kind);
     loadLines(kind);
 }

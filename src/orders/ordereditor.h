@@ -117,7 +117,6 @@ public:
         QProgressBar* progress = nullptr;
     };
     LinePage& page(LineKind kind);
-    bool hasPage(LineKind kind) const;
 
     QLineEdit* keyEdit;               // edjh, hidden
     QLineEdit* registrationDateEdit;  // Edit1

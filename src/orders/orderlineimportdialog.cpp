@@ -62,7 +62,7 @@ bool importOrderLines(LineKind kind, const OrderHeaderTexts& order, QWidget* par
     QProgressBar* bar = parent ? parent->findChild<QProgressBar*>(QStringLiteral("pgg1")) : nullptr;
     guarded([&] {
         const Workbook book(path);
-        const OrderHeader header = OrderHeaderForLine(order, kind, LineWrite::New);
+        const OrderHeader header = orderHeaderForLine(order, kind, LineWrite::New);
         WaitCursor wait;
         try {
             importOrderLineRows(dbhouse().business(), kind, header, book, FormKit::barProgress(bar));

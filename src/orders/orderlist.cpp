@@ -165,7 +165,7 @@ TFormOrderList::TFormOrderList(OrderListConfig config, QWidget* parent)
         fields->addWidget(new QLabel(QStringLiteral("订单状态"), filter));
         stateBox = new QComboBox(filter);
         stateBox->setObjectName(QStringLiteral("ComboBox1"));
-        stateBox->addItems({AllStatesText(), OrderOpenState(), OrderDoneState()});
+        stateBox->addItems({allStatesText(), orderOpenState(), orderDoneState()});
         fields->addWidget(stateBox);
     }
     if (m_config.hint)
@@ -263,7 +263,7 @@ void TFormOrderList::showEvent(QShowEvent* e)
     customerEdit->clear();
     m_dates.setLastThirtyDays();
     if (stateBox)
-        stateBox->setCurrentText(AllStatesText());
+        stateBox->setCurrentText(allStatesText());
     if (m_config.dueList && programValues().ReminderFlag)
         guarded([this] { dueList(); });
     else
@@ -282,7 +282,7 @@ void TFormOrderList::query()
     f.from = fromEdit->text();
     f.to = toEdit->text();
     f.state = m_config.fixedState ? m_fixedState : stateBox ? stateBox->currentText() : QString();
-    m_orderGrid->load(OrderListRows(dbhouse().business(), f));
+    m_orderGrid->load(orderListRows(dbhouse().business(), f));
     m_open = true;
     showFirstOrder();
 }
@@ -292,8 +292,8 @@ void TFormOrderList::dueList()
     m_open = false;
     m_orderGrid->clear();
     loadLines(QString());
-    const int days = LeadDaysSetting(Global());
-    m_orderGrid->load(DueOrderRows(dbhouse().business(), DueLimit(appClock().today(), days)));
+    const int days = leadDaysSetting(Global());
+    m_orderGrid->load(dueOrderRows(dbhouse().business(), dueLimit(appClock().today(), days)));
     m_open = true;
     showFirstOrder();
 }
@@ -326,7 +326,7 @@ void TFormOrderList::loadLines(const QString& djh)
             grid->clear();
             continue;
         }
-        grid->loadWhole(OrderLineRows(dbhouse().business(), kind, djh));
+        grid->loadWhole(orderLineRows(dbhouse().business(), kind, djh));
     }
 }
 
@@ -375,6 +375,6 @@ QWidget* createOrderList(OrderListKind kind, OrderEditorOpener opener)
 
 int dueOrderCountForReminder(const QString& operatorCode, const QString& listItem)
 {
-    return ReminderDueCount(dbhouse().business(), operatorCode, listItem,
-                            DueLimit(appClock().today(), LeadDaysSetting(Global())));
+    return reminderDueCount(dbhouse().business(), operatorCode, listItem,
+                            dueLimit(appClock().today(), leadDaysSetting(Global())));
 }

@@ -32,7 +32,7 @@ OrderStatsConfig orderStatsConfig(OrderStatsKind kind)
                      number("dj", "单价"),
                      money("je", "金额"),
                      text("bzsm", "备注", 200)};
-        c.query = StaffMealRows;
+        c.query = staffMealRows;
         break;
     case OrderStatsKind::Receipts:
         c.className = QStringLiteral("TFormskmxtj");
@@ -48,7 +48,7 @@ OrderStatsConfig orderStatsConfig(OrderStatsKind kind)
                      text("xmmc", "收款项目名称", 120),
                      money("je", "金额"),
                      text("bzsm", "备注", 200)};
-        c.query = ReceiptDetailRows;
+        c.query = receiptDetailRows;
         break;
     case OrderStatsKind::Profit:
         c.className = QStringLiteral("TFormddllcx");
@@ -66,7 +66,7 @@ OrderStatsConfig orderStatsConfig(OrderStatsKind kind)
                      money("zcje", "支出金额"),
                      money("lljez", "利润金额"),
                      text("bzsm", "备注", 200)};
-        c.query = OrderProfitRows;
+        c.query = orderProfitRows;
         break;
     }
     return c;

@@ -37,9 +37,7 @@ public:
     explicit GridFindDialog(ListGrid* grid);
 
     QLineEdit* textEdit() const { return m_text; }
-    QComboBox* columnBox() const { return m_column; }
     QComboBox* matchBox() const { return m_match; }
-    QCheckBox* caseBox() const { return m_case; }
     QComboBox* directionBox() const { return m_direction; }
 
     GridFindOptions options() const;

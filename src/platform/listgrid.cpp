@@ -570,7 +570,7 @@ void ListGrid::followCurrentRow()
 {
     auto* header = static_cast<RowNumberHeader*>(m_view->verticalHeader());
     const int row = currentRow();
-    if (row == header->currentRow())
+    if (row == markedRow())
         return;
     header->setCurrentRow(row);
     Q_EMIT currentRowChanged(row);
@@ -587,7 +587,6 @@ void ListGrid::onClicked(int row)
         return;
     if (m_spec.clickedIid)
         *m_spec.clickedIid = m_model->value(row, m_spec.iidField).toLongLong();
-    Q_EMIT rowClicked(row);
 }
 
 void ListGrid::openFind()

@@ -92,8 +92,6 @@ public:
     GridFindDialog* findDialog() const { return m_find; }
 
 Q_SIGNALS:
-    // A mouse click on a cell of a row (not a keyboard move).
-    void rowClicked(int row);
     // The highlighted row's number changed: a move, a reload, or a sort that carried it elsewhere.
     void currentRowChanged(int row);
 

@@ -52,7 +52,6 @@ LoginFlow::Result LoginFlow::attempt(const QString& host, const QString& code, c
     }
 
     pv.LoginOk = false;
-    m_numericTried = true;
     Result result = Result::Success;
     // The tail runs after every counted attempt, also when the lookup throws.
     struct Tail {

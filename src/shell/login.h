@@ -25,7 +25,6 @@ public:
     Result attempt(const QString& host, const QString& code, const QString& password);
 
     int failures() const { return m_failures; }
-    bool numericTried() const { return m_numericTried; }
     // The run cannot go on: the connection failed or the third attempt failed.
     bool finished() const { return m_connectFailed || m_failures > 2; }
 
@@ -34,7 +33,6 @@ private:
     Tdbhouse& m_data;
     Hooks m_hooks;
     int m_failures = 0;
-    bool m_numericTried = false;
     bool m_connectFailed = false;
 };
 

@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "catalogues/cataloguedialogs.h"
 #include "catalogues/cataloguelist.h"
 #include "platform/base/clock.h"
@@ -205,8 +206,7 @@ private Q_SLOTS:
     {
         TestApp app(TestDb::Backend::Sqlite);
         FakeUi fake;
-        FixedClock clock(QDateTime(QDate(2024, 5, 7), QTime(10, 0)));
-        setAppClock(&clock);
+        ScopedClock clock(QDateTime(QDate(2024, 5, 7), QTime(10, 0)));
         app.connect();
         programValues().OperatorId = QStringLiteral("01");
         TFormCatalogueList list(Catalogue::Partners);
@@ -239,7 +239,6 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("G240507010001"), QStringLiteral("G240507010002")}));
         list.modifyButton->click();
         QVERIFY(autoNumberOffInModify);
-        setAppClock(nullptr);
     }
 
     void leadDays()

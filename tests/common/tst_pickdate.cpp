@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "platform/base/clock.h"
 #include "common/datefield.h"
 #include "fakeui.h"
@@ -55,15 +56,11 @@ void focus(QWidget* target, Qt::FocusReason reason = Qt::TabFocusReason)
 class TestPickDate : public QObject {
     Q_OBJECT
 private:
-    FixedClock m_clock{QDateTime(QDate(2024, 5, 7), QTime(15, 45))};
+    std::optional<ScopedClock> m_clock;
 
 private Q_SLOTS:
-    void init() { setAppClock(&m_clock); }
-    void cleanup()
-    {
-        setAppClock(nullptr);
-        m_clock.set(QDateTime(QDate(2024, 5, 7), QTime(15, 45)));
-    }
+    void init() { m_clock.emplace(QDateTime(QDate(2024, 5, 7), QTime(15, 45))); }
+    void cleanup() { m_clock.reset(); }
 
     void steps_data()
     {
@@ -89,7 +86,7 @@ private Q_SLOTS:
         QFETCH(QDate, expected);
         QFETCH(bool, refused);
         FakeUi fake;
-        m_clock.set(start.startOfDay());
+        m_clock->set(start.startOfDay());
         TFormDatePicker f;
         QCOMPARE(f.GetDate(), start);
         f.findChild<QToolButton*>(button)->click();
@@ -321,3 +318,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestPickDate)
 #include "tst_pickdate.moc"
+#include <optional>

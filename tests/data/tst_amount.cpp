@@ -39,14 +39,14 @@ private Q_SLOTS:
         QFETCH(double, x);
         QFETCH(int, n);
         QFETCH(double, expected);
-        const double got = RoundDecimals(x, n);
+        const double got = ::roundDecimals(x, n);
         QCOMPARE(got, expected);
         QCOMPARE(std::signbit(got), std::signbit(expected));
     }
 
     void tinyNegativeIsPlainZero()
     {
-        const double got = RoundDecimals(-0.001, 2);
+        const double got = ::roundDecimals(-0.001, 2);
         QCOMPARE(got, 0.0);
         QVERIFY(!std::signbit(got));
     }

@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "platform/base/clock.h"
 #include "data/db.h"
 #include "data/datamodule.h"
@@ -24,19 +25,19 @@ struct Kind {
 };
 
 // The document numbers' drawing with the order prefix; the order editors
-// reserve theirs (ReserveOrderNo), which also counts lines and reservations.
+// reserve theirs (reserveOrderNo), which also counts lines and reservations.
 QString orderNumber(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
 {
-    return NewNumber(db, DocumentKind::Order, today, operatorId);
+    return newNumber(db, DocumentKind::Order, today, operatorId);
 }
 
 const std::map<QString, Kind>& kinds()
 {
     static const std::map<QString, Kind> k{
         {QStringLiteral("order"), {"h_ddhzb", "djh", &orderNumber}},
-        {QStringLiteral("partner"), {"h_hzgsmcb", "zdbh", &NewPartnerNo}},
-        {QStringLiteral("expense"), {"h_rczcb", "djh", &NewExpenseNo}},
-        {QStringLiteral("payment"), {"dd_hkb", "zddh", &NewPaymentNo}},
+        {QStringLiteral("partner"), {"h_hzgsmcb", "zdbh", &newPartnerNo}},
+        {QStringLiteral("expense"), {"h_rczcb", "djh", &newExpenseNo}},
+        {QStringLiteral("payment"), {"dd_hkb", "zddh", &newPaymentNo}},
     };
     return k;
 }
@@ -60,16 +61,14 @@ class Today {
 public:
     Today() : m_clock(QDateTime(QDate(2024, 5, 7), QTime(10, 30)))
     {
-        setAppClock(&m_clock);
         programValues().OperatorId = QStringLiteral("01");
     }
     ~Today()
     {
-        setAppClock(nullptr);
         resetProgramValues();
     }
 private:
-    FixedClock m_clock;
+    ScopedClock m_clock;
 };
 
 } // namespace
@@ -171,7 +170,7 @@ private Q_SLOTS:
             QSqlDatabase b = t.openAnother(QStringLiteral("workstation_b"));
             const QString shownByB = orderNumber(b, kToday, kOperator);
             insertOrder(a, orderNumber(a, kToday, kOperator));
-            const QString storedB = StoreWithNewNumber(b, DocumentKind::Order, kToday, kOperator,
+            const QString storedB = storeWithNewNumber(b, DocumentKind::Order, kToday, kOperator,
                                                        [&](const QString& no) { insertOrder(b, no); });
             QCOMPARE(shownByB, QStringLiteral("H240507010001"));
             QCOMPARE(storedB, QStringLiteral("H240507010002"));
@@ -189,7 +188,7 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         Today today;
         const QSqlDatabase db = t.db();
-        const QString prefix = NumberPrefix(DocumentKind::Order, kToday, kOperator);
+        const QString prefix = numberPrefix(DocumentKind::Order, kToday, kOperator);
         QCOMPARE(prefix, QStringLiteral("H24050701"));
         insertOrder(db, QStringLiteral("H240507010001"));
         auto count = [&] { return scalar(db, QStringLiteral("select count(*) from h_ddhzb")).toInt(); };
@@ -201,7 +200,7 @@ private Q_SLOTS:
             execSql(db, QStringLiteral("insert into h_ddsrmxb(djh) values(:djh)"), {{":djh", no}});
             insertOrder(db, no);
         };
-        QVERIFY_THROWS_EXCEPTION(DbError, StoreWithNewNumber(db, prefix, sameNumber, withLine, 3));
+        QVERIFY_THROWS_EXCEPTION(DbError, storeWithNewNumber(db, prefix, sameNumber, withLine, 3));
         QCOMPARE(draws, 3);
         QCOMPARE(count(), 1);
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_ddsrmxb")).toInt(), 0);
@@ -209,20 +208,20 @@ private Q_SLOTS:
         // A number stored by a program that takes no lock is refused once, then the next is drawn.
         draws = 0;
         auto staleThenFresh = [&] { return ++draws == 1 ? QStringLiteral("H240507010001") : orderNumber(db, kToday, kOperator); };
-        QCOMPARE(StoreWithNewNumber(db, prefix, staleThenFresh, withLine), QStringLiteral("H240507010002"));
+        QCOMPARE(storeWithNewNumber(db, prefix, staleThenFresh, withLine), QStringLiteral("H240507010002"));
         QCOMPARE(draws, 2);
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_ddsrmxb")).toInt(), 1);
 
         draws = 0;
         auto fresh = [&] { ++draws; return orderNumber(db, kToday, kOperator); };
-        QVERIFY_THROWS_EXCEPTION(DbError, StoreWithNewNumber(db, prefix, fresh, [&](const QString&) {
+        QVERIFY_THROWS_EXCEPTION(DbError, storeWithNewNumber(db, prefix, fresh, [&](const QString&) {
             execSql(db, QStringLiteral("insert into h_ddhzb(djh) values(NULL)"));
         }));
         QCOMPARE(draws, 1);
         QCOMPARE(count(), 2);
 
         // The connection is usable afterwards (PostgreSQL aborts a failed transaction).
-        QCOMPARE(StoreWithNewNumber(db, DocumentKind::Order, kToday, kOperator, [&](const QString& no) { insertOrder(db, no); }),
+        QCOMPARE(storeWithNewNumber(db, DocumentKind::Order, kToday, kOperator, [&](const QString& no) { insertOrder(db, no); }),
                  QStringLiteral("H240507010003"));
     }
 
@@ -274,11 +273,11 @@ int storeOrdersWorker()
     try {
         const QSqlDatabase db = workers::openDatabase(connection);
         const int saves = qEnvironmentVariableIntValue("VELNARO_TEST_SAVES");
-        const QString prefix = NumberPrefix(DocumentKind::Order, kToday, kOperator);
+        const QString prefix = numberPrefix(DocumentKind::Order, kToday, kOperator);
         workers::readyAndWait();
         for (int i = 0; i < saves; ++i) {
             int draws = 0;
-            StoreWithNewNumber(db, prefix, [&] { ++draws; return orderNumber(db, kToday, kOperator); },
+            storeWithNewNumber(db, prefix, [&] { ++draws; return orderNumber(db, kToday, kOperator); },
                                [&](const QString& no) {
                                    insertOrder(db, no);
                                    execSql(db, QStringLiteral("insert into h_ddsrmxb(djh, srmc, je) values(:djh, :m, 100)"),

@@ -127,7 +127,8 @@ const QDate kToday(2024, 5, 1);
 std::map<QString, Case> cases()
 {
     std::map<QString, Case> all;
-    for (const Catalogue c : allCatalogues()) {
+    for (const Catalogue c : {Catalogue::IncomeItems, Catalogue::ExpenseItems, Catalogue::Employees, Catalogue::Partners,
+                              Catalogue::OrderCategories, Catalogue::SettlementMethods, Catalogue::ReceiptItems}) {
         const CatalogueMember& m = catalogueMember(c);
         const QString table = QString::fromLatin1(m.table);
         all[QStringLiteral("search ") + table] = {QStringLiteral("from ") + table, Shape::ScanThenSort, table, {},
@@ -146,7 +147,7 @@ std::map<QString, Case> cases()
         const DocumentKind kind = n.kind;
         all[QStringLiteral("number range ") + table] = {QStringLiteral("from ") + table, Shape::IndexSearch, table,
                                                         QString::fromLatin1(n.index), [kind](TestApp& app) {
-                                                            NewNumber(business(app), kind, kToday, QStringLiteral("01"));
+                                                            newNumber(business(app), kind, kToday, QStringLiteral("01"));
                                                         }};
     }
     all[QStringLiteral("login operator lookup")] = {

@@ -97,7 +97,7 @@ private Q_SLOTS:
         {
             const QSqlDatabase a = t.db();
             const QSqlDatabase b = t.openAnother(QStringLiteral("workstation_b"));
-            QCOMPARE(NewExpenseNo(a, kToday, kOperator), NewExpenseNo(b, kToday, kOperator));
+            QCOMPARE(newExpenseNo(a, kToday, kOperator), newExpenseNo(b, kToday, kOperator));
             const DailyExpense fromA = addDailyExpense(a, expense(QStringLiteral("房租"), 100), kToday, kOperator);
             const DailyExpense fromB = addDailyExpense(b, expense(QStringLiteral("水电"), 200), kToday, kOperator);
             QCOMPARE(fromA.djh, QStringLiteral("ZC240507010001"));

@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "platform/base/clock.h"
 #include "finance/dailyexpensedialog.h"
 #include "finance/dailyexpenselist.h"
@@ -36,17 +37,15 @@ QStringList column(const ListGrid* g, const QString& field)
 struct Program {
     TestApp& app;
     FakeUi fake;
-    FixedClock clock{QDateTime(kToday, QTime(10, 0))};
+    ScopedClock clock{QDateTime(kToday, QTime(10, 0))};
     explicit Program(TestApp& testApp) : app(testApp)
     {
-        setAppClock(&clock);
         app.connect();
         programValues().OperatorId = QStringLiteral("01");
         for (const char* n : {"水电", "房租"})
             execSql(db(), QStringLiteral("insert into h_zcmcb(zcmc) values(:n)"), {{":n", QString::fromUtf8(n)}});
         execSql(db(), QStringLiteral("insert into h_jsfsb(jsfs) values('现金')"));
     }
-    ~Program() { setAppClock(nullptr); }
     QSqlDatabase db() { return app.data().business(); }
 };
 
@@ -99,7 +98,7 @@ private Q_SLOTS:
             return int(d->isVisible() ? QDialog::Rejected : QDialog::Accepted);
         };
         list.addButton->click();
-        const QString prefix = NumberPrefix(DocumentKind::Expense, kToday, QStringLiteral("01"));
+        const QString prefix = numberPrefix(DocumentKind::Expense, kToday, QStringLiteral("01"));
         QCOMPARE(trace, (QStringList{"2024-05-07", prefix + "0001", "房租,水电", "现金", "", "1",
                                      "1", "0", "1", "2024-05-07", prefix + "0002", "", "", "", "1/2"}));
         QCOMPARE(p.fake.texts(), (QStringList{"日期不能为空！", "费用名称不能为空！", "金额 '1,5' 不是有效的数值.", "新增成功！",

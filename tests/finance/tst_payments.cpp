@@ -30,7 +30,7 @@ PaymentForm validForm()
 
 PaymentSave save(const QSqlDatabase& db, const PaymentForm& f)
 {
-    return SavePayment(db, f, kOperatorCode, kOperatorId, kToday);
+    return savePayment(db, f, kOperatorCode, kOperatorId, kToday);
 }
 
 int count(const QSqlDatabase& db, const char* table)
@@ -40,7 +40,7 @@ int count(const QSqlDatabase& db, const char* table)
 
 // A payment row as the list reads it, written past the dialog.
 void insertPayment(const QSqlDatabase& db, const QString& zddh, const QVariant& khmc, const QDateTime& djrq,
-                   double hkje, const QString& bz = PaymentKind())
+                   double hkje, const QString& bz = paymentKind())
 {
     execSql(db,
             QStringLiteral("insert into dd_hkb(zddh, khmc, djrq, hkje, bz, khbh) values(:zddh, :khmc, :djrq, :hkje, :bz, 'G01')"),
@@ -49,7 +49,7 @@ void insertPayment(const QSqlDatabase& db, const QString& zddh, const QVariant& 
 
 QStringList listed(const QSqlDatabase& db, const PaymentFilter& f)
 {
-    const BoundSql q = PaymentsQuery(f);
+    const BoundSql q = paymentsQuery(f);
     SqlQuery r(db, q.sql);
     for (const auto& [name, value] : q.params)
         r.bind(name, value);
@@ -109,8 +109,8 @@ private Q_SLOTS:
         QCOMPARE(count(db, "x_zyb"), 1);
         QCOMPARE(Db::toDateTime(scalar(db, QStringLiteral("select djrq from dd_hkb where zddh='CW2405070100002'"))),
                  QDateTime(QDate(2024, 5, 7), QTime(14, 5, 9)));
-        QVERIFY(!LearnPhrase(db, QStringLiteral("五月花艺款")));
-        QVERIFY(LearnPhrase(db, QStringLiteral("五月花艺")));
+        QVERIFY(!learnPhrase(db, QStringLiteral("五月花艺款")));
+        QVERIFY(learnPhrase(db, QStringLiteral("五月花艺")));
         QCOMPARE(count(db, "x_zyb"), 2);
 
         // A remark that cannot be learned does not stop its payment.
@@ -200,8 +200,8 @@ private Q_SLOTS:
         {
             const QSqlDatabase a = t.db();
             const QSqlDatabase b = t.openAnother(QStringLiteral("workstation_b"));
-            const QString shownA = NewPaymentNo(a, kToday, kOperatorId);
-            const QString shownB = NewPaymentNo(b, kToday, kOperatorId);
+            const QString shownA = newPaymentNo(a, kToday, kOperatorId);
+            const QString shownB = newPaymentNo(b, kToday, kOperatorId);
             QCOMPARE(shownA, shownB);
             QCOMPARE(save(b, validForm()).number, shownB);
             QCOMPARE(save(a, validForm()).number, QStringLiteral("CW2405070100002"));
@@ -321,14 +321,14 @@ private Q_SLOTS:
     {
         for (const PaymentFilter& f : {PaymentFilter{{}, QStringLiteral("2024-5-1 10"), {}},
                                        PaymentFilter{{}, {}, QStringLiteral("2024-05-32")}})
-            QVERIFY_THROWS_EXCEPTION(ConversionError, PaymentsQuery(f));
+            QVERIFY_THROWS_EXCEPTION(ConversionError, paymentsQuery(f));
     }
 
     void ranges()
     {
-        QCOMPARE(MonthRange(QDate(2024, 2, 17)), std::make_pair(QDate(2024, 2, 1), QDate(2024, 2, 29)));
-        QCOMPARE(MonthRange(QDate(2023, 12, 31)), std::make_pair(QDate(2023, 12, 1), QDate(2023, 12, 31)));
-        QCOMPARE(YearRange(QDate(2024, 2, 17)), std::make_pair(QDate(2024, 1, 1), QDate(2024, 12, 31)));
+        QCOMPARE(monthRange(QDate(2024, 2, 17)), std::make_pair(QDate(2024, 2, 1), QDate(2024, 2, 29)));
+        QCOMPARE(monthRange(QDate(2023, 12, 31)), std::make_pair(QDate(2023, 12, 1), QDate(2023, 12, 31)));
+        QCOMPARE(yearRange(QDate(2024, 2, 17)), std::make_pair(QDate(2024, 1, 1), QDate(2024, 12, 31)));
     }
 
     // The payment dialog searches phrases by any part, the phrase dialog by
@@ -340,14 +340,14 @@ private Q_SLOTS:
         const QSqlDatabase db = t.db();
         schema::ensureBusinessSchema(db, QStringLiteral("1"));
         for (const char* p : {"花艺定金", "婚车尾款", "花艺尾款"})
-            LearnPhrase(db, QString::fromUtf8(p));
-        QCOMPARE(names(PhrasesContaining(db, QStringLiteral("尾款"))).size(), 2);
-        QCOMPARE(names(PhrasesContaining(db, {})).size(), 3);
-        QCOMPARE(names(PhrasesStartingWith(db, QStringLiteral("尾款"))), QStringList());
-        const std::vector<Phrase> flowers = PhrasesStartingWith(db, QStringLiteral("花艺"));
+            learnPhrase(db, QString::fromUtf8(p));
+        QCOMPARE(names(phrasesContaining(db, QStringLiteral("尾款"))).size(), 2);
+        QCOMPARE(names(phrasesContaining(db, {})).size(), 3);
+        QCOMPARE(names(phrasesStartingWith(db, QStringLiteral("尾款"))), QStringList());
+        const std::vector<Phrase> flowers = phrasesStartingWith(db, QStringLiteral("花艺"));
         QCOMPARE(names(flowers), (QStringList{QStringLiteral("花艺定金"), QStringLiteral("花艺尾款")}));
-        DeletePhrase(db, flowers.front().iid);
-        QCOMPARE(names(PhrasesContaining(db, QStringLiteral("花艺"))), QStringList{QStringLiteral("花艺尾款")});
+        deletePhrase(db, flowers.front().iid);
+        QCOMPARE(names(phrasesContaining(db, QStringLiteral("花艺"))), QStringList{QStringLiteral("花艺尾款")});
     }
 
     // The methods come from the value list; none leaves the default alone.
@@ -357,14 +357,14 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         const QSqlDatabase db = t.db();
         schema::ensureBusinessSchema(db, QStringLiteral("1"));
-        QStringList methods = PaymentMethods(db);
+        QStringList methods = ::paymentMethods(db);
         methods.sort();
         QStringList seeded{QStringLiteral("现金"), QStringLiteral("转账"), QStringLiteral("支票")};
         seeded.sort();
         QCOMPARE(methods, seeded);
         execSql(db, QStringLiteral("delete from dd_fzb where bz='付款方式'"));
-        QVERIFY(PaymentMethods(db).isEmpty());
-        QCOMPARE(DefaultPaymentMethod(), QStringLiteral("现金"));
+        QVERIFY(::paymentMethods(db).isEmpty());
+        QCOMPARE(defaultPaymentMethod(), QStringLiteral("现金"));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "data/db.h"
@@ -28,11 +29,10 @@ namespace {
 // 7 May 2024 for the program, and its boxes recorded.
 class Today {
 public:
-    Today() : m_clock(QDateTime(QDate(2024, 5, 7), QTime(10, 30))) { setAppClock(&m_clock); }
-    ~Today() { setAppClock(nullptr); }
+    Today() : m_clock(QDateTime(QDate(2024, 5, 7), QTime(10, 30))) {}
     FakeUi fake;
 private:
-    FixedClock m_clock;
+    ScopedClock m_clock;
 };
 
 // The program signed in on the database as operator 01, on 7 May 2024.
@@ -175,7 +175,7 @@ private Q_SLOTS:
         addPartners(db);
         TFormPaymentDialog pay(db);
         QSignalSpy stored(&pay, &TFormPaymentDialog::stored);
-        pay.ini();
+        pay.resetFields();
         QCOMPARE(pay.numberEdit->text(), QStringLiteral("CW2405070100001"));
         QVERIFY(pay.numberEdit->isHidden());
         QCOMPARE(pay.dateEdit->text(), QStringLiteral("2024-05-07"));
@@ -234,7 +234,7 @@ private Q_SLOTS:
 
         // No methods in the value list: only the default text.
         execSql(db, QStringLiteral("delete from dd_fzb"));
-        pay.ini();
+        pay.resetFields();
         QCOMPARE(pay.methodBox->count(), 0);
         QCOMPARE(pay.methodBox->currentText(), QStringLiteral("现金"));
     }
@@ -249,9 +249,9 @@ private Q_SLOTS:
         const QSqlDatabase db = s.db;
         addPartners(db);
         for (const char* p : {"花艺定金", "花艺尾款", "婚车尾款", "摄影尾款"})
-            LearnPhrase(db, QString::fromUtf8(p));
+            learnPhrase(db, QString::fromUtf8(p));
         TFormPaymentDialog pay(db);
-        pay.ini();
+        pay.resetFields();
         int opened = 0;
         fake.onModal = [&](QDialog*) { ++opened; return int(QDialog::Accepted); };
 

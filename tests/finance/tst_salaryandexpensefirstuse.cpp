@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "platform/base/clock.h"
 #include "finance/dailyexpensedialog.h"
 #include "finance/dailyexpenselist.h"
@@ -48,8 +49,7 @@ private Q_SLOTS:
     {
         OPEN_TEST_APP(app);
         FakeUi fake;
-        FixedClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 0)));
-        setAppClock(&clock);
+        ScopedClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 0)));
         QTemporaryDir out;
         fake.onModal = signIn;
         TFormMain w(app.settings(), app.data(), programMenu());
@@ -146,7 +146,6 @@ private Q_SLOTS:
         QVERIFY(salaries->grid()->isEmpty());
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_yggzb")).toInt(), 0);
         QCOMPARE(fake.shown.back().text, QStringLiteral("导出成功  "));
-        setAppClock(nullptr);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "data/db.h"
@@ -40,15 +41,13 @@ QStringList book(const QSqlDatabase& db)
 struct Program {
     TestApp& app;
     FakeUi fake;
-    FixedClock clock{QDateTime(QDate(2024, 5, 7), QTime(10, 0))};
+    ScopedClock clock{QDateTime(QDate(2024, 5, 7), QTime(10, 0))};
     explicit Program(TestApp& testApp) : app(testApp)
     {
-        setAppClock(&clock);
         app.connect();
         execSql(db(), QStringLiteral("insert into h_ygb(xm,jbgz) values('张三',3500.5)"));
         execSql(db(), QStringLiteral("insert into h_ygb(xm,jbgz) values('李四',4000)"));
     }
-    ~Program() { setAppClock(nullptr); }
     QSqlDatabase db() { return app.data().business(); }
 };
 

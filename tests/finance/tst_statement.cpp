@@ -253,7 +253,7 @@ private Q_SLOTS:
         QFETCH(StatementInput, in);
         QFETCH(QStringList, rows);
         QFETCH(QString, summary);
-        const Statement s = BuildStatement(in);
+        const Statement s = buildStatement(in);
         QCOMPARE(shown(s), rows);
         QCOMPARE(summaryText(s.summary), summary);
         // Every row carries the company and the period.
@@ -271,7 +271,7 @@ private Q_SLOTS:
     void workedExampleInInsertionOrder()
     {
         const StatementInput in = workedExample();
-        const Statement s = BuildStatement(in);
+        const Statement s = buildStatement(in);
         QStringList inserted;
         for (const StatementRow& r : s.rows)
             inserted << r.strdrq + QLatin1Char(' ') + num(r.je.has_value() ? r.je : r.yfkje);
@@ -313,7 +313,7 @@ private Q_SLOTS:
         StatementInput in = input("2024-01-01", "2024-03-31");
         in.lines = {line("2024-01-05", 10)};
         in.payments = {pay("CW001", "2024-03-20", 5)};
-        const Statement s = BuildStatement(in);
+        const Statement s = buildStatement(in);
         QCOMPARE(s.rows.size(), size_t(5));
         QCOMPARE(s.rows[2].strdrq, QStringLiteral("2024-03-20"));
         QCOMPARE(s.rows[2].pxdrq, QDateTime(kToday.addDays(3635), QTime(0, 0)));
@@ -325,24 +325,24 @@ private Q_SLOTS:
     // What a build checks before anything is touched, in order.
     void inputsCheckedFirst()
     {
-        QCOMPARE(StatementMissingField({}, {}, {}, true), QStringLiteral("合作公司编号不能为空！"));
-        QCOMPARE(StatementMissingField(QStringLiteral("G1"), {}, {}, true), QStringLiteral("账期开始日期不能为空！"));
-        QCOMPARE(StatementMissingField({}, QStringLiteral(" "), {}, false), QStringLiteral("账期截止日期不能为空！"));
-        QCOMPARE(StatementMissingField({}, QStringLiteral("a"), QStringLiteral("b"), false), QString());
+        QCOMPARE(statementMissingField({}, {}, {}, true), QStringLiteral("合作公司编号不能为空！"));
+        QCOMPARE(statementMissingField(QStringLiteral("G1"), {}, {}, true), QStringLiteral("账期开始日期不能为空！"));
+        QCOMPARE(statementMissingField({}, QStringLiteral(" "), {}, false), QStringLiteral("账期截止日期不能为空！"));
+        QCOMPARE(statementMissingField({}, QStringLiteral("a"), QStringLiteral("b"), false), QString());
 
-        const StatementPeriod p = StatementPeriodFromTexts(QStringLiteral("2024-01-01"),
+        const StatementPeriod p = statementPeriodFromTexts(QStringLiteral("2024-01-01"),
                                                            QStringLiteral("2024-03-31 18:30:00"), kToday);
         QCOMPARE(p.start, QDate(2024, 1, 1));
         QCOMPARE(p.end, QDate(2024, 3, 31));
         QCOMPARE(p.today, kToday);
         // Without leading zeros, or with a time but no seconds.
-        const StatementPeriod typed = StatementPeriodFromTexts(QStringLiteral("2024-1-1"),
+        const StatementPeriod typed = statementPeriodFromTexts(QStringLiteral("2024-1-1"),
                                                                QStringLiteral("2024-01-01 10:00"), kToday);
         QCOMPARE(typed.start, QDate(2024, 1, 1));
         QCOMPARE(typed.end, QDate(2024, 1, 1));
-        QVERIFY_THROWS_EXCEPTION(ConversionError, StatementPeriodFromTexts(QStringLiteral("2024-01-01"),
+        QVERIFY_THROWS_EXCEPTION(ConversionError, statementPeriodFromTexts(QStringLiteral("2024-01-01"),
                                                                            QStringLiteral("2024-02-30"), kToday));
-        QVERIFY_THROWS_EXCEPTION(ConversionError, StatementPeriodFromTexts(QStringLiteral("1/1/2024"),
+        QVERIFY_THROWS_EXCEPTION(ConversionError, statementPeriodFromTexts(QStringLiteral("1/1/2024"),
                                                                            QStringLiteral("2024-02-01"), kToday));
     }
 

@@ -89,9 +89,9 @@ private Q_SLOTS:
         LocalDb local;
         workedExample(t.db());
         // A previous statement of another company is replaced.
-        BuildPartnerStatement(t.db(), local.db(), QStringLiteral("G002"), QStringLiteral("x"), kFirstQuarter, {});
+        buildPartnerStatement(t.db(), local.db(), QStringLiteral("G002"), QStringLiteral("x"), kFirstQuarter, {});
 
-        BuildPartnerStatement(t.db(), local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司(改)"), kFirstQuarter,
+        buildPartnerStatement(t.db(), local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司(改)"), kFirstQuarter,
                               QStringLiteral("张会计"));
         QCOMPARE(lines(local.db(), QStringLiteral("pxdrq, iid")),
                  (QStringList{"上期余额(欠款)||30|10|20|-|", "2024-01-05|鲜花|100|-|-|-|线4",
@@ -152,9 +152,9 @@ private Q_SLOTS:
         expense(db, QStringLiteral("G004"), "2024-01-09", 8);
 
         // The batch replaces a single statement.
-        BuildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), kFirstQuarter, {});
+        buildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), kFirstQuarter, {});
         QList<int> progress;
-        const int companies = BuildAllStatements(db, local.db(), kFirstQuarter, QStringLiteral("张会计"),
+        const int companies = buildAllStatements(db, local.db(), kFirstQuarter, QStringLiteral("张会计"),
                                                  [&](int done, int total) { progress << done << total; });
         QCOMPARE(companies, 4);
         QCOMPARE(progress, (QList<int>{0, 4, 1, 4, 2, 4, 3, 4, 4, 4}));
@@ -174,7 +174,7 @@ private Q_SLOTS:
 
         const auto listed = [&](StatementFilter f) {
             QStringList numbers;
-            const BoundSql q = StatementSummaryQuery(f);
+            const BoundSql q = statementSummaryQuery(f);
             for (const QString& row : summaries(local.db(), q.sql, q.params))
                 numbers << row.section(QLatin1Char('|'), 0, 0);
             return numbers;
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(listed(StatementFilter::All), (QStringList{"G001", "G002", "G003", "G004"}));
         QCOMPARE(listed(StatementFilter::Owing), (QStringList{"G001", "G004"}));
         QCOMPARE(listed(StatementFilter::Settled), (QStringList{"G002", "G003"}));
-        QCOMPARE(StatementCompanyCount(local.db()), 4);
+        QCOMPARE(statementCompanyCount(local.db()), 4);
     }
 
     // A period to the last day a date can have ("everything") finds every
@@ -366,13 +366,13 @@ private Q_SLOTS:
         LocalDb local;
         workedExample(t.db());
         partner(t.db(), QStringLiteral("G003"), QStringLiteral("车队"));
-        BuildPartnerStatement(t.db(), local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), kFirstQuarter, {});
+        buildPartnerStatement(t.db(), local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), kFirstQuarter, {});
         const QStringList before = snapshot(local.db());
         QCOMPARE(before.size(), 12);
 
         execSql(local.db(), QStringLiteral("create trigger fail_subtotal before insert on x_cwmxb when new.strdrq = '小计' "
                                            "begin select raise(abort, 'injected'); end"));
-        QVERIFY_THROWS_EXCEPTION(DbError, BuildPartnerStatement(t.db(), local.db(), QStringLiteral("G002"),
+        QVERIFY_THROWS_EXCEPTION(DbError, buildPartnerStatement(t.db(), local.db(), QStringLiteral("G002"),
                                                                 QStringLiteral("花艺公司"), kFirstQuarter, {}));
         QCOMPARE(snapshot(local.db()), before);
         execSql(local.db(), QStringLiteral("drop trigger fail_subtotal"));
@@ -381,13 +381,13 @@ private Q_SLOTS:
         execSql(local.db(), QStringLiteral("create trigger fail_company before insert on x_cwmxb when new.khbh = 'G003' "
                                            "begin select raise(abort, 'injected'); end"));
         int done = 0;
-        QVERIFY_THROWS_EXCEPTION(DbError, BuildAllStatements(t.db(), local.db(), kFirstQuarter, {},
+        QVERIFY_THROWS_EXCEPTION(DbError, buildAllStatements(t.db(), local.db(), kFirstQuarter, {},
                                                              [&](int d, int) { done = d; }));
         QCOMPARE(done, 2);
         QCOMPARE(snapshot(local.db()), before);
         execSql(local.db(), QStringLiteral("drop trigger fail_company"));
 
-        DeleteStatements(local.db());
+        deleteStatements(local.db());
         QCOMPARE(snapshot(local.db()), QStringList());
     }
 };

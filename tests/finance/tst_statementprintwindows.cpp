@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "fakeui.h"
@@ -70,7 +71,7 @@ private:
 
     std::unique_ptr<TestApp> m_app;
     std::unique_ptr<FakeUi> m_ui;
-    FixedClock m_clock{QDateTime(kToday, QTime(16, 20))};
+    ScopedClock m_clock{QDateTime(kToday, QTime(16, 20))};
     QTemporaryDir m_out;
     int m_prints = 0;
 };
@@ -85,7 +86,6 @@ void TestStatementPrintWindows::init()
     m_app->settings().setValue(QStringLiteral("s_gsdh"), stamp().gsdh);
     m_app->settings().setValue(QStringLiteral("s_gsdz"), stamp().gsdz);
     programValues().OperatorName = stamp().operatorName;
-    setAppClock(&m_clock);
     m_ui = std::make_unique<FakeUi>();
     addLines(m_app->data().local(), kFlowers, workedStatement());
     addSummary(m_app->data().local(), kFlowers, 20, 350, 220, 150);
@@ -93,7 +93,6 @@ void TestStatementPrintWindows::init()
 
 void TestStatementPrintWindows::cleanup()
 {
-    setAppClock(nullptr);
     m_ui.reset();
     m_app.reset();
 }

@@ -1,6 +1,7 @@
 // The statement window through the recording UI fake, on SQLite: both
 // pages' buttons, grids and colours; then the window as a new user reaches
 // it, from the main window with orders and a payment entered.
+#include "testclock.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "fakeui.h"
@@ -40,16 +41,14 @@ const QDate kToday(2024, 6, 30);
 struct Program {
     TestApp app{TestDb::Backend::Sqlite};
     FakeUi fake;
-    FixedClock clock{QDateTime(kToday, QTime(9, 0))};
+    ScopedClock clock{QDateTime(kToday, QTime(9, 0))};
     Program()
     {
-        setAppClock(&clock);
         app.connect();
         QVERIFY(app.data().openLocal());
         programValues().OperatorName = QStringLiteral("张会计");
         resetFixtureSerials();
     }
-    ~Program() { setAppClock(nullptr); }
     QSqlDatabase business() { return app.data().business(); }
     QSqlDatabase local() { return app.data().local(); }
 };
@@ -196,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(p.fake.shown.size(), size_t(1));
         QCOMPARE(p.fake.shown[0].kind, UiServices::Box::Stop);
         QCOMPARE(w.lineGrid->rowCount(), 11);
-        QCOMPARE(StatementCompanyCount(p.local()), 1);
+        QCOMPARE(statementCompanyCount(p.local()), 1);
 
         QTemporaryDir out;
         p.fake.files.push_back(QDir(out.path()).filePath(QStringLiteral("single.xls")));
@@ -236,7 +235,7 @@ private Q_SLOTS:
         again.deleteButton->click();
         QCOMPARE(p.fake.lastText(), QStringLiteral("数据删除成功！"));
         QVERIFY(again.lineGrid->isEmpty());
-        QCOMPARE(StatementCompanyCount(p.local()), 0);
+        QCOMPARE(statementCompanyCount(p.local()), 0);
     }
 
     void batchPage()
@@ -327,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(p.fake.shown.size(), size_t(1));
         QCOMPARE(p.fake.shown[0].kind, UiServices::Box::Stop);
         QCOMPARE(w.summaryGrid->rowCount(), 4);
-        QCOMPARE(StatementCompanyCount(p.local()), 4);
+        QCOMPARE(statementCompanyCount(p.local()), 4);
 
         // A build that fails leaves the previous statement, and the page shows it.
         execSql(p.local(), QStringLiteral("create trigger fail_company before insert on x_cwmxb when new.khbh = 'G003' "
@@ -375,7 +374,7 @@ private Q_SLOTS:
             h.djh = QString::fromLatin1(o.djh);
             h.drq = o.drq.startOfDay();
             h.fwdrq = o.drq.addDays(30).startOfDay();
-            InsertOrderHeader(db, h);
+            insertOrderHeader(db, h);
             for (const auto& [company, item, amount] : o.lines) {
                 ExpenseLine l;
                 l.zcgsbh = QString::fromLatin1(company);
@@ -384,7 +383,7 @@ private Q_SLOTS:
                 l.sl = 1;
                 l.dj = amount;
                 l.je = amount;
-                WriteExpenseLine(db, LineWrite::New, h, l);
+                writeExpenseLine(db, LineWrite::New, h, l);
             }
         }
         payment(db, QStringLiteral("G240101010001"), "2024-01-10", 80);
@@ -401,7 +400,7 @@ private Q_SLOTS:
                 if (QLatin1String(company) == in.number)
                     in.lines.push_back({0, o.drq.startOfDay(), QString::fromLatin1(o.djh), QString::fromUtf8(item), 1, amount, amount, {}});
         in.payments.push_back({1, QStringLiteral("CW00001"), at("2024-01-10"), 80, {}, {}});
-        const StatementRow engineTotal = BuildStatement(in).rows.back();
+        const StatementRow engineTotal = buildStatement(in).rows.back();
         QCOMPARE(engineTotal.je, std::optional<double>(350));
         QCOMPARE(engineTotal.qkje, std::optional<double>(270));
 

@@ -70,16 +70,16 @@ private Q_SLOTS:
         h.fwdrq = h.drq;
         h.khmc1 = pasted(QStringLiteral("张"));
         h.bzsm = pasted(QStringLiteral("备"));
-        InsertOrderHeader(db, h);
-        QCOMPARE(ReadOrderHeader(db, h.djh)->khmc1, kept(QStringLiteral("张")));
-        QCOMPARE(ReadOrderHeader(db, h.djh)->bzsm, kept(QStringLiteral("备")));
-        QCOMPARE(column(db, OrderListPage({QStringLiteral("张") + QChar(0), {}, {}, {}}, QVariant(), 100), QStringLiteral("djh")),
+        insertOrderHeader(db, h);
+        QCOMPARE(readOrderHeader(db, h.djh)->khmc1, kept(QStringLiteral("张")));
+        QCOMPARE(readOrderHeader(db, h.djh)->bzsm, kept(QStringLiteral("备")));
+        QCOMPARE(column(db, orderListPage({QStringLiteral("张") + QChar(0), {}, {}, {}}, QVariant(), 100), QStringLiteral("djh")),
                  QStringList{h.djh});
 
         IncomeLine line;
         line.srmc = pasted(QStringLiteral("婚"));
         line.je = 1;
-        WriteIncomeLine(db, LineWrite::New, h, line);
+        writeIncomeLine(db, LineWrite::New, h, line);
         QCOMPARE(stored(db, QStringLiteral("select srmc from h_ddsrmxb")), kept(QStringLiteral("婚")));
 
         addPartnerG01(db);
@@ -88,7 +88,7 @@ private Q_SLOTS:
                         QStringLiteral("gsbh")),
                  QStringList{QStringLiteral("G01")});
 
-        const PaymentSave payment = SavePayment(
+        const PaymentSave payment = savePayment(
             db, {pasted(QStringLiteral("付")), QStringLiteral("10"), {}, QStringLiteral("2024-05-07"), QStringLiteral("G01"), {}},
             QStringLiteral("cw01"), QStringLiteral("01"), kToday);
         QVERIFY2(payment.stored(), qPrintable(payment.refusal));
@@ -149,7 +149,7 @@ private Q_SLOTS:
         if (std::isnan(expected)) {
             const QString tail = QStringLiteral(" '%1' 超出范围（绝对值必须小于 1000 亿）").arg(amount);
             try {
-                SavePayment(db, form, QStringLiteral("cw01"), QStringLiteral("01"), kToday);
+                savePayment(db, form, QStringLiteral("cw01"), QStringLiteral("01"), kToday);
                 QFAIL("payment stored");
             } catch (const ConversionError& e) {
                 QCOMPARE(e.message(), QStringLiteral("付款金额") + tail);
@@ -163,7 +163,7 @@ private Q_SLOTS:
             QCOMPARE(scalar(db, QStringLiteral("select count(*) from dd_hkb")).toInt(), 0);
             return;
         }
-        QVERIFY(SavePayment(db, form, QStringLiteral("cw01"), QStringLiteral("01"), kToday).stored());
+        QVERIFY(savePayment(db, form, QStringLiteral("cw01"), QStringLiteral("01"), kToday).stored());
         addDailyExpense(db, dailyExpenseFromFields(fields), kToday, QStringLiteral("01"));
         // Read back exactly: the stored decimal text, not a double the driver rounded.
         const auto storedText = [&](const QString& sql) {

@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "data/db.h"
@@ -27,7 +28,7 @@ const QDate kToday(2024, 5, 7);
 
 void addDueOrder(const QSqlDatabase& db, const QString& djh, const QDate& fwdrq)
 {
-    InsertOrderHeader(db, testOrder(djh, kToday, fwdrq, 8800));
+    insertOrderHeader(db, testOrder(djh, kToday, fwdrq, 8800));
 }
 
 // The program's main window; opener, when given, stands in for the order editor.
@@ -73,14 +74,12 @@ void clickPopup(NotificationPopup* p)
 struct Fixture {
     Fixture() : app(TestDb::Backend::Sqlite), clock(kToday.startOfDay().addSecs(8 * 3600))
     {
-        setAppClock(&clock);
         resetProgramValues();
         fake.onModal = loginAsAdmin();
     }
-    ~Fixture() { setAppClock(nullptr); }
     TestApp app;
     FakeUi fake;
-    FixedClock clock;
+    ScopedClock clock;
 };
 
 } // namespace
@@ -99,9 +98,9 @@ private Q_SLOTS:
             if (kind != OrderEditorKind::NewOrder)
                 return;
             const OrderHeader h = testOrder(QStringLiteral("H2405070010001"), kToday, kToday.addDays(1), 8800);
-            InsertOrderHeader(dbhouse().business(), h);
-            WriteIncomeLine(dbhouse().business(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 8800, 8800, {}});
-            WriteReceiptLine(dbhouse().business(), LineWrite::New, h, {0, kToday.startOfDay(), QStringLiteral("定金"), 2000, {}, {}});
+            insertOrderHeader(dbhouse().business(), h);
+            writeIncomeLine(dbhouse().business(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 8800, 8800, {}});
+            writeReceiptLine(dbhouse().business(), LineWrite::New, h, {0, kToday.startOfDay(), QStringLiteral("定金"), 2000, {}, {}});
         };
         {
             Program first(f.app, editor);

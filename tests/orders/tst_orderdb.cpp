@@ -1,3 +1,4 @@
+#include "storedlines.h"
 #include "data/db.h"
 #include "data/docnumbers.h"
 #include "orders/data/orderdb.h"
@@ -97,13 +98,13 @@ const QStringList& copyColumns(LineKind kind)
 void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const OrderHeader& h, qint64 iid)
 {
     switch (kind) {
-    case LineKind::Income: WriteIncomeLine(db, write, h, {iid, QStringLiteral("司仪"), 2, 500.25, 1000.5, {}}); break;
+    case LineKind::Income: writeIncomeLine(db, write, h, {iid, QStringLiteral("司仪"), 2, 500.25, 1000.5, {}}); break;
     case LineKind::Receipt:
-        WriteReceiptLine(db, write, h, {iid, QDateTime(QDate(2024, 5, 9), QTime(0, 0)), QStringLiteral("定金"), 300,
+        writeReceiptLine(db, write, h, {iid, QDateTime(QDate(2024, 5, 9), QTime(0, 0)), QStringLiteral("定金"), 300,
                                         QStringLiteral("现金"), {}});
         break;
     case LineKind::Expense:
-        WriteExpenseLine(db, write, h, {iid, QStringLiteral("G001"), QStringLiteral("花艺公司"), QStringLiteral("鲜花"),
+        writeExpenseLine(db, write, h, {iid, QStringLiteral("G001"), QStringLiteral("花艺公司"), QStringLiteral("鲜花"),
                                         1, 500, 500, {}, QStringLiteral("转账")});
         break;
     }
@@ -111,7 +112,7 @@ void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const Ord
 
 qint64 lastIid(const QSqlDatabase& db, LineKind kind)
 {
-    return scalar(db, QStringLiteral("select max(iid) from %1").arg(LineTable(kind))).toLongLong();
+    return scalar(db, QStringLiteral("select max(iid) from %1").arg(lineTable(kind))).toLongLong();
 }
 
 void openSchema(const QSqlDatabase& db)
@@ -149,9 +150,9 @@ private Q_SLOTS:
         QFETCH(LineKind, kind);
         const QSqlDatabase db = t.db();
         openSchema(db);
-        const QString table = LineTable(kind);
-        const QString other = kind == LineKind::Income ? LineTable(LineKind::Receipt) : LineTable(LineKind::Income);
-        QCOMPARE(OrderLineSum(db, kind, QStringLiteral("H1")), 0.0);
+        const QString table = lineTable(kind);
+        const QString other = kind == LineKind::Income ? lineTable(LineKind::Receipt) : lineTable(LineKind::Income);
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), 0.0);
         for (const double je : {1000.5, 200.0, -0.25})
             execSql(db, QStringLiteral("insert into %1(djh, je) values('H1', :je)").arg(table), {{":je", je}});
         execSql(db, QStringLiteral("insert into %1(djh, je) values('H2', 7)").arg(table));
@@ -159,20 +160,20 @@ private Q_SLOTS:
 
         QList<qint64> iids;
         QList<double> amounts;
-        SqlQuery q = OrderLines(db, kind, QStringLiteral("H1"));
+        SqlQuery q = storedOrderLines(db, kind, QStringLiteral("H1"));
         while (q.next()) {
             iids << q.value(QStringLiteral("iid")).toLongLong();
             amounts << q.number(QStringLiteral("je"));
         }
         QCOMPARE(amounts, (QList<double>{1000.5, 200.0, -0.25}));
         QVERIFY(std::is_sorted(iids.begin(), iids.end()));
-        QCOMPARE(OrderLineSum(db, kind, QStringLiteral("H1")), 1200.25);
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), 1200.25);
 
-        DeleteOrderLine(db, kind, iids[1]);
-        QCOMPARE(OrderLineSum(db, kind, QStringLiteral("H1")), 1000.25);
-        DeleteOrderLines(db, kind, QStringLiteral("H1"));
-        QCOMPARE(OrderLineSum(db, kind, QStringLiteral("H1")), 0.0);
-        QCOMPARE(OrderLineSum(db, kind, QStringLiteral("H2")), 7.0);
+        deleteOrderLine(db, kind, iids[1]);
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), 1000.25);
+        deleteOrderLines(db, kind, QStringLiteral("H1"));
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), 0.0);
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H2")), 7.0);
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from %1 where djh='H1'").arg(other)).toInt(), 1);
     }
 
@@ -184,7 +185,7 @@ private Q_SLOTS:
         const QSqlDatabase db = t.db();
         openSchema(db);
         const OrderHeader a = headerA();
-        InsertOrderHeader(db, a);
+        insertOrderHeader(db, a);
         const auto stored = [&] { return rowOf(db, QStringLiteral("h_ddhzb"), QStringLiteral("djh"), a.djh); };
         QMap<QString, QString> row = stored();
         QCOMPARE(row.value("ddzt"), QStringLiteral("未完结"));
@@ -198,7 +199,7 @@ private Q_SLOTS:
 
         // A second order of the same number is refused.
         try {
-            InsertOrderHeader(db, headerB());
+            insertOrderHeader(db, headerB());
             QFAIL("a duplicate order number was stored");
         } catch (const DbError& e) {
             QVERIFY2(e.isUniqueViolation(), qPrintable(e.driverText()));
@@ -207,7 +208,7 @@ private Q_SLOTS:
 
         // Modify-order editor: everything but the state and the expense total.
         const OrderHeader b = headerB();
-        UpdateOrderHeader(db, b);
+        updateOrderHeader(db, b);
         row = stored();
         QCOMPARE(row.value("ddzt"), QStringLiteral("未完结"));
         QCOMPARE(row.value("zcje"), QStringLiteral("0"));
@@ -223,7 +224,7 @@ private Q_SLOTS:
         OrderHeader c = headerA();
         c.ddzt = QStringLiteral("完结");
         c.zcje = 500.75;
-        UpdateOrderHeaderWithExpenses(db, c);
+        updateOrderHeaderWithExpenses(db, c);
         row = stored();
         QCOMPARE(row.value("ddzt"), QStringLiteral("完结"));
         QCOMPARE(row.value("zcje"), QStringLiteral("500.75"));
@@ -278,20 +279,20 @@ private Q_SLOTS:
         QFETCH(QStringList, copies);
         const QSqlDatabase db = t.db();
         openSchema(db);
-        QCOMPARE(HeaderCopies(kind, write), copies);
+        QCOMPARE(headerCopies(kind, write), copies);
 
         // Two headers of the same order: as first written, and as the editor
         // shows it later (the stored header is not read).
         OrderHeader first = headerA();
         OrderHeader later = headerB();
         later.djh = QStringLiteral("H2405070100009"); // a modified line keeps its order
-        InsertOrderHeader(db, first);
-        const QString table = LineTable(kind);
+        insertOrderHeader(db, first);
+        const QString table = lineTable(kind);
 
         QMap<QString, QString> expectFirst, expectLater;
         {
             // The copies each header gives, read back through a header row.
-            InsertOrderHeader(db, later);
+            insertOrderHeader(db, later);
             const auto a = rowOf(db, QStringLiteral("h_ddhzb"), QStringLiteral("djh"), first.djh);
             const auto b = rowOf(db, QStringLiteral("h_ddhzb"), QStringLiteral("djh"), later.djh);
             for (const QString& c : copyColumns(kind)) {
@@ -315,7 +316,7 @@ private Q_SLOTS:
             QVERIFY2(row.value(c) == (copies.contains(c) ? expectLater[c] : expectFirst[c]), qPrintable(c + ": " + row.value(c)));
         // The line's own values are written too, amounts unrounded.
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from %1").arg(table)).toInt(), 1);
-        QCOMPARE(OrderLineSum(db, kind, first.djh), kind == LineKind::Income ? 1000.5 : kind == LineKind::Receipt ? 300.0 : 500.0);
+        QCOMPARE(orderLineSum(db, kind, first.djh), kind == LineKind::Income ? 1000.5 : kind == LineKind::Receipt ? 300.0 : 500.0);
         if (kind == LineKind::Receipt)
             QCOMPARE(row.value("skrq"), QStringLiteral("2024-05-09T00:00:00"));
     }
@@ -341,23 +342,23 @@ private Q_SLOTS:
         const QSqlDatabase db = t.db();
         openSchema(db);
         const QString p = QStringLiteral("H24050701");
-        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "0001");
-        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "0002");
+        QCOMPARE(reserveOrderNo(db, kToday, kOperator), p + "0001");
+        QCOMPARE(reserveOrderNo(db, kToday, kOperator), p + "0002");
         // An abandoned editor's lines: the number is not drawn again.
         execSql(db, QStringLiteral("insert into h_ddsrmxb(djh, je) values(:d, 1)"), {{":d", p + "0007"}});
-        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "0008");
+        QCOMPARE(reserveOrderNo(db, kToday, kOperator), p + "0008");
         for (const auto& table : {"h_ddskmxb", "h_ddzcmxb", "h_ddhzb"})
             execSql(db, QStringLiteral("insert into %1(djh) values(:d)").arg(QLatin1String(table)), {{":d", p + "0020"}});
         execSql(db, QStringLiteral("insert into h_ddzcmxb(djh) values(:d)"), {{":d", p + "0030"}});
-        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "0031");
+        QCOMPARE(reserveOrderNo(db, kToday, kOperator), p + "0031");
         // A released number stays used.
-        ReleaseOrderNo(db, p + "0031");
-        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "0032");
+        releaseOrderNo(db, p + "0031");
+        QCOMPARE(reserveOrderNo(db, kToday, kOperator), p + "0032");
         // Past 9999 the serial grows a digit; other operators and days start afresh.
         execSql(db, QStringLiteral("insert into h_ddbhyl(djh) values(:d)"), {{":d", p + "9999"}});
-        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), p + "10000");
-        QCOMPARE(ReserveOrderNo(db, kToday, QStringLiteral("02")), QStringLiteral("H240507020001"));
-        QCOMPARE(ReserveOrderNo(db, kToday.addDays(1), kOperator), QStringLiteral("H240508010001"));
+        QCOMPARE(reserveOrderNo(db, kToday, kOperator), p + "10000");
+        QCOMPARE(reserveOrderNo(db, kToday, QStringLiteral("02")), QStringLiteral("H240507020001"));
+        QCOMPARE(reserveOrderNo(db, kToday.addDays(1), kOperator), QStringLiteral("H240508010001"));
         QCOMPARE(scalar(db, QStringLiteral("select czy from h_ddbhyl where djh = :d"), {{":d", p + "0001"}}).toString(), kOperator);
     }
 
@@ -379,7 +380,7 @@ private Q_SLOTS:
                 while (ready.load() < 2)
                     std::this_thread::yield();
                 for (int n = 0; n < perConnection; ++n)
-                    drawn[i] << ReserveOrderNo(db, kToday, kOperator);
+                    drawn[i] << reserveOrderNo(db, kToday, kOperator);
             } catch (const DbError& e) {
                 failure[i] = e.text();
                 ++ready;
@@ -415,7 +416,7 @@ private Q_SLOTS:
             QVERIFY2(indexExists(db, ix), qPrintable(ix));
         QVERIFY(indexExists(db, QStringLiteral("ux_h_ddhzb_djh")));
         QVERIFY(indexExists(db, QStringLiteral("ux_h_ddbhyl_djh")));
-        QCOMPARE(ReserveOrderNo(db, kToday, kOperator), QStringLiteral("H240507010001"));
+        QCOMPARE(reserveOrderNo(db, kToday, kOperator), QStringLiteral("H240507010001"));
     }
 };
 

@@ -1,3 +1,5 @@
+#include "storedlines.h"
+#include "testclock.h"
 #include "data/amount.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
@@ -34,7 +36,7 @@ QSqlDatabase db()
 
 int lineCount(LineKind kind, const QString& djh)
 {
-    return scalar(db(), QStringLiteral("select count(*) from %1 where djh=:djh").arg(LineTable(kind)), {{":djh", djh}})
+    return scalar(db(), QStringLiteral("select count(*) from %1 where djh=:djh").arg(lineTable(kind)), {{":djh", djh}})
         .toInt();
 }
 
@@ -150,15 +152,15 @@ QString storeOrder()
     h.ddzje = 5;
     h.yskje = 300;
     h.qkje = 5;
-    InsertOrderHeader(db(), h);
+    insertOrderHeader(db(), h);
     execSql(db(), QStringLiteral("update h_ddhzb set zcje=77, ddzt='完结' where djh=:djh"), {{":djh", h.djh}});
-    WriteIncomeLine(db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 700, 700, {}});
+    writeIncomeLine(db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 700, 700, {}});
     return h.djh;
 }
 
 OrderHeader storedHeader(const QString& djh)
 {
-    return *ReadOrderHeader(db(), djh);
+    return *readOrderHeader(db(), djh);
 }
 
 // Logs in as operator 01.
@@ -204,7 +206,7 @@ QStringList storedLines(LineKind kind, const QString& djh)
 {
     const char* item = kind == LineKind::Income ? "srmc" : kind == LineKind::Receipt ? "xmmc" : "zcxmmc";
     const char* date = kind == LineKind::Income ? "fwdrq" : kind == LineKind::Receipt ? "skrq" : "zcdrq";
-    SqlQuery q = OrderLines(db(), kind, djh);
+    SqlQuery q = storedOrderLines(db(), kind, djh);
     QStringList out;
     while (q.next())
         out << q.text(QString::fromLatin1(item)) + QLatin1Char('|') + amountText(q.number(QStringLiteral("je")))
@@ -237,7 +239,7 @@ Q_DECLARE_METATYPE(Way)
 class TestOrderEditor : public QObject {
     Q_OBJECT
 
-    FixedClock m_clock{kNow};
+    ScopedClock m_clock{kNow};
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
@@ -246,12 +248,7 @@ private Q_SLOTS:
         const QString failure = runPython(xlwtRowsScript(kWorkbooks), {m_dir.path()});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
-    void init()
-    {
-        setAppClock(&m_clock);
-        resetProgramValues();
-    }
-    void cleanup() { setAppClock(nullptr); }
+    void init() { resetProgramValues(); }
 
     void newOrderEntersLinesAndSaves()
     {
@@ -282,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(e->customer1Edit->hasFocus());
         e->page(LineKind::Income).addButton->click();
         QCOMPARE(fake.shown.size(), size_t(3));
-        QVERIFY(!OrderHeaderStored(db(), kFirstNo));
+        QVERIFY(!orderHeaderStored(db(), kFirstNo));
         fake.clear();
 
         fillHeader(*e);
@@ -353,7 +350,7 @@ private Q_SLOTS:
         QCOMPARE(e->serviceDateEdit->text(), QStringLiteral("2024-10-02"));
         QVERIFY(e->employeeBox->hasFocus());
         op.add(*e, LineKind::Income, {{"司仪", "1", "500", ""}});
-        SqlQuery q = OrderLines(db(), LineKind::Income, kFirstNo);
+        SqlQuery q = storedOrderLines(db(), LineKind::Income, kFirstNo);
         QVERIFY(q.next());
         QCOMPARE(q.dateTime(QStringLiteral("fwdrq")).date(), QDate(2024, 10, 2));
         QCOMPARE(q.dateTime(QStringLiteral("drq")).date(), QDate(2024, 5, 6));
@@ -364,7 +361,7 @@ private Q_SLOTS:
         QCOMPARE(e->songFeeEdit->text(), QStringLiteral("5"));
         QTest::keyClick(e->songFeeEdit, Qt::Key_Return);
         QVERIFY(e->isVisible());
-        QVERIFY(!OrderHeaderStored(db(), kFirstNo));
+        QVERIFY(!orderHeaderStored(db(), kFirstNo));
 
         // The modify editor filters nothing, and Enter neither closes nor stores.
         const QString djh = storeOrder();
@@ -486,7 +483,7 @@ private Q_SLOTS:
             e->venueEdit->setText(QStringLiteral("小礼堂"));
         // Another workstation adds a line while the editor is open: the
         // stored totals follow the lines, not the figure the editor showed.
-        WriteIncomeLine(db(), LineWrite::New, storedHeader(djh), {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
+        writeIncomeLine(db(), LineWrite::New, storedHeader(djh), {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
         closeBy(*e, way);
         QVERIFY(!e->isVisible());
         QVERIFY(fake.asked.isEmpty() && fake.shown.empty());
@@ -579,14 +576,14 @@ private Q_SLOTS:
         QVERIFY(e->isVisible());
         QCOMPARE(e->remarkEdit->text(), QStringLiteral("改过"));
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("这条记录已不存在，可能已被其他工作站删除.")});
-        QVERIFY(!OrderHeaderStored(db(), djh));
+        QVERIFY(!orderHeaderStored(db(), djh));
         fake.answers = {false};
         e->close();
         QVERIFY(e->isVisible());
         fake.answers = {true};
         e->close();
         QVERIFY(!e->isVisible());
-        QVERIFY(!OrderHeaderStored(db(), djh));
+        QVERIFY(!orderHeaderStored(db(), djh));
     }
 
     void editorWithExpensesStoresStateAndExpenseTotal()
@@ -757,8 +754,8 @@ private Q_SLOTS:
         Desk desk;
         const QString djh = storeOrder();
         const OrderHeader h = storedHeader(djh);
-        WriteExpenseLine(db(), LineWrite::New, h, {0, "G01", "花店", "鲜花", 1, 80, 500, {}, {}});
-        WriteExpenseLine(db(), LineWrite::New, h, {0, "G02", "车行", "婚车", 0, 80, 500, {}, {}});
+        writeExpenseLine(db(), LineWrite::New, h, {0, "G01", "花店", "鲜花", 1, 80, 500, {}, {}});
+        writeExpenseLine(db(), LineWrite::New, h, {0, "G02", "车行", "婚车", 0, 80, 500, {}, {}});
         const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), djh);
         ListGrid& grid = *e->page(LineKind::Expense).grid;
         QString shown;
@@ -791,7 +788,7 @@ private Q_SLOTS:
         FakeUi fake;
         const QString djh = storeOrder();
         const QDateTime received(QDate(2024, 5, 7), QTime(10, 30));
-        WriteReceiptLine(db(), LineWrite::New, storedHeader(djh), {0, received, "定金", 300, "现金", {}});
+        writeReceiptLine(db(), LineWrite::New, storedHeader(djh), {0, received, "定金", 300, "现金", {}});
         QString shown;
         fake.onModal = [&](QDialog* d) {
             shown = qobject_cast<TFormReceiptLine*>(d)->dateEdit->text();
@@ -819,8 +816,8 @@ private Q_SLOTS:
             calls.emplace_back(kind, h);
             if (editor != e.get())
                 return false;
-            const OrderHeader order = OrderHeaderForLine(h, kind, LineWrite::New);
-            WriteReceiptLine(db(), LineWrite::New, order, {0, order.drq, QStringLiteral("尾款"), 800, {}, {}});
+            const OrderHeader order = orderHeaderForLine(h, kind, LineWrite::New);
+            writeReceiptLine(db(), LineWrite::New, order, {0, order.drq, QStringLiteral("尾款"), 800, {}, {}});
             return true;
         };
         e->show();

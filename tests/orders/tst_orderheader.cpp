@@ -1,3 +1,4 @@
+#include "storedlines.h"
 #include "data/amount.h"
 #include "data/db.h"
 #include "orders/data/orderdb.h"
@@ -49,14 +50,14 @@ private Q_SLOTS:
     {
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
-        QVERIFY(!ReadOrderHeader(t.db(), stored().djh));
-        QVERIFY(!OrderHeaderStored(t.db(), stored().djh));
+        QVERIFY(!readOrderHeader(t.db(), stored().djh));
+        QVERIFY(!orderHeaderStored(t.db(), stored().djh));
 
-        InsertOrderHeader(t.db(), stored());
+        insertOrderHeader(t.db(), stored());
         OrderHeader expected = stored();
-        expected.ddzt = OrderOpenState();
-        QCOMPARE(show(*ReadOrderHeader(t.db(), stored().djh)), show(expected));
-        QVERIFY(OrderHeaderStored(t.db(), stored().djh));
+        expected.ddzt = orderOpenState();
+        QCOMPARE(show(*readOrderHeader(t.db(), stored().djh)), show(expected));
+        QVERIFY(orderHeaderStored(t.db(), stored().djh));
 
         // The modify editor's update keeps state and expense total; the one
         // with expenses writes them.
@@ -64,41 +65,41 @@ private Q_SLOTS:
         OrderHeader changed = expected;
         changed.qbaddr = QStringLiteral("小礼堂");
         changed.dgje = 50;
-        changed.ddzt = OrderOpenState();
+        changed.ddzt = orderOpenState();
         changed.zcje = 0;
-        UpdateOrderHeader(t.db(), changed);
+        updateOrderHeader(t.db(), changed);
         OrderHeader afterModify = changed;
-        afterModify.ddzt = OrderDoneState();
+        afterModify.ddzt = orderDoneState();
         afterModify.zcje = 500;
-        QCOMPARE(show(*ReadOrderHeader(t.db(), expected.djh)), show(afterModify));
+        QCOMPARE(show(*readOrderHeader(t.db(), expected.djh)), show(afterModify));
         changed.ddzt = QString();
         changed.zcje = 12.25;
-        UpdateOrderHeaderWithExpenses(t.db(), changed);
-        QCOMPARE(show(*ReadOrderHeader(t.db(), expected.djh)), show(changed));
+        updateOrderHeaderWithExpenses(t.db(), changed);
+        QCOMPARE(show(*readOrderHeader(t.db(), expected.djh)), show(changed));
 
         // A row with nothing but its key: NULL amounts read as 0, NULL dates as none.
         execSql(t.db(), QStringLiteral("insert into h_ddhzb(djh) values('H0')"));
         execSql(t.db(), QStringLiteral("update h_ddhzb set srzje=null, zcje=null, drq=null where djh='H0'"));
-        const OrderHeader bare = *ReadOrderHeader(t.db(), QStringLiteral("H0"));
+        const OrderHeader bare = *readOrderHeader(t.db(), QStringLiteral("H0"));
         QCOMPARE(bare.srzje, 0.0);
         QCOMPARE(bare.zcje, 0.0);
         QVERIFY(!bare.drq.isValid());
-        QCOMPARE(OrderHeaderToTexts(bare, true).drq, QString());
-        QCOMPARE(*OrderHeaderToTexts(bare, true).totals.expense, QStringLiteral("0"));
+        QCOMPARE(orderHeaderToTexts(bare, true).drq, QString());
+        QCOMPARE(*orderHeaderToTexts(bare, true).totals.expense, QStringLiteral("0"));
     }
 
     void textsRoundTrip()
     {
         OrderHeader h = stored();
         h.zcje = 80.5;
-        h.ddzt = OrderDoneState();
-        const OrderHeaderTexts t = OrderHeaderToTexts(h, true);
+        h.ddzt = orderDoneState();
+        const OrderHeaderTexts t = orderHeaderToTexts(h, true);
         QCOMPARE(t.drq, QStringLiteral("2024-05-07"));
         QCOMPARE(t.fwdrq, QStringLiteral("2024-10-01 18:30:00"));
         QCOMPARE(t.totals.songFee, QStringLiteral("0.1"));
         QCOMPARE(*t.totals.expense, QStringLiteral("80.5"));
-        QCOMPARE(show(OrderHeaderFromTexts(t)), show(h));
-        QVERIFY(!OrderHeaderToTexts(h, false).totals.expense);
+        QCOMPARE(show(orderHeaderFromTexts(t)), show(h));
+        QVERIFY(!orderHeaderToTexts(h, false).totals.expense);
     }
 
     // A save converts every field and names the first that is no date or number.
@@ -116,7 +117,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, field);
         QFETCH(QString, text);
-        OrderHeaderTexts t = OrderHeaderToTexts(stored(), true);
+        OrderHeaderTexts t = orderHeaderToTexts(stored(), true);
         QString* target = field == "drq" ? &t.drq
             : field == "fwdrq"           ? &t.fwdrq
             : field == "dgje"            ? &t.totals.songFee
@@ -124,7 +125,7 @@ private Q_SLOTS:
                                          : &*t.totals.expense;
         *target = text;
         try {
-            OrderHeaderFromTexts(t);
+            orderHeaderFromTexts(t);
             QFAIL("converted");
         } catch (const ConversionError& e) {
             QCOMPARE(e.text(), text);
@@ -150,12 +151,12 @@ private Q_SLOTS:
         QFETCH(LineKind, kind);
         QFETCH(LineWrite, write);
         QFETCH(bool, needsServiceDate);
-        OrderHeaderTexts t = OrderHeaderToTexts(stored(), false);
+        OrderHeaderTexts t = orderHeaderToTexts(stored(), false);
         t.totals.songFee = QStringLiteral("not read");
         t.fwdrq.clear();
         bool failed = false;
         try {
-            const OrderHeader h = OrderHeaderForLine(t, kind, write);
+            const OrderHeader h = orderHeaderForLine(t, kind, write);
             QCOMPARE(h.drq, stored().drq);
             QCOMPARE(h.khmc1, stored().khmc1);
             QCOMPARE(h.ywy, stored().ywy);
@@ -164,7 +165,7 @@ private Q_SLOTS:
         }
         QCOMPARE(failed, needsServiceDate);
         t.drq = QStringLiteral("2024-5-32");
-        QVERIFY_THROWS_EXCEPTION(ConversionError, OrderHeaderForLine(t, kind, write));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, orderHeaderForLine(t, kind, write));
     }
 
     // Lines added elsewhere while an editor was open: the header it stores
@@ -175,15 +176,15 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const OrderHeader h = sampleOrderHeader();
-        InsertOrderHeader(t.db(), h);
-        WriteIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 1200.5, 1200.5, {}});
-        const OrderHeaderTexts opened = OrderHeaderToTexts(h, true);
+        insertOrderHeader(t.db(), h);
+        writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 1200.5, 1200.5, {}});
+        const OrderHeaderTexts opened = orderHeaderToTexts(h, true);
         OrderHeaderTexts shown = opened;
-        WriteIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
+        writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
         shown.bzsm = QStringLiteral("改过");
         for (const bool withExpenses : {false, true}) {
-            StoreEditedOrderHeader(t.db(), {opened, shown, TotalSource::Typed, TotalSource::Typed, withExpenses});
-            const OrderHeader s = *ReadOrderHeader(t.db(), h.djh);
+            storeEditedOrderHeader(t.db(), {opened, shown, TotalSource::Typed, TotalSource::Typed, withExpenses});
+            const OrderHeader s = *readOrderHeader(t.db(), h.djh);
             QCOMPARE(s.bzsm, QStringLiteral("改过"));
             QCOMPARE(s.srzje, 2200.5);
             QCOMPARE(s.ddzje, 2200.0);
@@ -193,8 +194,8 @@ private Q_SLOTS:
         // A text that does not convert stores nothing.
         shown.totals.songFee = QStringLiteral("5o");
         shown.bzsm = QStringLiteral("不存");
-        QVERIFY_THROWS_EXCEPTION(ConversionError, StoreEditedOrderHeader(t.db(), {opened, shown, TotalSource::Typed, TotalSource::Typed, false}));
-        QCOMPARE(ReadOrderHeader(t.db(), h.djh)->bzsm, QStringLiteral("改过"));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, storeEditedOrderHeader(t.db(), {opened, shown, TotalSource::Typed, TotalSource::Typed, false}));
+        QCOMPARE(readOrderHeader(t.db(), h.djh)->bzsm, QStringLiteral("改过"));
     }
 
     // Two workstations on one order: B adds a receipt, deletes the only
@@ -210,53 +211,53 @@ private Q_SLOTS:
         const QSqlDatabase& b = other.db;
         OrderHeader h = sampleOrderHeader();
         h.zcje = 500;
-        InsertOrderHeader(a, h);
+        insertOrderHeader(a, h);
         execSql(a, QStringLiteral("update h_ddhzb set zcje=500 where djh=:djh"), {{":djh", h.djh}});
-        WriteIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 1200.5, 1200.5, {}});
-        WriteReceiptLine(a, LineWrite::New, h, {0, h.drq, QStringLiteral("定金"), 300, {}, {}});
-        WriteExpenseLine(a, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 500, 500, {}, {}});
+        writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 1200.5, 1200.5, {}});
+        writeReceiptLine(a, LineWrite::New, h, {0, h.drq, QStringLiteral("定金"), 300, {}, {}});
+        writeExpenseLine(a, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 500, 500, {}, {}});
 
-        const OpenedOrder openedA = *OpenOrderForEditor(a, h.djh, true);
+        const OpenedOrder openedA = *openOrderForEditor(a, h.djh, true);
         QCOMPARE(openedA.received, TotalSource::Lines);
         QCOMPARE(openedA.expense, TotalSource::Lines);
 
         // B, in its own editor: lines, state and remark, stored on close.
-        const OpenedOrder openedB = *OpenOrderForEditor(b, h.djh, true);
-        WriteReceiptLine(b, LineWrite::New, h, {0, h.drq, QStringLiteral("尾款"), 200, {}, {}});
-        DeleteOrderLines(b, LineKind::Expense, h.djh, true);
+        const OpenedOrder openedB = *openOrderForEditor(b, h.djh, true);
+        writeReceiptLine(b, LineWrite::New, h, {0, h.drq, QStringLiteral("尾款"), 200, {}, {}});
+        deleteOrderLines(b, LineKind::Expense, h.djh, true);
         OrderHeaderTexts byB = openedB.texts;
-        byB.ddzt = OrderDoneState();
+        byB.ddzt = orderDoneState();
         byB.bzsm = QStringLiteral("B的备注");
-        QVERIFY(StoreEditedOrderHeader(b, {openedB.texts, byB, TotalSource::Lines, TotalSource::Lines, true}).stored);
+        QVERIFY(storeEditedOrderHeader(b, {openedB.texts, byB, TotalSource::Lines, TotalSource::Lines, true}).stored);
 
         OrderHeaderTexts byA = openedA.texts;
         byA.totals.songFee = QStringLiteral("50");
-        QVERIFY(StoreEditedOrderHeader(a, {openedA.texts, byA, TotalSource::Lines, TotalSource::Lines, true}).stored);
-        OrderHeader s = *ReadOrderHeader(a, h.djh);
+        QVERIFY(storeEditedOrderHeader(a, {openedA.texts, byA, TotalSource::Lines, TotalSource::Lines, true}).stored);
+        OrderHeader s = *readOrderHeader(a, h.djh);
         QCOMPARE(s.srzje, 1200.5);
         QCOMPARE(s.yskje, 500.0);
         QCOMPARE(s.zcje, 0.0);
         QCOMPARE(s.dgje, 50.0);
         QCOMPARE(s.ddzje, 1250.0);
         QCOMPARE(s.qkje, 750.0);
-        QCOMPARE(s.ddzt, OrderDoneState());
+        QCOMPARE(s.ddzt, orderDoneState());
         QCOMPARE(s.bzsm, QStringLiteral("B的备注"));
 
         // A received total typed over stands, when stored and when reopened,
         // until a receipt line operation gives the lines' sum again.
-        OpenedOrder o = *OpenOrderForEditor(a, h.djh, false);
+        OpenedOrder o = *openOrderForEditor(a, h.djh, false);
         OrderHeaderTexts typed = o.texts;
         typed.totals.received = QStringLiteral("1000");
-        QVERIFY(StoreEditedOrderHeader(a, {o.texts, typed, TotalSource::Typed, TotalSource::Lines, false}).stored);
-        QCOMPARE(ReadOrderHeader(a, h.djh)->yskje, 1000.0);
-        o = *OpenOrderForEditor(a, h.djh, false);
+        QVERIFY(storeEditedOrderHeader(a, {o.texts, typed, TotalSource::Typed, TotalSource::Lines, false}).stored);
+        QCOMPARE(readOrderHeader(a, h.djh)->yskje, 1000.0);
+        o = *openOrderForEditor(a, h.djh, false);
         QCOMPARE(o.received, TotalSource::Typed);
-        QVERIFY(StoreEditedOrderHeader(a, {o.texts, o.texts, o.received, TotalSource::Lines, false}).stored);
-        QCOMPARE(ReadOrderHeader(a, h.djh)->yskje, 1000.0);
-        QCOMPARE(ReadOrderHeader(a, h.djh)->qkje, 250.0);
-        QVERIFY(StoreEditedOrderHeader(a, {o.texts, o.texts, TotalSource::Lines, TotalSource::Lines, false}).stored);
-        QCOMPARE(ReadOrderHeader(a, h.djh)->yskje, 500.0);
-        QCOMPARE(ReadOrderHeader(a, h.djh)->ddzt, OrderDoneState()); // the modify editor leaves the state
+        QVERIFY(storeEditedOrderHeader(a, {o.texts, o.texts, o.received, TotalSource::Lines, false}).stored);
+        QCOMPARE(readOrderHeader(a, h.djh)->yskje, 1000.0);
+        QCOMPARE(readOrderHeader(a, h.djh)->qkje, 250.0);
+        QVERIFY(storeEditedOrderHeader(a, {o.texts, o.texts, TotalSource::Lines, TotalSource::Lines, false}).stored);
+        QCOMPARE(readOrderHeader(a, h.djh)->yskje, 500.0);
+        QCOMPARE(readOrderHeader(a, h.djh)->ddzt, orderDoneState()); // the modify editor leaves the state
     }
 
     // Both changed the remark since A opened: nothing is stored until A
@@ -270,30 +271,30 @@ private Q_SLOTS:
         const OtherWorkstation other(t, QStringLiteral("workstation_b"));
         const QSqlDatabase& b = other.db;
         const OrderHeader h = sampleOrderHeader();
-        InsertOrderHeader(a, h);
-        const OpenedOrder opened = *OpenOrderForEditor(a, h.djh, false);
+        insertOrderHeader(a, h);
+        const OpenedOrder opened = *openOrderForEditor(a, h.djh, false);
         OrderHeaderTexts byB = opened.texts;
         byB.bzsm = QStringLiteral("B的备注");
         byB.qbaddr = QStringLiteral("小礼堂");
-        QVERIFY(StoreEditedOrderHeader(b, {opened.texts, byB, opened.received, TotalSource::Lines, false}).stored);
+        QVERIFY(storeEditedOrderHeader(b, {opened.texts, byB, opened.received, TotalSource::Lines, false}).stored);
 
         OrderHeaderTexts byA = opened.texts;
         byA.bzsm = QStringLiteral("A的备注");
         byA.qbaddr = QStringLiteral("小礼堂"); // the same change: no question
         byA.lb = QStringLiteral("满月");
         const EditedOrder edited{opened.texts, byA, opened.received, TotalSource::Lines, false};
-        EditedOrderSave r = StoreEditedOrderHeader(a, edited);
+        EditedOrderSave r = storeEditedOrderHeader(a, edited);
         QVERIFY(!r.stored);
         QCOMPARE(r.conflicts.size(), size_t(1));
         const HeaderConflict& c = r.conflicts.front();
         QCOMPARE(QStringList({c.column, c.caption, c.stored, c.shown}).join(QLatin1Char('|')),
                  QStringLiteral("bzsm|备注说明|B的备注|A的备注"));
-        QCOMPARE(ReadOrderHeader(a, h.djh)->lb, h.lb); // nothing written
+        QCOMPARE(readOrderHeader(a, h.djh)->lb, h.lb); // nothing written
 
         for (const ConflictChoice choice : {ConflictChoice::KeepStored, ConflictChoice::Overwrite}) {
-            r = StoreEditedOrderHeader(a, edited, {{QStringLiteral("bzsm"), {choice, QStringLiteral("B的备注")}}});
+            r = storeEditedOrderHeader(a, edited, {{QStringLiteral("bzsm"), {choice, QStringLiteral("B的备注")}}});
             QVERIFY(r.stored);
-            const OrderHeader s = *ReadOrderHeader(a, h.djh);
+            const OrderHeader s = *readOrderHeader(a, h.djh);
             QCOMPARE(s.bzsm, choice == ConflictChoice::KeepStored ? QStringLiteral("B的备注") : QStringLiteral("A的备注"));
             QCOMPARE(s.lb, QStringLiteral("满月"));
             QCOMPARE(s.qbaddr, QStringLiteral("小礼堂"));
@@ -301,7 +302,7 @@ private Q_SLOTS:
         }
         // An answer given for another stored value is asked again.
         execSql(b, QStringLiteral("update h_ddhzb set bzsm='又改了' where djh=:djh"), {{":djh", h.djh}});
-        QVERIFY(!StoreEditedOrderHeader(a, edited, {{QStringLiteral("bzsm"), {ConflictChoice::Overwrite, QStringLiteral("B的备注")}}}).stored);
+        QVERIFY(!storeEditedOrderHeader(a, edited, {{QStringLiteral("bzsm"), {ConflictChoice::Overwrite, QStringLiteral("B的备注")}}}).stored);
     }
 
     // B empties the books while A's modify editor is open: A's header save
@@ -315,35 +316,35 @@ private Q_SLOTS:
         const OtherWorkstation other(t, QStringLiteral("workstation_b"));
         const QSqlDatabase& b = other.db;
         OrderHeader h = sampleOrderHeader();
-        InsertOrderHeader(a, h);
-        WriteIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 100, 100, {}});
+        insertOrderHeader(a, h);
+        writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 100, 100, {}});
         const qint64 line = scalar(a, QStringLiteral("select iid from h_ddsrmxb")).toLongLong();
-        const OpenedOrder opened = *OpenOrderForEditor(a, h.djh, true);
+        const OpenedOrder opened = *openOrderForEditor(a, h.djh, true);
         Initialise::run(b);
 
         OrderHeaderTexts shown = opened.texts;
         shown.headerRequired = true;
         try {
-            StoreEditedOrderHeader(a, {opened.texts, shown, TotalSource::Lines, TotalSource::Lines, false});
+            storeEditedOrderHeader(a, {opened.texts, shown, TotalSource::Lines, TotalSource::Lines, false});
             QFAIL("stored");
         } catch (const RecordGoneError& e) {
             QCOMPARE(e.text(), QStringLiteral("这条记录已不存在，可能已被其他工作站删除"));
         }
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, StoreEditedOrderHeader(a, {opened.texts, shown, TotalSource::Lines, TotalSource::Lines, true}));
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, UpdateOrderHeader(a, h));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, storeEditedOrderHeader(a, {opened.texts, shown, TotalSource::Lines, TotalSource::Lines, true}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, updateOrderHeader(a, h));
         h.headerRequired = true;
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, WriteIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 77, 77, {}}));
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, WriteReceiptLine(a, LineWrite::New, h, {0, h.drq, QStringLiteral("定金"), 77, {}, {}}));
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, WriteExpenseLine(a, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 77, 77, {}, {}}));
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, WriteIncomeLine(a, LineWrite::ModifyOrderEditor, h, {line, QStringLiteral("灯光"), 1, 77, 77, {}}));
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, DeleteOrderLine(a, LineKind::Income, line));
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, DeleteOrderLines(a, LineKind::Income, h.djh, true));
-        QVERIFY(!OrderHasLines(a, h.djh));
-        QVERIFY(!OrderHeaderStored(a, h.djh));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 77, 77, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeReceiptLine(a, LineWrite::New, h, {0, h.drq, QStringLiteral("定金"), 77, {}, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeExpenseLine(a, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 77, 77, {}, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeIncomeLine(a, LineWrite::ModifyOrderEditor, h, {line, QStringLiteral("灯光"), 1, 77, 77, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, deleteOrderLine(a, LineKind::Income, line));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, deleteOrderLines(a, LineKind::Income, h.djh, true));
+        QVERIFY(!orderHasLines(a, h.djh));
+        QVERIFY(!orderHeaderStored(a, h.djh));
         // The new-order editor stores lines before its header, as ever.
         h.headerRequired = false;
-        WriteIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 77, 77, {}});
-        QVERIFY(OrderHasLines(a, h.djh));
+        writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 77, 77, {}});
+        QVERIFY(orderHasLines(a, h.djh));
     }
 
     void unstoredOrderIsDiscarded_data() { addBackendRows(); }
@@ -352,32 +353,32 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const QSqlDatabase db = t.db();
-        const QString mine = ReserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01"));
-        const QString other = ReserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01"));
+        const QString mine = reserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01"));
+        const QString other = reserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01"));
         for (const QString& djh : {mine, other}) {
             OrderHeader h = stored();
             h.djh = djh;
-            WriteIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 500, 500, {}});
-            WriteReceiptLine(db, LineWrite::New, h, {0, h.drq, QStringLiteral("定金"), 300, {}, {}});
-            WriteExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 80, 80, {}, {}});
+            writeIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 500, 500, {}});
+            writeReceiptLine(db, LineWrite::New, h, {0, h.drq, QStringLiteral("定金"), 300, {}, {}});
+            writeExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 80, 80, {}, {}});
         }
-        QVERIFY(OrderHasLines(db, mine));
+        QVERIFY(orderHasLines(db, mine));
 
-        DiscardUnstoredOrder(db, mine);
-        QVERIFY(!OrderHasLines(db, mine));
-        QVERIFY(OrderHasLines(db, other));
+        discardUnstoredOrder(db, mine);
+        QVERIFY(!orderHasLines(db, mine));
+        QVERIFY(orderHasLines(db, other));
         QCOMPARE(count(db, QStringLiteral("select count(*) from h_ddbhyl where djh=:djh and sfrq is not null"), mine), 1);
         QCOMPARE(count(db, QStringLiteral("select count(*) from h_ddbhyl where djh=:djh and sfrq is null"), other), 1);
         // Freed, not handed out again.
-        QVERIFY(ReserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01")) > other);
+        QVERIFY(reserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01")) > other);
 
         // A stored order keeps its lines.
         OrderHeader h = stored();
         h.djh = other;
-        InsertOrderHeader(db, h);
-        DiscardUnstoredOrder(db, other);
-        QCOMPARE(OrderLineSum(db, LineKind::Income, other), 500.0);
-        QCOMPARE(OrderLineSum(db, LineKind::Expense, other), 80.0);
+        insertOrderHeader(db, h);
+        discardUnstoredOrder(db, other);
+        QCOMPARE(orderLineSum(db, LineKind::Income, other), 500.0);
+        QCOMPARE(orderLineSum(db, LineKind::Expense, other), 80.0);
     }
 
     void gridRowsReadAsLines_data() { addBackendRows(); }
@@ -386,13 +387,13 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const OrderHeader h = stored();
-        WriteIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 2, 250.25, 500.5, QStringLiteral("r")});
-        WriteReceiptLine(t.db(), LineWrite::New, h,
+        writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 2, 250.25, 500.5, QStringLiteral("r")});
+        writeReceiptLine(t.db(), LineWrite::New, h,
                          {0, QDateTime(QDate(2024, 6, 1), QTime(9, 5)), QStringLiteral("定金"), 300, QStringLiteral("现金"), QStringLiteral("r2")});
-        WriteExpenseLine(t.db(), LineWrite::New, h,
+        writeExpenseLine(t.db(), LineWrite::New, h,
                          {0, QStringLiteral("G01"), QStringLiteral("花艺"), QStringLiteral("鲜花"), 3, 12.5, 40, QStringLiteral("r3"), {}});
         const auto rowOf = [&](LineKind kind) {
-            SqlQuery q = OrderLines(t.db(), kind, h.djh);
+            SqlQuery q = storedOrderLines(t.db(), kind, h.djh);
             q.next();
             QVariantMap row;
             const QSqlRecord r = q.raw().record();
@@ -400,15 +401,15 @@ private Q_SLOTS:
                 row.insert(r.fieldName(i).toLower(), r.value(i));
             return row;
         };
-        const IncomeLine i = IncomeLineFromRow(rowOf(LineKind::Income));
+        const IncomeLine i = incomeLineFromRow(rowOf(LineKind::Income));
         QVERIFY(i.iid > 0);
         QCOMPARE(i.srmc, QStringLiteral("司仪"));
         QCOMPARE(i.dj, 250.25);
         QCOMPARE(i.je, 500.5);
-        const ReceiptLine r = ReceiptLineFromRow(rowOf(LineKind::Receipt));
+        const ReceiptLine r = receiptLineFromRow(rowOf(LineKind::Receipt));
         QCOMPARE(r.skrq, QDateTime(QDate(2024, 6, 1), QTime(9, 5)));
         QCOMPARE(r.jsfs, QStringLiteral("现金"));
-        const ExpenseLine e = ExpenseLineFromRow(rowOf(LineKind::Expense));
+        const ExpenseLine e = expenseLineFromRow(rowOf(LineKind::Expense));
         QCOMPARE(e.zcgsmc, QStringLiteral("花艺"));
         QCOMPARE(e.sl, 3.0);
         QCOMPARE(e.je, 40.0);

@@ -1,3 +1,5 @@
+#include "storedlines.h"
+#include "testclock.h"
 #include "data/amount.h"
 #include "platform/base/clock.h"
 #include "data/db.h"
@@ -127,7 +129,7 @@ OrderHeader order()
 // order: dates "yyyy-MM-dd HH:mm:ss", numbers as the editors show them.
 QStringList storedLines(const QSqlDatabase& db, LineKind kind, const QStringList& columns, const QString& djh)
 {
-    SqlQuery q = OrderLines(db, kind, djh);
+    SqlQuery q = storedOrderLines(db, kind, djh);
     QStringList out;
     while (q.next()) {
         QStringList row;
@@ -150,17 +152,15 @@ QStringList storedLines(const QSqlDatabase& db, LineKind kind, const QStringList
 class TestOrderLineImport : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    FixedClock m_clock{QDateTime(QDate(2024, 8, 8), QTime(15, 45, 10))};
+    ScopedClock m_clock{QDateTime(QDate(2024, 8, 8), QTime(15, 45, 10))};
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        setAppClock(&m_clock);
         const QString failure = runPython(QString::fromUtf8(kFixtures), {m_dir.path()});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
-    void cleanupTestCase() { setAppClock(nullptr); }
 
     // Each layout over its sheet: skipped rows, formatted numbers by their
     // value, text that is no number as 0, formulas by their stored result,
@@ -246,9 +246,9 @@ private Q_SLOTS:
         IncomeLine before;
         before.srmc = QStringLiteral("原有");
         before.je = 88.5;
-        WriteIncomeLine(t.db(), LineWrite::New, order(), before);
+        writeIncomeLine(t.db(), LineWrite::New, order(), before);
         QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), Workbook(path(QStringLiteral("header.xls")))), 0);
-        QCOMPARE(OrderLineSum(t.db(), LineKind::Income, order().djh), 88.5);
+        QCOMPARE(orderLineSum(t.db(), LineKind::Income, order().djh), 88.5);
     }
 
     // A row the database refuses undoes the rows before it: the sheet stores
@@ -271,10 +271,10 @@ private Q_SLOTS:
         QFETCH(QString, file);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const auto k = LineKind(kind);
-        execSql(t.db(), QStringLiteral("insert into %1(djh) values('H2405070010002')").arg(LineTable(k)));
+        execSql(t.db(), QStringLiteral("insert into %1(djh) values('H2405070010002')").arg(lineTable(k)));
         const Workbook book(path(file));
         // One line per order: the sheet's second line is refused.
-        execSql(t.db(), QStringLiteral("create unique index one_line on %1(djh)").arg(LineTable(k)));
+        execSql(t.db(), QStringLiteral("create unique index one_line on %1(djh)").arg(lineTable(k)));
         int reached = 0;
         try {
             importOrderLineRows(t.db(), k, order(), book, [&](int pos, int) { reached = pos; });
@@ -283,8 +283,8 @@ private Q_SLOTS:
             QVERIFY2(e.isUniqueViolation(), qPrintable(e.driverText()));
         }
         QCOMPARE(reached, 2);
-        QCOMPARE(OrderLines(t.db(), k, order().djh).next(), false);
-        QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from %1").arg(LineTable(k))).toInt(), 1);
+        QCOMPARE(storedOrderLines(t.db(), k, order().djh).next(), false);
+        QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from %1").arg(lineTable(k))).toInt(), 1);
         QVERIFY(t.db().transaction());
         QVERIFY(t.db().rollback());
     }
@@ -333,7 +333,7 @@ private Q_SLOTS:
         } catch (const ConversionError& e) {
             QCOMPARE(e.message(), message);
         }
-        QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from %1").arg(LineTable(k))).toInt(), 0);
+        QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from %1").arg(lineTable(k))).toInt(), 0);
     }
 
     // 5,000 rows in one transaction: a refused last row leaves none of them;
@@ -355,7 +355,7 @@ private Q_SLOTS:
         double sum = 0;
         for (int r = 1; r <= 5000; ++r)
             sum += (r % 7) + 0.25;
-        const QString stored = amountText(OrderLineSum(t.db(), LineKind::Income, order().djh));
+        const QString stored = amountText(orderLineSum(t.db(), LineKind::Income, order().djh));
         QCOMPARE(stored, amountText(sum));
         QCOMPARE(stored, QStringLiteral("16247"));
     }

@@ -59,7 +59,7 @@ OrderHeaderTexts order()
 
 int lineCount(const QSqlDatabase& db, LineKind kind)
 {
-    return scalar(db, QStringLiteral("select count(*) from %1").arg(LineTable(kind))).toInt();
+    return scalar(db, QStringLiteral("select count(*) from %1").arg(lineTable(kind))).toInt();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "data/db.h"
@@ -23,16 +24,16 @@ namespace {
 const QDate kToday(2024, 5, 7);
 
 // An order with one line of each kind, named after it so a grid shows whose lines it holds.
-void addOrder(const QSqlDatabase& db, const QString& djh, const QDate& drq, const QString& state = OrderOpenState(),
+void addOrder(const QSqlDatabase& db, const QString& djh, const QDate& drq, const QString& state = orderOpenState(),
               const QDate& fwdrq = kToday.addDays(30))
 {
     const OrderHeader h = testOrder(djh, drq, fwdrq);
-    InsertOrderHeader(db, h);
-    if (state != OrderOpenState())
+    insertOrderHeader(db, h);
+    if (state != orderOpenState())
         execSql(db, QStringLiteral("update h_ddhzb set ddzt=:s where djh=:d"), {{":s", state}, {":d", djh}});
-    WriteIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("income-") + djh, 1, 100, 100, {}});
-    WriteReceiptLine(db, LineWrite::New, h, {0, drq.startOfDay(), QStringLiteral("receipt-") + djh, 50, {}, {}});
-    WriteExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("expense-") + djh, 1, 30, 30, {}, {}});
+    writeIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("income-") + djh, 1, 100, 100, {}});
+    writeReceiptLine(db, LineWrite::New, h, {0, drq.startOfDay(), QStringLiteral("receipt-") + djh, 50, {}, {}});
+    writeExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("expense-") + djh, 1, 30, 30, {}, {}});
 }
 
 QStringList column(const ListGrid* g, const QString& field)
@@ -89,14 +90,12 @@ struct StubEditors {
 struct Fixture {
     explicit Fixture(TestDb::Backend backend = TestDb::Backend::Sqlite) : app(backend), clock(kToday.startOfDay().addSecs(9 * 3600))
     {
-        setAppClock(&clock);
         resetProgramValues();
     }
-    ~Fixture() { setAppClock(nullptr); }
     QSqlDatabase db() { return app.data().business(); }
     TestApp app;
     FakeUi fake;
-    FixedClock clock;
+    ScopedClock clock;
 };
 
 } // namespace
@@ -112,7 +111,7 @@ private Q_SLOTS:
         Fixture f;
         f.app.connect();
         addOrder(f.db(), QStringLiteral("H01"), kToday.addDays(-31));
-        addOrder(f.db(), QStringLiteral("H02"), kToday.addDays(-30), OrderDoneState());
+        addOrder(f.db(), QStringLiteral("H02"), kToday.addDays(-30), orderDoneState());
         addOrder(f.db(), QStringLiteral("H03"), kToday);
         for (const OrderListKind kind : {OrderListKind::Orders, OrderListKind::OrderExpenses}) {
             TFormOrderList w(orderListConfig(kind));
@@ -235,10 +234,10 @@ private Q_SLOTS:
     {
         Fixture f;
         f.app.connect();
-        addOrder(f.db(), QStringLiteral("H01"), kToday.addDays(-90), OrderOpenState(), kToday.addDays(-1));
-        addOrder(f.db(), QStringLiteral("H02"), kToday, OrderOpenState(), kToday.addDays(1));
-        addOrder(f.db(), QStringLiteral("H03"), kToday, OrderDoneState(), kToday);
-        addOrder(f.db(), QStringLiteral("H04"), kToday, OrderOpenState(), kToday.addDays(4));
+        addOrder(f.db(), QStringLiteral("H01"), kToday.addDays(-90), orderOpenState(), kToday.addDays(-1));
+        addOrder(f.db(), QStringLiteral("H02"), kToday, orderOpenState(), kToday.addDays(1));
+        addOrder(f.db(), QStringLiteral("H03"), kToday, orderDoneState(), kToday);
+        addOrder(f.db(), QStringLiteral("H04"), kToday, orderOpenState(), kToday.addDays(4));
         f.app.settings().setValue(QStringLiteral("ss_tqts"), QStringLiteral("x"));
         programValues().ReminderFlag = true;
         TFormOrderList w(orderListConfig(OrderListKind::OrderExpenses));

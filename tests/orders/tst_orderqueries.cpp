@@ -53,7 +53,7 @@ QDateTime at(const QDate& d, int h = 0, int m = 0) { return QDateTime(d, QTime(h
 // The whole list of a filter: one page larger than any test's list.
 BoundSql wholeList(const OrderListFilter& f)
 {
-    return OrderListPage(f, QVariant(), 1000000);
+    return orderListPage(f, QVariant(), 1000000);
 }
 
 class TestOrderQueries : public QObject {
@@ -65,7 +65,7 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         const QSqlDatabase db = t.db();
         schema::ensureBusinessSchema(db, QStringLiteral("1"));
-        const QString open = OrderOpenState(), done = OrderDoneState();
+        const QString open = orderOpenState(), done = orderDoneState();
         insert(db, {"H01", at(QDate(2024, 4, 30), 23, 59), "张三", "", "未完结", {}});
         insert(db, {"H02", at(QDate(2024, 5, 1)), "王五", "张小三", "完结", {}});
         insert(db, {"H03", at(QDate(2024, 5, 7), 15, 30), "Smith", "", "未完结", {}}); // a time of day on the end day
@@ -85,7 +85,7 @@ private Q_SLOTS:
             {"range, end day whole", typed("", "2024-05-01", "2024-05-07"), {"H02", "H03"}},
             {"start only", typed("", "2024-05-07"), {"H03", "H04"}},
             {"end only", typed("", "", "2024-04-30"), {"H01"}},
-            {"all states", typed("", "", "", AllStatesText()), {"H01", "H02", "H03", "H04", "H05"}},
+            {"all states", typed("", "", "", allStatesText()), {"H01", "H02", "H03", "H04", "H05"}},
             {"done", typed("", "", "", done), {"H02", "H04"}},
             {"open in range", typed("", "2024-05-01", "2024-05-08", open), {"H03"}},
         };
@@ -120,7 +120,7 @@ private Q_SLOTS:
             const QStringList all = orderNumbers(db, wholeList(f));
             for (const auto& [first, next] : {std::pair{2, 3}, std::pair{1, 1}, std::pair{5, 10}, std::pair{100, 100}}) {
                 auto rows = pagedRowSource(
-                    db, [f](const QVariant& after, int limit) { return OrderListPage(f, after, limit); },
+                    db, [f](const QVariant& after, int limit) { return orderListPage(f, after, limit); },
                     QStringLiteral("djh"), first, next);
                 const int djh = rows->fields().fieldIndex(QStringLiteral("djh"));
                 QStringList read;
@@ -142,7 +142,7 @@ private Q_SLOTS:
             {"abc", std::nullopt}, {"", std::nullopt}, {"1.5", std::nullopt}, {"--1", std::nullopt}, {"1e3", std::nullopt},
         };
         for (const auto& c : cases)
-            QVERIFY2(LeadDaysFromText(QString::fromLatin1(c.text)) == c.days, c.text);
+            QVERIFY2(leadDaysFromText(QString::fromLatin1(c.text)) == c.days, c.text);
     }
 
     // The due list and the reminder's count over the same orders, for each
@@ -175,12 +175,12 @@ private Q_SLOTS:
         };
         for (const auto& c : cases) {
             app.settings().setValue(QStringLiteral("ss_tqts"), QString::fromLatin1(c.setting));
-            const QDateTime limit = DueLimit(kToday, LeadDaysSetting(app.settings()));
+            const QDateTime limit = dueLimit(kToday, leadDaysSetting(app.settings()));
             QCOMPARE(app.settings().value(QStringLiteral("ss_tqts")), QString::fromLatin1(c.after));
-            const QStringList rows = orderNumbers(db, DueOrdersQuery(limit));
+            const QStringList rows = orderNumbers(db, dueOrdersQuery(limit));
             QVERIFY2(rows == c.due, c.setting);
-            QCOMPARE(DueOrderCount(db, limit), int(rows.size()));
-            QCOMPARE(ReminderDueCount(db, QStringLiteral("admin"), QStringLiteral("N25"), limit), int(rows.size()));
+            QCOMPARE(dueOrderCount(db, limit), int(rows.size()));
+            QCOMPARE(reminderDueCount(db, QStringLiteral("admin"), QStringLiteral("N25"), limit), int(rows.size()));
         }
     }
 
@@ -191,15 +191,15 @@ private Q_SLOTS:
         const QSqlDatabase db = t.db();
         schema::ensureBusinessSchema(db, QStringLiteral("1"));
         insert(db, {"D01", {}, "a", "", "未完结", at(kToday)});
-        const QDateTime limit = DueLimit(kToday, 3);
+        const QDateTime limit = dueLimit(kToday, 3);
         const QString clerk = QStringLiteral("clerk");
-        QCOMPARE(ReminderDueCount(db, clerk, QStringLiteral("N25"), limit), 0); // no grants at all
+        QCOMPARE(reminderDueCount(db, clerk, QStringLiteral("N25"), limit), 0); // no grants at all
         Grants::addGrant(db, clerk, {QStringLiteral("N24"), QStringLiteral("订单管理")});
-        QCOMPARE(ReminderDueCount(db, clerk, QStringLiteral("N25"), limit), 0); // the other list only
+        QCOMPARE(reminderDueCount(db, clerk, QStringLiteral("N25"), limit), 0); // the other list only
         Grants::addGrant(db, clerk, {QStringLiteral("N25"), QStringLiteral("订单支出管理")});
-        QCOMPARE(ReminderDueCount(db, clerk, QStringLiteral("N25"), limit), 1);
+        QCOMPARE(reminderDueCount(db, clerk, QStringLiteral("N25"), limit), 1);
         Grants::revoke(db, clerk, QStringLiteral("N25"));
-        QCOMPARE(ReminderDueCount(db, clerk, QStringLiteral("N25"), limit), 0);
+        QCOMPARE(reminderDueCount(db, clerk, QStringLiteral("N25"), limit), 0);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "data/amount.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
@@ -40,11 +41,11 @@ void addOrder(const QSqlDatabase& db, const QString& djh, const QDateTime& drq, 
 {
     OrderHeader h = testOrder(djh, drq.date(), kToday);
     h.drq = drq;
-    InsertOrderHeader(db, h);
+    insertOrderHeader(db, h);
     for (const QString& item : items)
-        WriteIncomeLine(db, LineWrite::New, h, {0, item, 2, 15, 30, {}});
+        writeIncomeLine(db, LineWrite::New, h, {0, item, 2, 15, 30, {}});
     if (skrq.isValid())
-        WriteReceiptLine(db, LineWrite::New, h, {0, skrq, djh, 100, {}, {}});
+        writeReceiptLine(db, LineWrite::New, h, {0, skrq, djh, 100, {}, {}});
 }
 
 void expectConversionError(const std::function<void()>& f, const QString& text)
@@ -77,12 +78,12 @@ private Q_SLOTS:
         addOrder(db, QStringLiteral("H2"), QDateTime(QDate(2024, 5, 7), QTime(15, 0)), {"工作餐"});   // timed, end day
         addOrder(db, QStringLiteral("H3"), QDateTime(QDate(2024, 5, 8), QTime(0, 0)), {"工作餐"});    // the day after
         addOrder(db, QStringLiteral("H4"), QDateTime(QDate(2024, 4, 30), QTime(23, 0)), {"工作餐"});  // the day before
-        const BoundSql b = StaffMealQuery(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-07"));
+        const BoundSql b = staffMealQuery(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-07"));
         QCOMPARE(columnOf(db, b, QStringLiteral("srmc")), (QStringList{"员工工作餐", "工作餐"}));
         QCOMPARE(columnOf(db, b, QStringLiteral("djh")), (QStringList{"H1", "H2"}));
         // Both dates are required.
-        expectConversionError([] { StaffMealQuery(QString(), QStringLiteral("2024-05-07")); }, QString());
-        expectConversionError([] { StaffMealQuery(QStringLiteral("2024-05-01"), QStringLiteral("5/7")); },
+        expectConversionError([] { staffMealQuery(QString(), QStringLiteral("2024-05-07")); }, QString());
+        expectConversionError([] { staffMealQuery(QStringLiteral("2024-05-01"), QStringLiteral("5/7")); },
                               QStringLiteral("5/7"));
     }
 
@@ -99,9 +100,9 @@ private Q_SLOTS:
         addOrder(db, QStringLiteral("H2"), lastYear, {}, QDateTime(QDate(2024, 4, 7), QTime(0, 0)));
         addOrder(db, QStringLiteral("H3"), lastYear, {}, QDateTime(QDate(2024, 5, 8), QTime(0, 0)));
         addOrder(db, QStringLiteral("H4"), lastYear, {}, QDateTime(QDate(2024, 4, 6), QTime(23, 59)));
-        const BoundSql b = ReceiptDetailQuery(QStringLiteral("2024-04-07"), QStringLiteral("2024-05-07"));
+        const BoundSql b = receiptDetailQuery(QStringLiteral("2024-04-07"), QStringLiteral("2024-05-07"));
         QCOMPARE(columnOf(db, b, QStringLiteral("djh")), (QStringList{"H1", "H2"}));
-        expectConversionError([] { ReceiptDetailQuery(QStringLiteral("2024-04-07"), QString()); }, QString());
+        expectConversionError([] { receiptDetailQuery(QStringLiteral("2024-04-07"), QString()); }, QString());
     }
 
     // Profit is the order total less the expense total: empty where that is;
@@ -115,16 +116,16 @@ private Q_SLOTS:
         const QDateTime day(kToday, QTime(0, 0));
         addOrder(db, QStringLiteral("H1"), day, {});
         execSql(db, QStringLiteral("update h_ddhzb set ddzje=5000, zcje=3200, ddzt='完结' where djh='H1'"));
-        InsertOrderHeader(db, testOrder(QStringLiteral("H2"), kToday, kToday, 8800.5));
+        insertOrderHeader(db, testOrder(QStringLiteral("H2"), kToday, kToday, 8800.5));
         addOrder(db, QStringLiteral("H3"), day.addDays(-400), {});
         execSql(db, QStringLiteral("update h_ddhzb set zcje=NULL where djh='H3'"));
-        QCOMPARE(rows(db, OrderProfitQuery(QStringLiteral("2024-05-07"), QStringLiteral("2024-05-07")), QStringLiteral("lljez")),
+        QCOMPARE(rows(db, orderProfitQuery(QStringLiteral("2024-05-07"), QStringLiteral("2024-05-07")), QStringLiteral("lljez")),
                  (QStringList{"1800", "8800.5"}));
-        QCOMPARE(rows(db, OrderProfitQuery(QString(), QString()), QStringLiteral("lljez")),
+        QCOMPARE(rows(db, orderProfitQuery(QString(), QString()), QStringLiteral("lljez")),
                  (QStringList{"1800", "8800.5", "NULL"}));
-        QCOMPARE(rows(db, OrderProfitQuery(QString(), QStringLiteral("2024-05-06")), QStringLiteral("zcje")),
+        QCOMPARE(rows(db, orderProfitQuery(QString(), QStringLiteral("2024-05-06")), QStringLiteral("zcje")),
                  QStringList{"NULL"});
-        expectConversionError([] { OrderProfitQuery(QStringLiteral("x"), QString()); }, QStringLiteral("x"));
+        expectConversionError([] { orderProfitQuery(QStringLiteral("x"), QString()); }, QStringLiteral("x"));
     }
 
     // The order query of one state: its orders only, read-only, and the
@@ -133,8 +134,7 @@ private Q_SLOTS:
     {
         TestApp app(TestDb::Backend::Sqlite);
         FakeUi fake;
-        FixedClock clock(QDateTime(kToday, QTime(9, 0)));
-        setAppClock(&clock);
+        ScopedClock clock(QDateTime(kToday, QTime(9, 0)));
         app.connect();
         const QSqlDatabase db = app.data().business();
         addOrder(db, QStringLiteral("H1"), QDateTime(kToday, QTime(0, 0)), {"lineOfH1"});
@@ -167,7 +167,6 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY(f.readAll().contains("lineOf" + djh.toLatin1()));
         }
-        setAppClock(nullptr);
     }
 
     // As a new user would: each window opens from its menu item, lists, sums
@@ -176,8 +175,7 @@ private Q_SLOTS:
     {
         TestApp app(TestDb::Backend::Sqlite);
         FakeUi fake;
-        FixedClock clock(QDateTime(kToday, QTime(9, 0)));
-        setAppClock(&clock);
+        ScopedClock clock(QDateTime(kToday, QTime(9, 0)));
         resetProgramValues();
         app.connect();
         {
@@ -242,7 +240,6 @@ private Q_SLOTS:
         QCOMPARE(fake.shown.front().kind, UiServices::Box::Stop);
         QVERIFY(meals->grid()->isEmpty());
         main.CloseChildForms();
-        setAppClock(nullptr);
     }
 };
 

@@ -473,15 +473,12 @@ private Q_SLOTS:
         g.load(paymentRows({{21, QStringLiteral("a"), QString(), 1.0},
                             {22, QStringLiteral("b"), QString(), 2.0},
                             {23, QStringLiteral("c"), QString(), 3.0}}));
-        QSignalSpy clicked(&g, &ListGrid::rowClicked);
         clickCell(g, 2, 1);
         QCOMPARE(programValues().CurrentIid, 23);
-        QCOMPARE(clicked.count(), 1);
         QTest::keyClick(g.view(), Qt::Key_Up);
         QCOMPARE(g.currentRow(), 1);
         QCOMPARE(g.currentIid(), 22);                  // what a delete would take
         QCOMPARE(programValues().CurrentIid, 23);      // what a modify returns to
-        QCOMPARE(clicked.count(), 1);
         // Below the last row: nothing is recorded.
         QTest::mouseClick(g.view()->viewport(), Qt::LeftButton, {}, QPoint(20, g.view()->viewport()->height() - 3));
         QCOMPARE(programValues().CurrentIid, 23);

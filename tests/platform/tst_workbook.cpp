@@ -397,9 +397,16 @@ private Q_SLOTS:
         XlsWriteInteger(*h, 1, 1, 800);
         XlsWriteInteger(*h, 2, 1, 13800000000);
         XlsWriteNumber(*h, 3, 1, 880.5);
-        XlsSetAttributes(*h, 0, 12, 0); // the format written twelfth: "m/d/yy"
         XlsWriteNumber(*h, 4, 1, 45419);
         XlsEndFile(*h);
+        // The last cell in the format written twelfth ("m/d/yy"): its record's
+        // second attribute byte, which the writer itself leaves 0.
+        QByteArray bytes = readFile(file);
+        const QByteArray dateCell = record(0x0003, le16(4) + le16(1) + QByteArray(3, '\0') + f64(45419));
+        const qsizetype at = bytes.indexOf(dateCell);
+        QVERIFY(at > 0);
+        bytes[at + 4 + 4 + 1] = char(12);
+        writeFile(file, bytes);
 
         const Workbook wb(file);
         QCOMPARE(wb.rowCount(), 5);

@@ -89,10 +89,10 @@ private Q_SLOTS:
     {
         // 1 ASCII byte then Chinese characters of 2 bytes: 255 bytes would split one.
         const QString text = QStringLiteral("a") + QString(200, QChar(0x5A5A)); // 婚 x 200
-        const QByteArray b = XlsGbkText(text);
-        QCOMPARE(b.size(), 255);
-        const QByteArray even = XlsGbkText(QString(200, QChar(0x5A5A)));
-        QCOMPARE(even.size(), 254);
+        const QByteArray odd = cellsOf([&](XlsFile& f) { XlsWriteLabel(f, 0, 0, text); });
+        QCOMPARE(quint8(odd.at(11)), quint8(255));
+        const QByteArray even = cellsOf([](XlsFile& f) { XlsWriteLabel(f, 0, 0, QString(200, QChar(0x5A5A))); });
+        QCOMPARE(quint8(even.at(11)), quint8(254));
         const QByteArray got = cellsOf([&](XlsFile& f) {
             XlsWriteLabel(f, 0, 0, QString(300, QLatin1Char('x')));
             XlsWriteInteger(f, 1, 0, 7);
@@ -125,9 +125,6 @@ private Q_SLOTS:
         XlsWriteLabel(*h, 1, 0, QStringLiteral("ok"));
         XlsWriteNumber(*h, 2, 0, 1.5);
         QCOMPARE(XlsEndFile(*h), count);
-        bool faithful = false;
-        XlsGbkText(text, 255, &faithful);
-        QCOMPARE(faithful, count == 0);
     }
 
     // One encoder serves the whole file: each label is counted and encoded on

@@ -1,3 +1,4 @@
+#include "testclock.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "fakeui.h"
@@ -51,8 +52,7 @@ private Q_SLOTS:
     {
         TestApp app(TestDb::Backend::Sqlite);
         FakeUi fake;
-        FixedClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 0)));
-        setAppClock(&clock);
+        ScopedClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 0)));
         fake.onModal = typeLogin({QStringLiteral("1")});
         int orders = 0, meals = 0;
         MenuTable menu = programMenu();
@@ -112,7 +112,6 @@ private Q_SLOTS:
         w.item(QStringLiteral("N9"))->trigger();
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("无法打开帮助文件，请在文件管理器中打开：\n") + help});
         QCOMPARE(fake.shown.back().kind, UiServices::Box::Hint);
-        setAppClock(nullptr);
     }
 
     // A maximised child shows its caption in the main window's title only

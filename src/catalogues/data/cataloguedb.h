@@ -13,34 +13,18 @@
 // What the catalogue windows do to the books. Every function throws DbError
 // on a database failure.
 
-struct CatalogueColumn {
-    const char* field;
-    const char* title;
-    int width;
-    bool number; // shown in general number format
-};
-
-// One of the seven catalogue lists: everything that differs between them.
+// One of the seven catalogues as the books hold it (its window's look is
+// with the windows).
 struct CatalogueMember {
-    const char* className;
-    const char* caption;
     const char* table;
-    const char* searchLabel;
     const char* searchSql;
     std::vector<const char*> searchParams;
-    std::vector<CatalogueColumn> columns;
     const char* deleteSql;
-    bool canModify;     // and records grid clicks as the current row
-    const char* importCaption; // nullptr: no import button
-    // Where the list stands after an add: its last row (as the documents say
-    // for partners and the name lists), else the row just stored.
-    bool lastRowAfterAdd;
 };
 
 enum class Catalogue { IncomeItems, ExpenseItems, Employees, Partners, OrderCategories, SettlementMethods, ReceiptItems };
 
 const CatalogueMember& catalogueMember(Catalogue c);
-const std::vector<Catalogue>& allCatalogues();
 
 // The search statement with its parameters bound to "%" + text + "%".
 BoundSql catalogueSearch(Catalogue c, const QString& text);

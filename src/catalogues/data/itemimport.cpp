@@ -5,31 +5,6 @@
 #include "data/typedvalue.h"
 #include "platform/base/workbook.h"
 
-namespace {
-QString trimControls(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-}
-
-QString importText(const WorkbookCell& cell)
-{
-    return trimControls(cell.toString());
-}
-
-double importAmount(const WorkbookCell& cell, const QString& caption)
-{
-    if (cell.isNumber())
-        return TypedValue::number(cell.toDouble(), caption);
-    double v = 0;
-    return TypedValue::toNumber(importText(cell), &v) ? TypedValue::number(v, caption, importText(cell)) : 0;
-}
-
 QString importMessage(const ImportCount& count)
 {
     if (count.skipped == 0)
@@ -57,7 +32,7 @@ ImportCount importItems(const QSqlDatabase& db, ItemKind kind, const Workbook& b
         const WorkbookCell& nameCell = book.cell(r, 0);
         const WorkbookCell& priceCell = book.cell(r, 1);
         const WorkbookCell& remarkCell = book.cell(r, 2);
-        const QString name = importText(nameCell);
+        const QString name = TypedValue::cellText(nameCell);
         // Every row moves the bar, a skipped last row too.
         if (progress)
             progress(r, last);
@@ -72,12 +47,12 @@ ImportCount importItems(const QSqlDatabase& db, ItemKind kind, const Workbook& b
         insert.bind(nameParam, name);
         insert.bind(QStringLiteral(":pyzjh"), PinyinInitials(name));
         try {
-            insert.bind(QStringLiteral(":dj"), importAmount(priceCell, QStringLiteral("单价")));
+            insert.bind(QStringLiteral(":dj"), TypedValue::cellNumber(priceCell, QStringLiteral("单价")));
         } catch (const ConversionError& e) {
             // The sheet's own row number, its header being row 1.
             throw ConversionError(e.text(), QStringLiteral("导入失败，没有导入任何记录：第%1行，%2").arg(r + 1).arg(e.message()));
         }
-        insert.bind(QStringLiteral(":bzsm"), importText(remarkCell));
+        insert.bind(QStringLiteral(":bzsm"), TypedValue::cellText(remarkCell));
         insert.exec();
         ++count.stored;
     }

@@ -4,16 +4,6 @@
 #include <functional>
 
 class Workbook;
-class WorkbookCell;
-
-// A cell as the imports read it: text trimmed of blanks and control
-// characters at both ends; a number as a person would type it
-// (numberAsTyped: 13800000000, not "1.38e+10").
-QString importText(const WorkbookCell& cell);
-// A number cell: a number as it is; text that converts, else 0. Rounded
-// and range-checked as a typed number: a value out of range throws
-// ConversionError naming the column by its caption.
-double importAmount(const WorkbookCell& cell, const QString& caption);
 
 struct ImportCount {
     int stored = 0;

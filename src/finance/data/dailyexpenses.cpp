@@ -70,7 +70,7 @@ RowQuery dailyExpenseRows(const QSqlDatabase& db, const ExpenseListFilter& filte
 DailyExpense addDailyExpense(QSqlDatabase db, const DailyExpense& e, const QDate& today, const QString& operatorId)
 {
     DailyExpense stored = e;
-    stored.djh = StoreWithNewNumber(db, DocumentKind::Expense, today, operatorId, [&](const QString& number) {
+    stored.djh = storeWithNewNumber(db, DocumentKind::Expense, today, operatorId, [&](const QString& number) {
         SqlQuery q(db, QStringLiteral("insert into h_rczcb(djh,drq,fymc,zy,je,jbr,czy,bzsm,lx,cphm,sjxm,jsfs )"
                                       " values(:djh,:drq,:fymc,:zy,:je,:jbr,:czy,:bzsm,:lx,:cphm,:sjxm,:jsfs )"));
         q.bind(QStringLiteral("djh"), number).bind(QStringLiteral("drq"), e.drq).bind(QStringLiteral("fymc"), e.fymc);

@@ -42,12 +42,12 @@ std::vector<Phrase> phrases(const QSqlDatabase& db, const QString& pattern)
 
 } // namespace
 
-QString PaymentKind()
+QString paymentKind()
 {
     return QStringLiteral("应付款");
 }
 
-PaymentSave SavePayment(QSqlDatabase db, const PaymentForm& form, const QString& operatorCode,
+PaymentSave savePayment(QSqlDatabase db, const PaymentForm& form, const QString& operatorCode,
                         const QString& operatorId, const QDate& today)
 {
     if (const QString missing = missingField(form); !missing.isEmpty())
@@ -57,7 +57,7 @@ PaymentSave SavePayment(QSqlDatabase db, const PaymentForm& form, const QString&
 
     PaymentSave saved;
     try {
-        saved.number = StoreWithNewNumber(db, DocumentKind::Payment, today, operatorId, [&](const QString& number) {
+        saved.number = storeWithNewNumber(db, DocumentKind::Payment, today, operatorId, [&](const QString& number) {
             // A payment to a number no company has would never reach a statement.
             if (!partnerExists(db, form.partnerNo))
                 throw UnknownPartner{};
@@ -73,7 +73,7 @@ PaymentSave SavePayment(QSqlDatabase db, const PaymentForm& form, const QString&
                      {":czy", operatorCode},
                      {":lxdh", QString()},
                      {":khmc", form.partnerName},
-                     {":bz", PaymentKind()},
+                     {":bz", paymentKind()},
                      {":bzsm", form.remark},
                      {":khbh", form.partnerNo},
                      {":skfs", form.method}});
@@ -84,29 +84,29 @@ PaymentSave SavePayment(QSqlDatabase db, const PaymentForm& form, const QString&
 
     // Outside the payment's transaction: the payment stands whatever happens here.
     try {
-        LearnPhrase(db, form.remark);
+        learnPhrase(db, form.remark);
     } catch (const DbError&) {
     }
     return saved;
 }
 
-void DeletePayment(const QSqlDatabase& db, qint64 iid)
+void deletePayment(const QSqlDatabase& db, qint64 iid)
 {
     requireRecord(execSql(db, QStringLiteral("delete from dd_hkb where iid= :iid "), {{":iid", iid}}));
 }
 
-QStringList PaymentMethods(const QSqlDatabase& db)
+QStringList paymentMethods(const QSqlDatabase& db)
 {
     return Db::columnTexts(db, QStringLiteral("select * from dd_fzb where bz= :bz order by nr "), QStringLiteral("nr"),
                            {{":bz", QStringLiteral("付款方式")}});
 }
 
-QString DefaultPaymentMethod()
+QString defaultPaymentMethod()
 {
     return QStringLiteral("现金");
 }
 
-BoundSql PaymentsQuery(const PaymentFilter& filter)
+BoundSql paymentsQuery(const PaymentFilter& filter)
 {
     BoundSql q;
     q.sql = QStringLiteral("select * from dd_hkb where   khmc like :khmc  ");
@@ -122,38 +122,38 @@ BoundSql PaymentsQuery(const PaymentFilter& filter)
         q.params.emplace_back(QStringLiteral(":rq1"), Db::dayEndParam(end));
     }
     q.sql += QStringLiteral(" and bz= :bz ");
-    q.params.emplace_back(QStringLiteral(":bz"), PaymentKind());
+    q.params.emplace_back(QStringLiteral(":bz"), paymentKind());
     q.sql += QStringLiteral(" order by zddh");
     return q;
 }
 
-std::unique_ptr<GridRowSource> PaymentRows(const QSqlDatabase& db, const PaymentFilter& filter)
+std::unique_ptr<GridRowSource> paymentRows(const QSqlDatabase& db, const PaymentFilter& filter)
 {
-    return queryRowSource(db, PaymentsQuery(filter));
+    return queryRowSource(db, paymentsQuery(filter));
 }
 
-std::pair<QDate, QDate> MonthRange(const QDate& day)
+std::pair<QDate, QDate> monthRange(const QDate& day)
 {
     const QDate first(day.year(), day.month(), 1);
     return {first, first.addMonths(1).addDays(-1)};
 }
 
-std::pair<QDate, QDate> YearRange(const QDate& day)
+std::pair<QDate, QDate> yearRange(const QDate& day)
 {
     return {QDate(day.year(), 1, 1), QDate(day.year(), 12, 31)};
 }
 
-std::vector<Phrase> PhrasesContaining(const QSqlDatabase& db, const QString& text)
+std::vector<Phrase> phrasesContaining(const QSqlDatabase& db, const QString& text)
 {
     return phrases(db, QLatin1Char('%') + text + QLatin1Char('%'));
 }
 
-std::vector<Phrase> PhrasesStartingWith(const QSqlDatabase& db, const QString& text)
+std::vector<Phrase> phrasesStartingWith(const QSqlDatabase& db, const QString& text)
 {
     return phrases(db, text + QLatin1Char('%'));
 }
 
-bool LearnPhrase(const QSqlDatabase& db, const QString& phrase)
+bool learnPhrase(const QSqlDatabase& db, const QString& phrase)
 {
     const qint64 held =
         scalar(db, QStringLiteral("select count(*) as expr1001 from x_zyb where zymc= :zymc "), {{":zymc", phrase}})
@@ -164,7 +164,7 @@ bool LearnPhrase(const QSqlDatabase& db, const QString& phrase)
     return true;
 }
 
-void DeletePhrase(const QSqlDatabase& db, qint64 iid)
+void deletePhrase(const QSqlDatabase& db, qint64 iid)
 {
     execSql(db, QStringLiteral("delete from x_zyb where iid= :iid "), {{":iid", iid}});
 }

@@ -14,7 +14,7 @@
 // typed texts throw ConversionError before anything is written.
 
 // The kind every payment row carries and every reader selects.
-QString PaymentKind();
+QString paymentKind();
 
 // The payment dialog's fields as typed.
 struct PaymentForm {
@@ -39,15 +39,15 @@ struct PaymentSave {
 // company checked and the row stored under a payment number drawn there
 // (another workstation's number is never taken). The remark is learned
 // afterwards; a failure to learn it leaves the payment stored.
-PaymentSave SavePayment(QSqlDatabase db, const PaymentForm& form, const QString& operatorCode,
+PaymentSave savePayment(QSqlDatabase db, const PaymentForm& form, const QString& operatorCode,
                         const QString& operatorId, const QDate& today);
 
-void DeletePayment(const QSqlDatabase& db, qint64 iid);
+void deletePayment(const QSqlDatabase& db, qint64 iid);
 
 // The payment methods offered: the value list "付款方式" in order.
-QStringList PaymentMethods(const QSqlDatabase& db);
+QStringList paymentMethods(const QSqlDatabase& db);
 // What the method box shows after a reset, whether the list holds it or not.
-QString DefaultPaymentMethod();
+QString defaultPaymentMethod();
 
 // The payments list's filter as typed: company name part, date range (either
 // end may be empty).
@@ -60,13 +60,13 @@ struct PaymentFilter {
 // The list's statement for the filter, ordered by number. The range's end
 // day is taken whole (before the next day), so a payment with a time of day
 // on it is listed. Throws ConversionError for a date that is not one.
-BoundSql PaymentsQuery(const PaymentFilter& filter);
+BoundSql paymentsQuery(const PaymentFilter& filter);
 // That list for a grid.
-std::unique_ptr<GridRowSource> PaymentRows(const QSqlDatabase& db, const PaymentFilter& filter);
+std::unique_ptr<GridRowSource> paymentRows(const QSqlDatabase& db, const PaymentFilter& filter);
 
 // The "按月" and "按年" ranges around a day.
-std::pair<QDate, QDate> MonthRange(const QDate& day);
-std::pair<QDate, QDate> YearRange(const QDate& day);
+std::pair<QDate, QDate> monthRange(const QDate& day);
+std::pair<QDate, QDate> yearRange(const QDate& day);
 
 // Learned remark phrases.
 struct Phrase {
@@ -74,9 +74,9 @@ struct Phrase {
     QString zymc;
 };
 // Phrases containing the text (the payment dialog's "选择").
-std::vector<Phrase> PhrasesContaining(const QSqlDatabase& db, const QString& text);
+std::vector<Phrase> phrasesContaining(const QSqlDatabase& db, const QString& text);
 // Phrases beginning with the text (the phrase dialog's own search).
-std::vector<Phrase> PhrasesStartingWith(const QSqlDatabase& db, const QString& text);
+std::vector<Phrase> phrasesStartingWith(const QSqlDatabase& db, const QString& text);
 // Adds the phrase unless it is held already; true when added. Throws DbError.
-bool LearnPhrase(const QSqlDatabase& db, const QString& phrase);
-void DeletePhrase(const QSqlDatabase& db, qint64 iid);
+bool learnPhrase(const QSqlDatabase& db, const QString& phrase);
+void deletePhrase(const QSqlDatabase& db, qint64 iid);

@@ -46,7 +46,7 @@ double MoneySum::value() const
 
 namespace {
 
-double R2(double x) { return RoundDecimals(x, 2); }
+double R2(double x) { return roundDecimals(x, 2); }
 
 // Days from..to, both included; empty when from is after to.
 struct Window {
@@ -338,7 +338,7 @@ private:
 
 } // namespace
 
-Statement BuildStatement(const StatementInput& in)
+Statement buildStatement(const StatementInput& in)
 {
     return Builder(in).build();
 }

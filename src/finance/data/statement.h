@@ -95,7 +95,7 @@ struct Statement {
     StatementSummary summary;
 };
 
-Statement BuildStatement(const StatementInput& in);
+Statement buildStatement(const StatementInput& in);
 
 // Sums amounts exactly while they are ten-thousandths, as the databases store
 // money, so a settled account sums to 0 and not to 4.44e-16. A sum past the

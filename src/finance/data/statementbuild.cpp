@@ -3,7 +3,7 @@
 #include "finance/data/statementreader.h"
 #include "finance/data/statementtables.h"
 
-QString StatementMissingField(const QString& number, const QString& startText, const QString& endText,
+QString statementMissingField(const QString& number, const QString& startText, const QString& endText,
                               bool needNumber)
 {
     // Untrimmed, as typed: a blank is text.
@@ -16,13 +16,13 @@ QString StatementMissingField(const QString& number, const QString& startText, c
     return {};
 }
 
-StatementPeriod StatementPeriodFromTexts(const QString& startText, const QString& endText, const QDate& today)
+StatementPeriod statementPeriodFromTexts(const QString& startText, const QString& endText, const QDate& today)
 {
     return {TypedValue::dateTime(startText, QStringLiteral("账期开始日期")).date(),
             TypedValue::dateTime(endText, QStringLiteral("截止日期")).date(), today};
 }
 
-Statement BuildPartnerStatement(const QSqlDatabase& business, const QSqlDatabase& local, const QString& number,
+Statement buildPartnerStatement(const QSqlDatabase& business, const QSqlDatabase& local, const QString& number,
                                 const QString& name, const StatementPeriod& period, const QString& operatorName)
 {
     StatementInput in;
@@ -36,7 +36,7 @@ Statement BuildPartnerStatement(const QSqlDatabase& business, const QSqlDatabase
     StatementReader reader(business);
     reader.read(number, period.start, period.end, in);
     in.phone = reader.phone(number);
-    Statement s = BuildStatement(in);
+    Statement s = buildStatement(in);
 
     StatementWriter writer(local);
     writer.add(s);
@@ -44,7 +44,7 @@ Statement BuildPartnerStatement(const QSqlDatabase& business, const QSqlDatabase
     return s;
 }
 
-int BuildAllStatements(const QSqlDatabase& business, const QSqlDatabase& local, const StatementPeriod& period,
+int buildAllStatements(const QSqlDatabase& business, const QSqlDatabase& local, const StatementPeriod& period,
                        const QString& operatorName, const std::function<void(int, int)>& progress)
 {
     StatementReader reader(business);
@@ -64,7 +64,7 @@ int BuildAllStatements(const QSqlDatabase& business, const QSqlDatabase& local, 
         in.number = p.number;
         in.name = p.name;
         reader.read(p.number, period.start, period.end, in);
-        writer.add(BuildStatement(in));
+        writer.add(buildStatement(in));
         if (progress)
             progress(++done, total);
     }

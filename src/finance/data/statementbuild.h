@@ -17,17 +17,17 @@ struct StatementPeriod {
 
 // The message for the first empty field, in the order a build checks them
 // (the company number only where needNumber); empty when none is.
-QString StatementMissingField(const QString& number, const QString& startText, const QString& endText,
+QString statementMissingField(const QString& number, const QString& startText, const QString& endText,
                               bool needNumber);
 // The period typed into the page: dates, or dates with a time of day, which
 // counts no further (the build goes by days). Throws ConversionError.
-StatementPeriod StatementPeriodFromTexts(const QString& startText, const QString& endText, const QDate& today);
+StatementPeriod statementPeriodFromTexts(const QString& startText, const QString& endText, const QDate& today);
 
 // One company's statement under the name typed for it. Throws DbError.
-Statement BuildPartnerStatement(const QSqlDatabase& business, const QSqlDatabase& local, const QString& number,
+Statement buildPartnerStatement(const QSqlDatabase& business, const QSqlDatabase& local, const QString& number,
                                 const QString& name, const StatementPeriod& period, const QString& operatorName);
 
 // Every partner company in number order; progress(done, total) after each
 // company, and once with (0, total) before the first. Returns how many. Throws DbError.
-int BuildAllStatements(const QSqlDatabase& business, const QSqlDatabase& local, const StatementPeriod& period,
+int buildAllStatements(const QSqlDatabase& business, const QSqlDatabase& local, const StatementPeriod& period,
                        const QString& operatorName, const std::function<void(int, int)>& progress = {});

@@ -1,26 +1,12 @@
 #include "finance/data/statementprint.h"
 #include "data/amount.h"
-#include "platform/base/clock.h"
-#include "data/datamodule.h"
 #include "platform/base/dateformat.h"
 #include "data/db.h"
-#include "data/settings.h"
 #include "platform/base/valueconv.h"
 #include "platform/base/xlswriter.h"
 #include <QDir>
 #include <QFile>
 #include <QSqlRecord>
-
-PrintStamp PrintStamp::current()
-{
-    PrintStamp s;
-    s.today = appClock().today();
-    s.operatorName = programValues().OperatorName;
-    s.gsmc = Global().value(QStringLiteral("s_gsmc"));
-    s.gsdh = Global().value(QStringLiteral("s_gsdh"));
-    s.gsdz = Global().value(QStringLiteral("s_gsdz"));
-    return s;
-}
 
 namespace StatementPrint {
 namespace {
@@ -72,7 +58,7 @@ QVariant numberOrEmpty(const QVariant& v)
 
 QVariant rounded(const QVariant& v)
 {
-    return v.isNull() ? QVariant() : QVariant(RoundDecimals(Db::toNumber(v), 2));
+    return v.isNull() ? QVariant() : QVariant(roundDecimals(Db::toNumber(v), 2));
 }
 
 // The working lines into tb_mxb, numbered from 1 in the order given; then the

@@ -9,9 +9,6 @@ struct PrintStamp {
     QDate today;               // drq of every print row
     QString operatorName;      // czy
     QString gsmc, gsdh, gsdz;  // the own company: settings s_gsmc, s_gsdh, s_gsdz
-
-    // The clock's day, the signed-in operator and the settings of this run.
-    static PrintStamp current();
 };
 
 // Printing a statement of account: the working lines (x_cwmxb, x_cwhzb) are

@@ -144,19 +144,19 @@ void StatementWriter::commit()
     m_tx.commit();
 }
 
-void DeleteStatements(const QSqlDatabase& local)
+void deleteStatements(const QSqlDatabase& local)
 {
     Transaction tx(local);
     deleteAll(local);
     tx.commit();
 }
 
-int StatementCompanyCount(const QSqlDatabase& local)
+int statementCompanyCount(const QSqlDatabase& local)
 {
     return scalar(local, QStringLiteral("select count(*) as expr1001  from x_cwhzb   ")).toInt();
 }
 
-BoundSql StatementSummaryQuery(StatementFilter filter)
+BoundSql statementSummaryQuery(StatementFilter filter)
 {
     switch (filter) {
     case StatementFilter::All:
@@ -169,12 +169,12 @@ BoundSql StatementSummaryQuery(StatementFilter filter)
     return {QStringLiteral("select * from x_cwhzb    order by iid "), {}};
 }
 
-std::unique_ptr<GridRowSource> StatementSummaryRows(const QSqlDatabase& local, StatementFilter filter)
+std::unique_ptr<GridRowSource> statementSummaryRows(const QSqlDatabase& local, StatementFilter filter)
 {
-    return queryRowSource(local, StatementSummaryQuery(filter));
+    return queryRowSource(local, statementSummaryQuery(filter));
 }
 
-std::unique_ptr<GridRowSource> StatementLineRows(const QSqlDatabase& local, StatementLineOrder order)
+std::unique_ptr<GridRowSource> statementLineRows(const QSqlDatabase& local, StatementLineOrder order)
 {
     return queryRowSource(local, {order == StatementLineOrder::ByDate
                                       ? QStringLiteral("select * from x_cwmxb order by pxdrq,iid ")
@@ -182,7 +182,7 @@ std::unique_ptr<GridRowSource> StatementLineRows(const QSqlDatabase& local, Stat
                                   {}});
 }
 
-std::unique_ptr<GridRowSource> StatementCompanyLineRows(const QSqlDatabase& local, const QString& khbh)
+std::unique_ptr<GridRowSource> statementCompanyLineRows(const QSqlDatabase& local, const QString& khbh)
 {
     return queryRowSource(local, {QStringLiteral("select * from x_cwmxb where khbh= :khbh  order by iid "),
                                   {{QStringLiteral(":khbh"), khbh}}});

@@ -35,9 +35,9 @@ private:
 };
 
 // Empties both working tables (the print tables keep the last print).
-void DeleteStatements(const QSqlDatabase& local);
+void deleteStatements(const QSqlDatabase& local);
 // How many companies the working tables hold.
-int StatementCompanyCount(const QSqlDatabase& local);
+int statementCompanyCount(const QSqlDatabase& local);
 
 // The orders the working table's lines show in.
 enum class StatementLineOrder {
@@ -45,9 +45,9 @@ enum class StatementLineOrder {
     ByDate,        // a fresh single statement: by date, the undated rows where their sort key puts them
 };
 // Every line of the working table, for a grid.
-std::unique_ptr<GridRowSource> StatementLineRows(const QSqlDatabase& local, StatementLineOrder order);
+std::unique_ptr<GridRowSource> statementLineRows(const QSqlDatabase& local, StatementLineOrder order);
 // One company's lines of a batch, by number (names may repeat), in insertion order.
-std::unique_ptr<GridRowSource> StatementCompanyLineRows(const QSqlDatabase& local, const QString& khbh);
+std::unique_ptr<GridRowSource> statementCompanyLineRows(const QSqlDatabase& local, const QString& khbh);
 
 // The summary filters of the batch page.
 enum class StatementFilter {
@@ -57,5 +57,5 @@ enum class StatementFilter {
 };
 
 // The summary rows a filter lists, in insertion order.
-BoundSql StatementSummaryQuery(StatementFilter filter);
-std::unique_ptr<GridRowSource> StatementSummaryRows(const QSqlDatabase& local, StatementFilter filter);
+BoundSql statementSummaryQuery(StatementFilter filter);
+std::unique_ptr<GridRowSource> statementSummaryRows(const QSqlDatabase& local, StatementFilter filter);

@@ -110,21 +110,21 @@ void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const Ord
         throw DbError(QStringLiteral("要修改的明细记录尚未保存"));
     if (iid != 0 && write == LineWrite::New)
         throw DbError(QStringLiteral("明细记录已经保存"));
-    for (const QString& c : HeaderCopies(kind, write))
+    for (const QString& c : headerCopies(kind, write))
         own.emplace_back(c, headerValue(h, c));
     const auto write_ = [&] {
         if (iid == 0)
-            insertRow(db, LineTable(kind), own);
+            insertRow(db, lineTable(kind), own);
         else
-            requireRecord(updateRow(db, LineTable(kind), own, QStringLiteral("iid"), iid));
+            requireRecord(updateRow(db, lineTable(kind), own, QStringLiteral("iid"), iid));
     };
     if (!h.headerRequired) {
         write_();
         return;
     }
     // A line under a header deleted meanwhile would be seen by no list.
-    WriteTransaction tx(db, OrderWriteLock(h.djh));
-    RequireStoredOrder(db, h.djh);
+    WriteTransaction tx(db, orderWriteLock(h.djh));
+    requireStoredOrder(db, h.djh);
     write_();
     tx.commit();
 }
@@ -133,7 +133,7 @@ void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const Ord
 // line or a reservation.
 QString nextOrderNo(const QSqlDatabase& db, const QString& prefix)
 {
-    return NextNumberAfter(db, prefix,
+    return nextNumberAfter(db, prefix,
                            {{"h_ddhzb", "djh"}, {"h_ddsrmxb", "djh"}, {"h_ddskmxb", "djh"}, {"h_ddzcmxb", "djh"},
                             {"h_ddbhyl", "djh"}},
                            4);
@@ -141,17 +141,17 @@ QString nextOrderNo(const QSqlDatabase& db, const QString& prefix)
 
 } // namespace
 
-QString OrderOpenState()
+QString orderOpenState()
 {
     return QStringLiteral("未完结");
 }
 
-QString OrderDoneState()
+QString orderDoneState()
 {
     return QStringLiteral("完结");
 }
 
-QString LineTable(LineKind kind)
+QString lineTable(LineKind kind)
 {
     switch (kind) {
     case LineKind::Income: return QStringLiteral("h_ddsrmxb");
@@ -161,58 +161,48 @@ QString LineTable(LineKind kind)
     return {};
 }
 
-BoundSql OrderLinesQuery(LineKind kind, const QString& djh)
+BoundSql orderLinesQuery(LineKind kind, const QString& djh)
 {
-    return {QStringLiteral("select * from %1 where djh= :djh order by iid ").arg(LineTable(kind)),
+    return {QStringLiteral("select * from %1 where djh= :djh order by iid ").arg(lineTable(kind)),
             {{QStringLiteral(":djh"), djh}}};
 }
 
-std::unique_ptr<GridRowSource> OrderLineRows(const QSqlDatabase& db, LineKind kind, const QString& djh)
+std::unique_ptr<GridRowSource> orderLineRows(const QSqlDatabase& db, LineKind kind, const QString& djh)
 {
-    return queryRowSource(db, OrderLinesQuery(kind, djh));
+    return queryRowSource(db, orderLinesQuery(kind, djh));
 }
 
-SqlQuery OrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh)
-{
-    const BoundSql b = OrderLinesQuery(kind, djh);
-    SqlQuery q(db, b.sql);
-    for (const auto& [name, value] : b.params)
-        q.bind(name, value);
-    q.exec();
-    return q;
-}
-
-double OrderLineSum(const QSqlDatabase& db, LineKind kind, const QString& djh)
+double orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& djh)
 {
     // A NULL sum (no lines) reads as 0.
-    return Db::toNumber(scalar(db, QStringLiteral("select sum(je) as expr1001 from %1 where djh= :djh ").arg(LineTable(kind)),
+    return Db::toNumber(scalar(db, QStringLiteral("select sum(je) as expr1001 from %1 where djh= :djh ").arg(lineTable(kind)),
                                {{":djh", djh}}));
 }
 
-void DeleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid)
+void deleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid)
 {
-    requireRecord(execSql(db, QStringLiteral("delete from %1 where iid= :iid ").arg(LineTable(kind)), {{":iid", iid}}));
+    requireRecord(execSql(db, QStringLiteral("delete from %1 where iid= :iid ").arg(lineTable(kind)), {{":iid", iid}}));
 }
 
-void DeleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh, bool headerRequired)
+void deleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh, bool headerRequired)
 {
-    const QString sql = QStringLiteral("delete from %1 where djh= :djh ").arg(LineTable(kind));
+    const QString sql = QStringLiteral("delete from %1 where djh= :djh ").arg(lineTable(kind));
     if (!headerRequired) {
         execSql(db, sql, {{":djh", djh}});
         return;
     }
-    WriteTransaction tx(db, OrderWriteLock(djh));
-    RequireStoredOrder(db, djh);
+    WriteTransaction tx(db, orderWriteLock(djh));
+    requireStoredOrder(db, djh);
     execSql(db, sql, {{":djh", djh}});
     tx.commit();
 }
 
-QString OrderWriteLock(const QString& djh)
+QString orderWriteLock(const QString& djh)
 {
     return QStringLiteral("h_ddhzb ") + djh;
 }
 
-void RequireStoredOrder(const QSqlDatabase& db, const QString& djh)
+void requireStoredOrder(const QSqlDatabase& db, const QString& djh)
 {
     const QString sql = Db::isPostgres(db) ? QStringLiteral("select count(*) from (select djh from h_ddhzb where djh= :djh for update) s")
                                            : QStringLiteral("select count(*) from h_ddhzb where djh= :djh ");
@@ -220,22 +210,22 @@ void RequireStoredOrder(const QSqlDatabase& db, const QString& djh)
         throw RecordGoneError();
 }
 
-void InsertOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
+void insertOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
 {
     Values v = headerColumns(h);
     v.emplace_back(QStringLiteral("djh"), h.djh);
-    v.emplace_back(QStringLiteral("ddzt"), OrderOpenState());
+    v.emplace_back(QStringLiteral("ddzt"), orderOpenState());
     // Written even where the column has a default: older databases lack it.
     v.emplace_back(QStringLiteral("zcje"), 0.0);
     insertRow(db, QStringLiteral("h_ddhzb"), v);
 }
 
-void UpdateOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
+void updateOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
 {
     requireRecord(updateRow(db, QStringLiteral("h_ddhzb"), headerColumns(h), QStringLiteral("djh"), h.djh));
 }
 
-void UpdateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
+void updateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
 {
     Values v = headerColumns(h);
     v.emplace_back(QStringLiteral("ddzt"), h.ddzt);
@@ -243,16 +233,16 @@ void UpdateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
     requireRecord(updateRow(db, QStringLiteral("h_ddhzb"), v, QStringLiteral("djh"), h.djh));
 }
 
-std::optional<OrderHeader> ReadOrderHeader(const QSqlDatabase& db, const QString& djh)
+std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& djh)
 {
     SqlQuery q(db, QStringLiteral("select * from h_ddhzb where djh= :djh "));
     q.bind(QStringLiteral("djh"), djh).exec();
     if (!q.next())
         return std::nullopt;
-    return OrderHeaderFromRecord(q.raw().record());
+    return orderHeaderFromRecord(q.raw().record());
 }
 
-OrderHeader OrderHeaderFromRecord(const QSqlRecord& r)
+OrderHeader orderHeaderFromRecord(const QSqlRecord& r)
 {
     const auto text = [&](const char* c) { return r.value(QLatin1String(c)).toString(); };
     const auto number = [&](const char* c) { return Db::toNumber(r.value(QLatin1String(c))); };
@@ -283,41 +273,41 @@ OrderHeader OrderHeaderFromRecord(const QSqlRecord& r)
     return h;
 }
 
-bool OrderHeaderStored(const QSqlDatabase& db, const QString& djh)
+bool orderHeaderStored(const QSqlDatabase& db, const QString& djh)
 {
     return scalar(db, QStringLiteral("select count(*) as expr1001 from h_ddhzb where djh= :djh "), {{":djh", djh}})
                .toInt()
         > 0;
 }
 
-bool OrderHasLines(const QSqlDatabase& db, const QString& djh)
+bool orderHasLines(const QSqlDatabase& db, const QString& djh)
 {
     for (const LineKind kind : {LineKind::Income, LineKind::Receipt, LineKind::Expense})
-        if (scalar(db, QStringLiteral("select count(*) from %1 where djh= :djh").arg(LineTable(kind)), {{":djh", djh}})
+        if (scalar(db, QStringLiteral("select count(*) from %1 where djh= :djh").arg(lineTable(kind)), {{":djh", djh}})
                 .toInt()
             > 0)
             return true;
     return false;
 }
 
-void DiscardUnstoredOrder(const QSqlDatabase& db, const QString& djh)
+void discardUnstoredOrder(const QSqlDatabase& db, const QString& djh)
 {
     Transaction t(db);
     // Checked inside the transaction: a header stored meanwhile keeps its lines.
-    if (!OrderHeaderStored(db, djh)) {
+    if (!orderHeaderStored(db, djh)) {
         for (const LineKind kind : {LineKind::Income, LineKind::Receipt, LineKind::Expense})
-            DeleteOrderLines(db, kind, djh);
-        ReleaseOrderNo(db, djh);
+            deleteOrderLines(db, kind, djh);
+        releaseOrderNo(db, djh);
     }
     t.commit();
 }
 
-QStringList OrderCategoryNames(const QSqlDatabase& db)
+QStringList orderCategoryNames(const QSqlDatabase& db)
 {
     return Db::columnTexts(db, QStringLiteral("select * from h_ddlbb order by ddlb "), QStringLiteral("ddlb"));
 }
 
-QStringList EmployeeNames(const QSqlDatabase& db)
+QStringList orderEmployeeNames(const QSqlDatabase& db)
 {
     return Db::columnTexts(db, QStringLiteral("select * from h_ygb order by xm "), QStringLiteral("xm"));
 }
@@ -333,26 +323,26 @@ double rowNumber(const QVariantMap& row, const char* field)
 }
 } // namespace
 
-IncomeLine IncomeLineFromRow(const QVariantMap& row)
+IncomeLine incomeLineFromRow(const QVariantMap& row)
 {
     return {row.value(QStringLiteral("iid")).toLongLong(), rowText(row, "srmc"), rowNumber(row, "sl"),
             rowNumber(row, "dj"), rowNumber(row, "je"), rowText(row, "bzsm")};
 }
 
-ReceiptLine ReceiptLineFromRow(const QVariantMap& row)
+ReceiptLine receiptLineFromRow(const QVariantMap& row)
 {
     return {row.value(QStringLiteral("iid")).toLongLong(), Db::toDateTime(row.value(QStringLiteral("skrq"))),
             rowText(row, "xmmc"), rowNumber(row, "je"), rowText(row, "jsfs"), rowText(row, "bzsm")};
 }
 
-ExpenseLine ExpenseLineFromRow(const QVariantMap& row)
+ExpenseLine expenseLineFromRow(const QVariantMap& row)
 {
     return {row.value(QStringLiteral("iid")).toLongLong(), rowText(row, "zcgsbh"), rowText(row, "zcgsmc"),
             rowText(row, "zcxmmc"), rowNumber(row, "sl"), rowNumber(row, "dj"), rowNumber(row, "je"),
             rowText(row, "bzsm"), rowText(row, "jsfs")};
 }
 
-QStringList HeaderCopies(LineKind kind, LineWrite write)
+QStringList headerCopies(LineKind kind, LineWrite write)
 {
     for (const CopyRule& r : copyRules()) {
         if (r.kind != kind)
@@ -368,26 +358,26 @@ QStringList HeaderCopies(LineKind kind, LineWrite write)
     return {};
 }
 
-QVariant HeaderCopyValue(const OrderHeader& h, const QString& column)
+QVariant headerCopyValue(const OrderHeader& h, const QString& column)
 {
     return headerValue(h, column);
 }
 
-void WriteIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& l)
+void writeIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& l)
 {
     writeLine(db, LineKind::Income, write, h, l.iid,
               {{QStringLiteral("srmc"), l.srmc}, {QStringLiteral("sl"), l.sl}, {QStringLiteral("dj"), l.dj},
                {QStringLiteral("je"), l.je}, {QStringLiteral("bzsm"), l.bzsm}});
 }
 
-void WriteReceiptLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ReceiptLine& l)
+void writeReceiptLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ReceiptLine& l)
 {
     writeLine(db, LineKind::Receipt, write, h, l.iid,
               {{QStringLiteral("skrq"), l.skrq}, {QStringLiteral("xmmc"), l.xmmc}, {QStringLiteral("je"), l.je},
                {QStringLiteral("jsfs"), l.jsfs}, {QStringLiteral("bzsm"), l.bzsm}});
 }
 
-void WriteExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ExpenseLine& l)
+void writeExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ExpenseLine& l)
 {
     writeLine(db, LineKind::Expense, write, h, l.iid,
               {{QStringLiteral("zcgsbh"), l.zcgsbh}, {QStringLiteral("zcgsmc"), l.zcgsmc},
@@ -395,12 +385,12 @@ void WriteExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader
                {QStringLiteral("je"), l.je}, {QStringLiteral("bzsm"), l.bzsm}, {QStringLiteral("jsfs"), l.jsfs}});
 }
 
-QString ReserveOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
+QString reserveOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
 {
     // The lock of the prefix is the one the document numbers take, so a
     // number drawn and stored meanwhile elsewhere is seen here.
-    const QString prefix = NumberPrefix(DocumentKind::Order, today, operatorId);
-    return StoreWithNewNumber(
+    const QString prefix = numberPrefix(DocumentKind::Order, today, operatorId);
+    return storeWithNewNumber(
         db, prefix, [&] { return nextOrderNo(db, prefix); },
         [&](const QString& no) {
             execSql(db, QStringLiteral("insert into h_ddbhyl(djh, czy, ydrq) values(:djh, :czy, :t)"),
@@ -408,7 +398,7 @@ QString ReserveOrderNo(const QSqlDatabase& db, const QDate& today, const QString
         });
 }
 
-void ReleaseOrderNo(const QSqlDatabase& db, const QString& djh)
+void releaseOrderNo(const QSqlDatabase& db, const QString& djh)
 {
     execSql(db, QStringLiteral("update h_ddbhyl set sfrq= :t where djh= :djh and sfrq is null"),
             {{":t", appClock().now()}, {":djh", djh}});

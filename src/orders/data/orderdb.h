@@ -75,83 +75,81 @@ struct ExpenseLine {
 };
 
 // The state of an order still open, and of one completed.
-QString OrderOpenState();
-QString OrderDoneState();
+QString orderOpenState();
+QString orderDoneState();
 
-QString LineTable(LineKind kind);
+QString lineTable(LineKind kind);
 
 // The lines of one order in the order they were entered (by iid): the one
 // statement the editors' grids, the lists and the tests read them by; no
 // order (empty djh) has none.
-BoundSql OrderLinesQuery(LineKind kind, const QString& djh);
+BoundSql orderLinesQuery(LineKind kind, const QString& djh);
 // Those lines for a grid.
-std::unique_ptr<GridRowSource> OrderLineRows(const QSqlDatabase& db, LineKind kind, const QString& djh);
-// The same statement run for djh.
-SqlQuery OrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh);
+std::unique_ptr<GridRowSource> orderLineRows(const QSqlDatabase& db, LineKind kind, const QString& djh);
 // The sum of the order's line amounts; no lines read as 0.
-double OrderLineSum(const QSqlDatabase& db, LineKind kind, const QString& djh);
+double orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& djh);
 // Throws RecordGoneError when the line is no longer stored.
-void DeleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid);
+void deleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid);
 // headerRequired: only while the header of djh is stored (RecordGoneError).
-void DeleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh, bool headerRequired = false);
+void deleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh, bool headerRequired = false);
 
 // The lock every write under a stored order's header takes (its save, a line
 // written by a modify editor), with WriteTransaction.
-QString OrderWriteLock(const QString& djh);
+QString orderWriteLock(const QString& djh);
 // Inside such a transaction: throws RecordGoneError unless the header of djh
 // is stored. On PostgreSQL the row stays locked to the end of the
 // transaction, so nobody deletes it under the write.
-void RequireStoredOrder(const QSqlDatabase& db, const QString& djh);
+void requireStoredOrder(const QSqlDatabase& db, const QString& djh);
 
 // A new order: every column, state open, no expenses. A second order of the
 // same djh is refused (DbError::isUniqueViolation).
-void InsertOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
+void insertOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
 // The modify-order editor's save: every column but djh, ddzt and zcje.
 // Both updates throw RecordGoneError when no header of h.djh is stored.
-void UpdateOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
+void updateOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
 // The save of the order editor with expenses: every column but djh.
-void UpdateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h);
+void updateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h);
 
 // The stored header of an order; none when no header has that djh.
-std::optional<OrderHeader> ReadOrderHeader(const QSqlDatabase& db, const QString& djh);
+std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& djh);
 // A header row as read from h_ddhzb: a NULL amount reads as 0, a NULL text as empty.
-OrderHeader OrderHeaderFromRecord(const QSqlRecord& record);
+OrderHeader orderHeaderFromRecord(const QSqlRecord& record);
 // Whether a header of djh is stored.
-bool OrderHeaderStored(const QSqlDatabase& db, const QString& djh);
+bool orderHeaderStored(const QSqlDatabase& db, const QString& djh);
 // Whether any line of any kind is stored under djh.
-bool OrderHasLines(const QSqlDatabase& db, const QString& djh);
+bool orderHasLines(const QSqlDatabase& db, const QString& djh);
 // A new-order editor closed on an order it never stored: the lines it left
 // under the number are deleted and the number freed, together. Nothing is
 // deleted once a header of djh is stored.
-void DiscardUnstoredOrder(const QSqlDatabase& db, const QString& djh);
+void discardUnstoredOrder(const QSqlDatabase& db, const QString& djh);
 
 // The choices of the editors' "类别" (h_ddlbb) and "员工姓名" (h_ygb) lists, sorted.
-QStringList OrderCategoryNames(const QSqlDatabase& db);
-QStringList EmployeeNames(const QSqlDatabase& db);
+QStringList orderCategoryNames(const QSqlDatabase& db);
+QStringList orderEmployeeNames(const QSqlDatabase& db);
 
 // One line as a grid holds it (field name, lower case, to value).
-IncomeLine IncomeLineFromRow(const QVariantMap& row);
-ReceiptLine ReceiptLineFromRow(const QVariantMap& row);
-ExpenseLine ExpenseLineFromRow(const QVariantMap& row);
+IncomeLine incomeLineFromRow(const QVariantMap& row);
+ReceiptLine receiptLineFromRow(const QVariantMap& row);
+ExpenseLine expenseLineFromRow(const QVariantMap& row);
 
 // Writes a line with the header copies its write takes: inserted when
 // line.iid is 0 (which must be LineWrite::New), else updated by iid. A line
 // no longer stored, or a header required and gone, throws RecordGoneError
 // with nothing written.
-void WriteIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& line);
-void WriteReceiptLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ReceiptLine& line);
-void WriteExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ExpenseLine& line);
+void writeIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& line);
+void writeReceiptLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ReceiptLine& line);
+void writeExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ExpenseLine& line);
 
 // The line columns a write copies from the header (by line column name).
-QStringList HeaderCopies(LineKind kind, LineWrite write);
+QStringList headerCopies(LineKind kind, LineWrite write);
 // The header value a line column copies (dddrq and zcdrq are drq).
-QVariant HeaderCopyValue(const OrderHeader& h, const QString& column);
+QVariant headerCopyValue(const OrderHeader& h, const QString& column);
 
 // Draws the next order number of the operator and day and reserves it for
 // the calling editor: the serial follows every number a header, a line or a
 // reservation already uses, so no other editor on any workstation draws it
 // again, and lines left under an abandoned number are never adopted.
-QString ReserveOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);
+QString reserveOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);
 // The editor closed without storing its order. The number stays used: lines
 // may have been stored under it meanwhile.
-void ReleaseOrderNo(const QSqlDatabase& db, const QString& djh);
+void releaseOrderNo(const QSqlDatabase& db, const QString& djh);

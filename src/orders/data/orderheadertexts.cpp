@@ -29,7 +29,7 @@ OrderHeader withTexts(const OrderHeaderTexts& t)
 
 } // namespace
 
-OrderHeaderTexts OrderHeaderToTexts(const OrderHeader& h, bool withExpense)
+OrderHeaderTexts orderHeaderToTexts(const OrderHeader& h, bool withExpense)
 {
     OrderHeaderTexts t;
     t.djh = h.djh;
@@ -54,7 +54,7 @@ OrderHeaderTexts OrderHeaderToTexts(const OrderHeader& h, bool withExpense)
     return t;
 }
 
-OrderHeader OrderHeaderFromTexts(const OrderHeaderTexts& t)
+OrderHeader orderHeaderFromTexts(const OrderHeaderTexts& t)
 {
     // In the order the save binds them, so the first bad field is the one named.
     OrderHeader h = withTexts(t);
@@ -71,10 +71,10 @@ OrderHeader OrderHeaderFromTexts(const OrderHeaderTexts& t)
     return h;
 }
 
-OrderHeader OrderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWrite write)
+OrderHeader orderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWrite write)
 {
     OrderHeader h = withTexts(t);
-    const QStringList copies = HeaderCopies(kind, write);
+    const QStringList copies = headerCopies(kind, write);
     if (copies.contains(QLatin1String("drq")) || copies.contains(QLatin1String("dddrq")))
         h.drq = TypedValue::dateTime(t.drq, QStringLiteral("订单登记日期"));
     if (copies.contains(QLatin1String("fwdrq")))
@@ -119,34 +119,34 @@ const MergedField kExpense{"zcje", "支出总额", [](OrderHeaderTexts& t) -> QS
 
 } // namespace
 
-std::optional<OpenedOrder> OpenOrderForEditor(const QSqlDatabase& db, const QString& djh, bool withExpenses)
+std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QString& djh, bool withExpenses)
 {
-    const std::optional<OrderHeader> stored = ReadOrderHeader(db, djh);
+    const std::optional<OrderHeader> stored = readOrderHeader(db, djh);
     if (!stored)
         return std::nullopt;
     OpenedOrder o;
-    o.texts = OrderHeaderToTexts(*stored, withExpenses);
+    o.texts = orderHeaderToTexts(*stored, withExpenses);
     // The income total cannot be typed: the lines say what it is.
-    o.texts.totals.income = amountText(OrderLineSum(db, LineKind::Income, djh));
+    o.texts.totals.income = amountText(orderLineSum(db, LineKind::Income, djh));
     // A received or expense total that differs from its lines was typed over
     // and stands until the next line operation of its kind.
-    if (stored->yskje != OrderLineSum(db, LineKind::Receipt, djh))
+    if (stored->yskje != orderLineSum(db, LineKind::Receipt, djh))
         o.received = TotalSource::Typed;
-    if (withExpenses && stored->zcje != OrderLineSum(db, LineKind::Expense, djh))
+    if (withExpenses && stored->zcje != orderLineSum(db, LineKind::Expense, djh))
         o.expense = TotalSource::Typed;
     return o;
 }
 
-EditedOrderSave StoreEditedOrderHeader(const QSqlDatabase& db, const EditedOrder& edited,
+EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder& edited,
                                        const std::map<QString, ConflictAnswer>& answers)
 {
     // Every typed field converts, or nothing is tried.
-    OrderHeaderFromTexts(edited.shown);
+    orderHeaderFromTexts(edited.shown);
     const QString djh = edited.shown.djh;
 
-    WriteTransaction tx(db, OrderWriteLock(djh));
-    RequireStoredOrder(db, djh);
-    OrderHeaderTexts stored = OrderHeaderToTexts(*ReadOrderHeader(db, djh), edited.withExpenses);
+    WriteTransaction tx(db, orderWriteLock(djh));
+    requireStoredOrder(db, djh);
+    OrderHeaderTexts stored = orderHeaderToTexts(*readOrderHeader(db, djh), edited.withExpenses);
     OrderHeaderTexts opened = edited.opened;
     OrderHeaderTexts shown = edited.shown;
     OrderHeaderTexts out = edited.shown;
@@ -185,17 +185,17 @@ EditedOrderSave StoreEditedOrderHeader(const QSqlDatabase& db, const EditedOrder
     if (!result.conflicts.empty())
         return result; // rolled back: nothing written
 
-    out.totals.income = amountText(OrderLineSum(db, LineKind::Income, djh));
+    out.totals.income = amountText(orderLineSum(db, LineKind::Income, djh));
     if (edited.received == TotalSource::Lines)
-        out.totals.received = amountText(OrderLineSum(db, LineKind::Receipt, djh));
+        out.totals.received = amountText(orderLineSum(db, LineKind::Receipt, djh));
     if (edited.withExpenses && edited.expense == TotalSource::Lines)
-        out.totals.expense = amountText(OrderLineSum(db, LineKind::Expense, djh));
+        out.totals.expense = amountText(orderLineSum(db, LineKind::Expense, djh));
     out.totals = applyOrderTotals(out.totals).fields;
-    result.header = OrderHeaderFromTexts(out);
+    result.header = orderHeaderFromTexts(out);
     if (edited.withExpenses)
-        UpdateOrderHeaderWithExpenses(db, result.header);
+        updateOrderHeaderWithExpenses(db, result.header);
     else
-        UpdateOrderHeader(db, result.header);
+        updateOrderHeader(db, result.header);
     tx.commit();
     result.stored = true;
     return result;

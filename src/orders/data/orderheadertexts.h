@@ -28,17 +28,17 @@ struct OrderHeaderTexts {
 };
 
 // withExpense: the expense total becomes a field too.
-OrderHeaderTexts OrderHeaderToTexts(const OrderHeader& h, bool withExpense);
+OrderHeaderTexts orderHeaderToTexts(const OrderHeader& h, bool withExpense);
 
 // The header a save stores: every date and amount converted; throws
 // ConversionError for the first text that is none (empty ones included:
 // the editor shows an empty amount as "0" before it saves).
-OrderHeader OrderHeaderFromTexts(const OrderHeaderTexts& t);
+OrderHeader orderHeaderFromTexts(const OrderHeaderTexts& t);
 
 // The header a line write takes its copies from: only the dates that write
 // copies are converted (throws ConversionError), so a date it does not copy
 // may be empty; the amounts are not read.
-OrderHeader OrderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWrite write);
+OrderHeader orderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWrite write);
 
 // Where a total a header keeps of its lines comes from when a modify editor
 // stores the header.
@@ -57,7 +57,7 @@ struct OpenedOrder {
     TotalSource expense = TotalSource::Lines;
 };
 // None when no header of djh is stored.
-std::optional<OpenedOrder> OpenOrderForEditor(const QSqlDatabase& db, const QString& djh, bool withExpenses);
+std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QString& djh, bool withExpenses);
 
 // What a modify editor stores on close.
 struct EditedOrder {
@@ -99,5 +99,5 @@ struct EditedOrderSave {
 // returned as a conflict and nothing is written. Throws ConversionError for
 // a field that does not convert and RecordGoneError when the order's header
 // is no longer stored, both with nothing written.
-EditedOrderSave StoreEditedOrderHeader(const QSqlDatabase& db, const EditedOrder& edited,
+EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder& edited,
                                        const std::map<QString, ConflictAnswer>& answers = {});

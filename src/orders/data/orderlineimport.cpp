@@ -1,6 +1,5 @@
 #include "orders/data/orderlineimport.h"
 #include "platform/base/clock.h"
-#include "catalogues/data/itemimport.h"
 #include "data/typedvalue.h"
 #include "data/writelock.h"
 #include <optional>
@@ -25,7 +24,7 @@ struct SheetColumn {
 
 // One kind of line as the workbook gives it: the statement, the sheet's
 // columns, and the columns stored empty. The header copies are those of a
-// new line (HeaderCopies).
+// new line (headerCopies).
 struct LineLayout {
     const char* insert;
     std::vector<SheetColumn> cells;
@@ -67,7 +66,7 @@ const LineLayout& layoutOf(LineKind kind)
 QDateTime receiptDate(const WorkbookCell& cell)
 {
     QDateTime d = cell.toDateTime(); // a date cell; invalid for any other
-    if (d.isValid() || TypedValue::toDateTime(importText(cell), &d))
+    if (d.isValid() || TypedValue::toDateTime(TypedValue::cellText(cell), &d))
         return d;
     return QDateTime(appClock().today(), QTime(0, 0));
 }
@@ -75,8 +74,8 @@ QDateTime receiptDate(const WorkbookCell& cell)
 QVariant cellValue(const WorkbookCell& cell, const SheetColumn& column)
 {
     switch (column.kind) {
-    case CellKind::Text: return importText(cell);
-    case CellKind::Number: return importAmount(cell, QString::fromUtf8(column.caption));
+    case CellKind::Text: return TypedValue::cellText(cell);
+    case CellKind::Number: return TypedValue::cellNumber(cell, QString::fromUtf8(column.caption));
     case CellKind::ReceiptDate: return receiptDate(cell);
     }
     return {};
@@ -85,7 +84,7 @@ QVariant cellValue(const WorkbookCell& cell, const SheetColumn& column)
 bool keysFilled(const Workbook& book, int row, const LineLayout& layout)
 {
     for (const SheetColumn& c : layout.cells)
-        if (c.key && importText(book.cell(row, c.column)).isEmpty())
+        if (c.key && TypedValue::cellText(book.cell(row, c.column)).isEmpty())
             return false;
     return true;
 }
@@ -100,16 +99,16 @@ int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader
     if (progress)
         progress(0, last);
     std::vector<std::pair<QString, QVariant>> copies;
-    for (const QString& column : HeaderCopies(kind, LineWrite::New))
-        copies.emplace_back(QLatin1Char(':') + column, HeaderCopyValue(order, column));
+    for (const QString& column : headerCopies(kind, LineWrite::New))
+        copies.emplace_back(QLatin1Char(':') + column, headerCopyValue(order, column));
     PreparedQuery insert(db, QString::fromLatin1(layout.insert));
     // All rows or none. Made after the statement, so a failure rolls back
     // before it is freed. Under a stored order's header, only while it is.
     std::optional<Transaction> plain;
     std::optional<WriteTransaction> locked;
     if (order.headerRequired) {
-        locked.emplace(db, OrderWriteLock(order.djh));
-        RequireStoredOrder(db, order.djh);
+        locked.emplace(db, orderWriteLock(order.djh));
+        requireStoredOrder(db, order.djh);
     } else {
         plain.emplace(db);
     }

@@ -11,7 +11,7 @@ const QString kDueWhere = QStringLiteral(" where   ddzt= :ddzt and fwdrq<= :fwdr
 
 void bindDue(BoundSql& b, const QDateTime& limit)
 {
-    b.params.emplace_back(QStringLiteral(":ddzt"), OrderOpenState());
+    b.params.emplace_back(QStringLiteral(":ddzt"), orderOpenState());
     b.params.emplace_back(QStringLiteral(":fwdrq"), limit);
 }
 
@@ -34,7 +34,7 @@ void appendDateRange(BoundSql& b, const QString& column, const QString& from, co
 
 } // namespace
 
-QString AllStatesText()
+QString allStatesText()
 {
     return QStringLiteral("所有");
 }
@@ -48,7 +48,7 @@ BoundSql orderListWhere(const OrderListFilter& f)
     BoundSql b{QStringLiteral("select * from h_ddhzb where (khmc1 like :khmc1 or khmc2 like :khmc2 ) "),
                {{QStringLiteral(":khmc1"), like}, {QStringLiteral(":khmc2"), like}}};
     appendDateRange(b, QStringLiteral("drq"), f.from, f.to, false, QStringLiteral("登记日期"));
-    if (!f.state.isEmpty() && f.state != AllStatesText()) {
+    if (!f.state.isEmpty() && f.state != allStatesText()) {
         b.sql += QStringLiteral(" and ddzt= :ddzt ");
         b.params.emplace_back(QStringLiteral(":ddzt"), f.state);
     }
@@ -57,7 +57,7 @@ BoundSql orderListWhere(const OrderListFilter& f)
 
 } // namespace
 
-BoundSql OrderListPage(const OrderListFilter& f, const QVariant& after, int limit)
+BoundSql orderListPage(const OrderListFilter& f, const QVariant& after, int limit)
 {
     BoundSql b = orderListWhere(f);
     if (!after.isNull()) {
@@ -68,29 +68,29 @@ BoundSql OrderListPage(const OrderListFilter& f, const QVariant& after, int limi
     return b;
 }
 
-std::unique_ptr<GridRowSource> OrderListRows(const QSqlDatabase& db, const OrderListFilter& filter)
+std::unique_ptr<GridRowSource> orderListRows(const QSqlDatabase& db, const OrderListFilter& filter)
 {
     return pagedRowSource(
-        db, [filter](const QVariant& after, int limit) { return OrderListPage(filter, after, limit); },
+        db, [filter](const QVariant& after, int limit) { return orderListPage(filter, after, limit); },
         QStringLiteral("djh"));
 }
 
-std::unique_ptr<GridRowSource> StaffMealRows(const QSqlDatabase& db, const QString& from, const QString& to)
+std::unique_ptr<GridRowSource> staffMealRows(const QSqlDatabase& db, const QString& from, const QString& to)
 {
-    return queryRowSource(db, StaffMealQuery(from, to));
+    return queryRowSource(db, staffMealQuery(from, to));
 }
 
-std::unique_ptr<GridRowSource> ReceiptDetailRows(const QSqlDatabase& db, const QString& from, const QString& to)
+std::unique_ptr<GridRowSource> receiptDetailRows(const QSqlDatabase& db, const QString& from, const QString& to)
 {
-    return queryRowSource(db, ReceiptDetailQuery(from, to));
+    return queryRowSource(db, receiptDetailQuery(from, to));
 }
 
-std::unique_ptr<GridRowSource> OrderProfitRows(const QSqlDatabase& db, const QString& from, const QString& to)
+std::unique_ptr<GridRowSource> orderProfitRows(const QSqlDatabase& db, const QString& from, const QString& to)
 {
-    return queryRowSource(db, OrderProfitQuery(from, to));
+    return queryRowSource(db, orderProfitQuery(from, to));
 }
 
-BoundSql StaffMealQuery(const QString& from, const QString& to)
+BoundSql staffMealQuery(const QString& from, const QString& to)
 {
     BoundSql b{QStringLiteral("select * from h_ddsrmxb where srmc like :srmc "),
                {{QStringLiteral(":srmc"), QStringLiteral("%工作餐%")}}};
@@ -99,7 +99,7 @@ BoundSql StaffMealQuery(const QString& from, const QString& to)
     return b;
 }
 
-BoundSql ReceiptDetailQuery(const QString& from, const QString& to)
+BoundSql receiptDetailQuery(const QString& from, const QString& to)
 {
     BoundSql b{QStringLiteral("select * from h_ddskmxb where 1=1 "), {}};
     appendDateRange(b, QStringLiteral("skrq"), from, to, true, QStringLiteral("服务日期"));
@@ -107,7 +107,7 @@ BoundSql ReceiptDetailQuery(const QString& from, const QString& to)
     return b;
 }
 
-BoundSql OrderProfitQuery(const QString& from, const QString& to)
+BoundSql orderProfitQuery(const QString& from, const QString& to)
 {
     BoundSql b{QStringLiteral("select fwdrq,sgdh,lb,qbaddr,ywy,srzje,dgje,zkje,ddzje,zcje,(ddzje-zcje) as lljez,bzsm "
                               "from h_ddhzb where 1=1 "),
@@ -117,7 +117,7 @@ BoundSql OrderProfitQuery(const QString& from, const QString& to)
     return b;
 }
 
-std::optional<int> LeadDaysFromText(const QString& text)
+std::optional<int> leadDaysFromText(const QString& text)
 {
     static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]{1,9}$"));
     const QString s = text.trimmed();
@@ -129,33 +129,33 @@ std::optional<int> LeadDaysFromText(const QString& text)
     return days;
 }
 
-int LeadDaysSetting(TGlobal& settings)
+int leadDaysSetting(TGlobal& settings)
 {
     const QString key = QStringLiteral("ss_tqts");
-    if (const std::optional<int> days = LeadDaysFromText(settings.value(key)))
+    if (const std::optional<int> days = leadDaysFromText(settings.value(key)))
         return *days;
     settings.setValue(key, QString::number(kDefaultLeadDays));
     return kDefaultLeadDays;
 }
 
-QDateTime DueLimit(const QDate& today, int leadDays)
+QDateTime dueLimit(const QDate& today, int leadDays)
 {
     return today.addDays(leadDays).startOfDay();
 }
 
-BoundSql DueOrdersQuery(const QDateTime& limit)
+BoundSql dueOrdersQuery(const QDateTime& limit)
 {
     BoundSql b{QStringLiteral("select * from h_ddhzb") + kDueWhere + QStringLiteral(" order by djh "), {}};
     bindDue(b, limit);
     return b;
 }
 
-std::unique_ptr<GridRowSource> DueOrderRows(const QSqlDatabase& db, const QDateTime& limit)
+std::unique_ptr<GridRowSource> dueOrderRows(const QSqlDatabase& db, const QDateTime& limit)
 {
-    return queryRowSource(db, DueOrdersQuery(limit));
+    return queryRowSource(db, dueOrdersQuery(limit));
 }
 
-int DueOrderCount(const QSqlDatabase& db, const QDateTime& limit)
+int dueOrderCount(const QSqlDatabase& db, const QDateTime& limit)
 {
     BoundSql b{QStringLiteral("select count(*) from h_ddhzb") + kDueWhere, {}};
     bindDue(b, limit);
@@ -166,10 +166,10 @@ int DueOrderCount(const QSqlDatabase& db, const QDateTime& limit)
     return q.next() ? q.raw().value(0).toInt() : 0;
 }
 
-int ReminderDueCount(const QSqlDatabase& db, const QString& operatorCode, const QString& listItem,
+int reminderDueCount(const QSqlDatabase& db, const QString& operatorCode, const QString& listItem,
                      const QDateTime& limit)
 {
     if (!Grants::isGranted(db, operatorCode, listItem))
         return 0;
-    return DueOrderCount(db, limit);
+    return dueOrderCount(db, limit);
 }

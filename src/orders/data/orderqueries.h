@@ -25,15 +25,15 @@ struct OrderListFilter {
     QString state;     // empty or "所有": every state
 };
 
-QString AllStatesText();
+QString allStatesText();
 
 // A page of the orders of the filter in order-number order: at most limit
 // orders, from the first one after the order number after (from the first
 // order when it is null).
-BoundSql OrderListPage(const OrderListFilter& filter, const QVariant& after, int limit);
+BoundSql orderListPage(const OrderListFilter& filter, const QVariant& after, int limit);
 
 // The same, for a grid: a page at a time, so the first screen shows at once.
-std::unique_ptr<GridRowSource> OrderListRows(const QSqlDatabase& db, const OrderListFilter& filter);
+std::unique_ptr<GridRowSource> orderListRows(const QSqlDatabase& db, const OrderListFilter& filter);
 
 // ---- Statistics ----
 // Date ranges as typed, the end taking its whole day. Staff meals and
@@ -41,16 +41,16 @@ std::unique_ptr<GridRowSource> OrderListRows(const QSqlDatabase& db, const Order
 // the bound of an empty one.
 
 // Income lines whose item name holds "工作餐", by the line's registration date.
-BoundSql StaffMealQuery(const QString& from, const QString& to);
+BoundSql staffMealQuery(const QString& from, const QString& to);
 // Receipt lines by receipt date.
-BoundSql ReceiptDetailQuery(const QString& from, const QString& to);
+BoundSql receiptDetailQuery(const QString& from, const QString& to);
 // Orders of every state by registration date, with their profit lljez: the
 // order total less the expense total (empty where that is).
-BoundSql OrderProfitQuery(const QString& from, const QString& to);
+BoundSql orderProfitQuery(const QString& from, const QString& to);
 // Those statistics for a grid.
-std::unique_ptr<GridRowSource> StaffMealRows(const QSqlDatabase& db, const QString& from, const QString& to);
-std::unique_ptr<GridRowSource> ReceiptDetailRows(const QSqlDatabase& db, const QString& from, const QString& to);
-std::unique_ptr<GridRowSource> OrderProfitRows(const QSqlDatabase& db, const QString& from, const QString& to);
+std::unique_ptr<GridRowSource> staffMealRows(const QSqlDatabase& db, const QString& from, const QString& to);
+std::unique_ptr<GridRowSource> receiptDetailRows(const QSqlDatabase& db, const QString& from, const QString& to);
+std::unique_ptr<GridRowSource> orderProfitRows(const QSqlDatabase& db, const QString& from, const QString& to);
 
 // ---- Due orders ----
 
@@ -59,23 +59,23 @@ std::unique_ptr<GridRowSource> OrderProfitRows(const QSqlDatabase& db, const QSt
 // anything else is no number of days.
 constexpr int kDefaultLeadDays = 3;
 constexpr int kMaxLeadDays = 36500;
-std::optional<int> LeadDaysFromText(const QString& text);
+std::optional<int> leadDaysFromText(const QString& text);
 // The setting ss_tqts as a number of days; a text that is none becomes "3"
 // in the settings (saved with them) and counts 3.
-int LeadDaysSetting(TGlobal& settings);
+int leadDaysSetting(TGlobal& settings);
 
 // The last service date that is due: today's midnight plus the lead days. A
 // service date later that day, even by a minute, is not due yet.
-QDateTime DueLimit(const QDate& today, int leadDays);
+QDateTime dueLimit(const QDate& today, int leadDays);
 
 // Open orders whose service date is no later than the limit, overdue ones
 // included, in order-number order: the due list. The reminder counts the
 // same rows.
-BoundSql DueOrdersQuery(const QDateTime& limit);
-std::unique_ptr<GridRowSource> DueOrderRows(const QSqlDatabase& db, const QDateTime& limit);
-int DueOrderCount(const QSqlDatabase& db, const QDateTime& limit);
+BoundSql dueOrdersQuery(const QDateTime& limit);
+std::unique_ptr<GridRowSource> dueOrderRows(const QSqlDatabase& db, const QDateTime& limit);
+int dueOrderCount(const QSqlDatabase& db, const QDateTime& limit);
 
 // What the reminder announces: the due orders, or 0 when the operator holds
 // no grant for the list that the reminder opens.
-int ReminderDueCount(const QSqlDatabase& db, const QString& operatorCode, const QString& listItem,
+int reminderDueCount(const QSqlDatabase& db, const QString& operatorCode, const QString& listItem,
                      const QDateTime& limit);

@@ -120,14 +120,6 @@ void destroy(XlsFile* f)
 
 } // namespace
 
-QByteArray XlsGbkText(const QString& text, int maxBytes, bool* faithful)
-{
-    QStringEncoder gbk("GBK");
-    QByteArray out(gbkRoom(gbk, text), Qt::Uninitialized);
-    out.truncate(gbkInto(gbk, text, out.data(), maxBytes, faithful));
-    return out;
-}
-
 void XlsCheckRowCount(qsizetype rows)
 {
     constexpr qsizetype kMaxRows = 65536;
@@ -187,13 +179,6 @@ void XlsWriteNumber(XlsFile& f, int row, int col, double value)
     std::memcpy(&bits, &value, 8);
     qToLittleEndian(bits, cellStart(f, room(f, 19), 0x0003, 15, row, col));
     f.used += 19;
-}
-
-void XlsSetAttributes(XlsFile& f, quint8 protection, quint8 fontFormat, quint8 alignment)
-{
-    f.attr[0] = protection;
-    f.attr[1] = fontFormat;
-    f.attr[2] = alignment;
 }
 
 int XlsEndFile(XlsFile& f)

@@ -33,16 +33,10 @@ void XlsWriteLabel(XlsFile& f, int row, int col, const QString& text);
 // A value outside 0..65535 does not fit an INTEGER record and goes as NUMBER.
 void XlsWriteInteger(XlsFile& f, int row, int col, qint64 value);
 void XlsWriteNumber(XlsFile& f, int row, int col, double value);
-// The three cell-attribute bytes every later cell record carries.
-void XlsSetAttributes(XlsFile& f, quint8 protection, quint8 fontFormat, quint8 alignment);
 // Writes EOF and puts the file in place; throws ExportError, naming the file
 // and the cause, on failure. Returns how many label cells do not hold their
 // text faithfully (cut at 255 bytes, or characters GBK lacks written as "?").
 int XlsEndFile(XlsFile& f);
-
-// The GBK bytes of a text, cut at a character boundary to at most maxBytes;
-// a character GBK cannot hold becomes "?". *faithful: nothing was cut or replaced.
-QByteArray XlsGbkText(const QString& text, int maxBytes = 255, bool* faithful = nullptr);
 
 // A workbook of several sheets, as Excel 97 and later write it (BIFF8 in a
 // compound document), for reports that put each page on a sheet of its own.
