@@ -334,6 +334,8 @@ QWidget* TFormOrderEditor::buildHeader()
 
     connect(saveButton, &QPushButton::clicked, this, &TFormOrderEditor::saveClick);
     connect(backButton, &QPushButton::clicked, this, &TFormOrderEditor::returnClick);
+    for (const OrderHeaderField& f : orderHeaderFields())
+        m_headerWidgets.push_back(panel->findChild<QWidget*>(QString::fromLatin1(f.objectName)));
     return panel;
 }
 
@@ -422,26 +424,14 @@ QString TFormOrderEditor::orderNo() const
 OrderHeaderTexts TFormOrderEditor::headerTexts() const
 {
     OrderHeaderTexts t;
-    t.djh = keyEdit->text();
-    t.sgdh = orderNoEdit->text();
-    t.drq = registrationDateEdit->text();
-    t.lb = categoryBox->currentText();
-    t.khmc1 = customer1Edit->text();
-    t.khdh1 = phone1Edit->text();
-    t.khdz1 = address1Edit->text();
-    t.khmc2 = customer2Edit->text();
-    t.khdh2 = phone2Edit->text();
-    t.khdz2 = address2Edit->text();
-    t.fwdrq = serviceDateEdit->text();
-    t.ywy = employeeBox->currentText();
-    t.qbaddr = venueEdit->text();
-    t.totals = {incomeTotalEdit->text(), songFeeEdit->text(), discountEdit->text(),
-                orderTotalEdit->text(), receivedEdit->text(), outstandingEdit->text(), std::nullopt};
-    if (expenseTotalEdit)
-        t.totals.expense = expenseTotalEdit->text();
-    t.bzsm = remarkEdit->text();
-    if (stateBox)
-        t.ddzt = stateBox->currentText();
+    const std::vector<OrderHeaderField>& fields = orderHeaderFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QWidget* w = m_headerWidgets[i];
+        if (!w)
+            continue;
+        const auto* box = qobject_cast<const QComboBox*>(w);
+        *fields[i].field(t, true) = box ? box->currentText() : static_cast<const QLineEdit*>(w)->text();
+    }
     t.headerRequired = m_d.save != HeaderSave::InsertOnSave;
     return t;
 }
@@ -491,35 +481,31 @@ void TFormOrderEditor::reset()
 
 void TFormOrderEditor::load(const OpenedOrder& opened)
 {
-    const OrderHeaderTexts& t = opened.texts;
-    keyEdit->setText(t.djh);
-    registrationDateEdit->setText(t.drq);
-    orderNoEdit->setText(t.sgdh);
-    categoryBox->setEditText(t.lb);
-    customer1Edit->setText(t.khmc1);
-    phone1Edit->setText(t.khdh1);
-    address1Edit->setText(t.khdz1);
-    customer2Edit->setText(t.khmc2);
-    phone2Edit->setText(t.khdh2);
-    address2Edit->setText(t.khdz2);
-    serviceDateEdit->setText(t.fwdrq);
-    employeeBox->setEditText(t.ywy);
-    venueEdit->setText(t.qbaddr);
-    {
-        const QSignalBlocker b1(incomeTotalEdit), b2(songFeeEdit), b3(discountEdit), b4(orderTotalEdit),
-            b5(receivedEdit), b6(outstandingEdit), b7(expenseTotalEdit);
-        incomeTotalEdit->setText(t.totals.income);
-        songFeeEdit->setText(t.totals.songFee);
-        discountEdit->setText(t.totals.discount);
-        orderTotalEdit->setText(t.totals.orderTotal);
-        receivedEdit->setText(t.totals.received);
-        outstandingEdit->setText(t.totals.outstanding);
-        if (expenseTotalEdit)
-            expenseTotalEdit->setText(t.totals.expense.value_or(QStringLiteral("0")));
+    OrderHeaderTexts t = opened.texts;
+    const std::vector<OrderHeaderField>& fields = orderHeaderFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        QWidget* w = m_headerWidgets[i];
+        if (!w)
+            continue;
+        const QString* value = fields[i].field(t, false);
+        const QString text = value ? *value : QStringLiteral("0"); // an expense total not read
+        switch (fields[i].kind) {
+        case HeaderFieldKind::Choice: static_cast<QComboBox*>(w)->setEditText(text); break;
+        case HeaderFieldKind::State: {
+            auto* box = static_cast<QComboBox*>(w);
+            box->setCurrentIndex(box->findText(text)); // none for any other text
+            break;
+        }
+        case HeaderFieldKind::Amount: {
+            // The rule runs once, after every amount is in.
+            const QSignalBlocker quiet(w);
+            static_cast<QLineEdit*>(w)->setText(text);
+            break;
+        }
+        case HeaderFieldKind::Text:
+        case HeaderFieldKind::Date: static_cast<QLineEdit*>(w)->setText(text); break;
+        }
     }
-    remarkEdit->setText(t.bzsm);
-    if (stateBox)
-        stateBox->setCurrentIndex(stateBox->findText(t.ddzt)); // none for any other text
     // The stored order total and outstanding amount give way to the rule's.
     recomputeTotals();
     m_opened = headerTexts();

@@ -202,6 +202,9 @@ private:
     // expense totals come from. A total whose field no longer shows what the
     // program last wrote into it was typed over.
     OrderHeaderTexts m_opened;
+    // The widget of each entry of orderHeaderFields(); null where this
+    // editor has none (expense total and state outside the one with expenses).
+    std::vector<QWidget*> m_headerWidgets;
     TotalSource m_receivedSource = TotalSource::Lines;
     TotalSource m_expenseSource = TotalSource::Lines;
     QString m_receivedWritten;

@@ -3,6 +3,7 @@
 #include "platform/base/dateformat.h"
 #include "data/typedvalue.h"
 #include "data/writelock.h"
+#include <stdexcept>
 
 namespace {
 
@@ -84,40 +85,62 @@ OrderHeader orderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWri
 
 namespace {
 
-// A header field the editors let the user change, by column.
-struct MergedField {
-    const char* column;
-    const char* caption;
-    QString& (*field)(OrderHeaderTexts&);
-};
-
-const std::vector<MergedField>& mergedFields()
+template <QString OrderHeaderTexts::*M> QString* text(OrderHeaderTexts& t, bool) { return &(t.*M); }
+template <QString OrderTotalsFields::*M> QString* amount(OrderHeaderTexts& t, bool) { return &(t.totals.*M); }
+QString* expense(OrderHeaderTexts& t, bool create)
 {
-    static const std::vector<MergedField> fields{
-        {"sgdh", "订单编号", [](OrderHeaderTexts& t) -> QString& { return t.sgdh; }},
-        {"drq", "订单登记日期", [](OrderHeaderTexts& t) -> QString& { return t.drq; }},
-        {"lb", "类别", [](OrderHeaderTexts& t) -> QString& { return t.lb; }},
-        {"khmc1", "客户姓名1", [](OrderHeaderTexts& t) -> QString& { return t.khmc1; }},
-        {"khdh1", "客户电话1", [](OrderHeaderTexts& t) -> QString& { return t.khdh1; }},
-        {"khdz1", "客户地址1", [](OrderHeaderTexts& t) -> QString& { return t.khdz1; }},
-        {"khmc2", "客户姓名2", [](OrderHeaderTexts& t) -> QString& { return t.khmc2; }},
-        {"khdh2", "客户电话2", [](OrderHeaderTexts& t) -> QString& { return t.khdh2; }},
-        {"khdz2", "客户地址2", [](OrderHeaderTexts& t) -> QString& { return t.khdz2; }},
-        {"fwdrq", "服务日期", [](OrderHeaderTexts& t) -> QString& { return t.fwdrq; }},
-        {"ywy", "员工姓名", [](OrderHeaderTexts& t) -> QString& { return t.ywy; }},
-        {"qbaddr", "举办地点", [](OrderHeaderTexts& t) -> QString& { return t.qbaddr; }},
-        {"dgje", "点歌费用", [](OrderHeaderTexts& t) -> QString& { return t.totals.songFee; }},
-        {"zkje", "折扣金额", [](OrderHeaderTexts& t) -> QString& { return t.totals.discount; }},
-        {"bzsm", "备注说明", [](OrderHeaderTexts& t) -> QString& { return t.bzsm; }},
+    if (create && !t.totals.expense)
+        t.totals.expense.emplace();
+    return t.totals.expense ? &*t.totals.expense : nullptr;
+}
+
+// The columns an edited header merges with the stored one whatever happened
+// to its totals (the received and expense totals only when typed over, the
+// state only in the editor with expenses).
+const char* const kMerged[] = {"sgdh", "drq", "lb", "khmc1", "khdh1", "khdz1", "khmc2", "khdh2", "khdz2",
+                               "fwdrq", "ywy", "qbaddr", "dgje", "zkje", "bzsm"};
+
+} // namespace
+
+const std::vector<OrderHeaderField>& orderHeaderFields()
+{
+    using K = HeaderFieldKind;
+    using T = OrderHeaderTexts;
+    using A = OrderTotalsFields;
+    static const std::vector<OrderHeaderField> fields{
+        {"djh", "", "edjh", K::Text, text<&T::djh>},
+        {"sgdh", "订单编号", "Edit2", K::Text, text<&T::sgdh>},
+        {"drq", "订单登记日期", "Edit1", K::Date, text<&T::drq>},
+        {"lb", "类别", "ComboBox1", K::Choice, text<&T::lb>},
+        {"khmc1", "客户姓名1", "Edit3", K::Text, text<&T::khmc1>},
+        {"khdh1", "客户电话1", "Edit4", K::Text, text<&T::khdh1>},
+        {"khdz1", "客户地址1", "Edit5", K::Text, text<&T::khdz1>},
+        {"khmc2", "客户姓名2", "Edit6", K::Text, text<&T::khmc2>},
+        {"khdh2", "客户电话2", "Edit7", K::Text, text<&T::khdh2>},
+        {"khdz2", "客户地址2", "Edit8", K::Text, text<&T::khdz2>},
+        {"fwdrq", "服务日期", "Edit9", K::Date, text<&T::fwdrq>},
+        {"ywy", "员工姓名", "ComboBox2", K::Choice, text<&T::ywy>},
+        {"qbaddr", "举办地点", "Edit10", K::Text, text<&T::qbaddr>},
+        {"srzje", "收入总额", "Edit11", K::Amount, amount<&A::income>},
+        {"dgje", "点歌费用", "Edit12", K::Amount, amount<&A::songFee>},
+        {"zkje", "折扣金额", "Edit13", K::Amount, amount<&A::discount>},
+        {"ddzje", "订单总金额", "Edit14", K::Amount, amount<&A::orderTotal>},
+        {"yskje", "收款总额", "Edit15", K::Amount, amount<&A::received>},
+        {"qkje", "欠款金额", "Edit16", K::Amount, amount<&A::outstanding>},
+        {"zcje", "支出总额", "Edit18", K::Amount, expense},
+        {"ddzt", "订单状态", "ComboBox3", K::State, text<&T::ddzt>},
+        {"bzsm", "备注说明", "Edit17", K::Text, text<&T::bzsm>},
     };
     return fields;
 }
 
-const MergedField kReceived{"yskje", "收款总额", [](OrderHeaderTexts& t) -> QString& { return t.totals.received; }};
-const MergedField kState{"ddzt", "订单状态", [](OrderHeaderTexts& t) -> QString& { return t.ddzt; }};
-const MergedField kExpense{"zcje", "支出总额", [](OrderHeaderTexts& t) -> QString& { return *t.totals.expense; }};
-
-} // namespace
+const OrderHeaderField& orderHeaderField(const char* column)
+{
+    for (const OrderHeaderField& f : orderHeaderFields())
+        if (qstrcmp(f.column, column) == 0)
+            return f;
+    throw std::logic_error("no such header field");
+}
 
 std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QString& djh, bool withExpenses)
 {
@@ -152,22 +175,22 @@ EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder
     OrderHeaderTexts out = edited.shown;
     EditedOrderSave result;
 
-    std::vector<const MergedField*> fields;
-    for (const MergedField& f : mergedFields())
-        fields.push_back(&f);
+    std::vector<const OrderHeaderField*> fields;
+    for (const char* column : kMerged)
+        fields.push_back(&orderHeaderField(column));
     if (edited.received == TotalSource::Typed)
-        fields.push_back(&kReceived);
+        fields.push_back(&orderHeaderField("yskje"));
     if (edited.withExpenses) {
-        fields.push_back(&kState);
+        fields.push_back(&orderHeaderField("ddzt"));
         if (edited.expense == TotalSource::Typed && shown.totals.expense && stored.totals.expense
             && opened.totals.expense)
-            fields.push_back(&kExpense);
+            fields.push_back(&orderHeaderField("zcje"));
     }
-    for (const MergedField* f : fields) {
-        const QString& was = f->field(opened);
-        const QString& mine = f->field(shown);
-        const QString& now = f->field(stored);
-        QString& target = f->field(out);
+    for (const OrderHeaderField* f : fields) {
+        const QString& was = *f->field(opened, false);
+        const QString& mine = *f->field(shown, false);
+        const QString& now = *f->field(stored, false);
+        QString& target = *f->field(out, false);
         if (mine == was || mine == now) {
             target = now; // unchanged here: the stored value, newer or not
             continue;

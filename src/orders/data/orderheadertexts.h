@@ -27,6 +27,32 @@ struct OrderHeaderTexts {
     bool operator==(const OrderHeaderTexts&) const = default;
 };
 
+// How an editor shows a header field.
+enum class HeaderFieldKind {
+    Text,   // an edit (the hidden key edjh too)
+    Date,   // an edit of date text
+    Amount, // an edit of number text, run through the totals rule
+    Choice, // a drop-down that takes typed text
+    State,  // a drop-down of the two states only
+};
+
+// One header field: its column, its label, the editors' widget and where
+// OrderHeaderTexts holds it. field(t, create) is null for the expense total
+// of a header without one, unless create makes it.
+struct OrderHeaderField {
+    const char* column;
+    const char* caption;
+    const char* objectName;
+    HeaderFieldKind kind;
+    QString* (*field)(OrderHeaderTexts& t, bool create);
+};
+
+// Every field of the editors' header, in the order an edited header's fields
+// are compared with the stored ones.
+const std::vector<OrderHeaderField>& orderHeaderFields();
+// The entry of a column.
+const OrderHeaderField& orderHeaderField(const char* column);
+
 // withExpense: the expense total becomes a field too.
 OrderHeaderTexts orderHeaderToTexts(const OrderHeader& h, bool withExpense);
 
