@@ -380,7 +380,7 @@ private Q_SLOTS:
         StatementInput in = input("2024-01-01", "2024-01-31");
         for (int i = 0; i < 9300; ++i)
             in.lines.push_back(line("2024-01-05", 99999999999.9999));
-        const Statement s = BuildStatement(in);
+        const Statement s = buildStatement(in);
         const StatementRow& subtotal = s.rows.at(s.rows.size() - 2);
         QCOMPARE(subtotal.strdrq, QStringLiteral("小计"));
         QVERIFY(*subtotal.je > 9.29e14);

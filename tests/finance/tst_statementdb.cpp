@@ -215,7 +215,7 @@ private Q_SLOTS:
         payment(db, QStringLiteral("G001"), "2024-03-20", 80);
         payment(db, QStringLiteral("G001"), "2025-06-01", 10); // after the last line's month
         const QDate today(2024, 6, 30);
-        BuildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), {start, end, today}, {});
+        buildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), {start, end, today}, {});
         const QStringList shown = lines(local.db(), QStringLiteral("pxdrq, iid"));
         QCOMPARE(shown.size(), 9);
         QCOMPARE(shown.first(), QStringLiteral("上期余额(欠款)||0|0|0|-|"));
@@ -256,7 +256,7 @@ private Q_SLOTS:
                                          "select 'X' || n.i, 'G001', 'G001', s.djrq, 99999999999.99, '应付款', '', '' "
                                          "from n, (select djrq from dd_hkb where zddh = 'CW00001') s"));
         expense(db, QStringLiteral("G001"), "2024-02-05", 1);
-        BuildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), kFirstQuarter, {});
+        buildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), kFirstQuarter, {});
 
         const auto amount = [&](const char* strdrq, const char* column) {
             return Db::toNumber(scalar(local.db(), QStringLiteral("select %1 from x_cwmxb where strdrq = :s")
@@ -287,7 +287,7 @@ private Q_SLOTS:
             expense(db, QStringLiteral("G001"), "2023-12-01", 0.00004);
             expense(db, QStringLiteral("G001"), "2024-01-05", 0.00004);
         }
-        BuildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), kFirstQuarter, {});
+        buildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), kFirstQuarter, {});
         const QStringList shown = lines(local.db(), QStringLiteral("pxdrq, iid"));
         QCOMPARE(shown.first(), QStringLiteral("上期余额(欠款)||0.01|0|0.01|-|"));
         QCOMPARE(shown.at(shown.size() - 2), QStringLiteral("小计||0.01|0|-|-|"));
@@ -313,7 +313,7 @@ private Q_SLOTS:
         payment(db, QStringLiteral("G001"), when.constData(), 50);
         const QDate day = QDate::fromString(typed.left(10), Qt::ISODate);
         const QDate first(day.year(), day.month(), 1);
-        BuildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"),
+        buildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"),
                               {first, first.addMonths(1).addDays(-1), first.addMonths(2)}, {});
         QCOMPARE(lines(local.db(), QStringLiteral("pxdrq, iid")),
                  (QStringList{"上期余额(欠款)||0|0|0|-|", shownDate + "|鲜花|88|-|-|-|线1", shownDate + "|合作公司付款|-|50|-|-|",

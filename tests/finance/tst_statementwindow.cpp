@@ -168,7 +168,7 @@ private Q_SLOTS:
         p.fake.clear();
         w.buildButton->click();
         QCOMPARE(p.fake.texts(), QStringList{QStringLiteral("合作公司编号不能为空！")});
-        QCOMPARE(StatementCompanyCount(p.local()), 0);
+        QCOMPARE(statementCompanyCount(p.local()), 0);
         // Picked again, name and number agree.
         w.nameEdit->setText(QStringLiteral("G001"));
         p.fake.onModal = choosePartner(QStringLiteral("G001"));
