@@ -438,6 +438,22 @@ void ListGrid::fitColumns()
     fitToRoom();
 }
 
+bool ListGrid::isFigure(int column) const
+{
+    switch (m_spec.columns.at(column).format) {
+    case GridFormat::Date:
+    case GridFormat::Number:
+    case GridFormat::Fixed2:
+        return true;
+    case GridFormat::Auto: {
+        const QMetaType t = m_model->fieldType(column);
+        return GridText::isDateType(t) || GridText::isFloatType(t) || GridText::isIntegerType(t);
+    }
+    default:
+        return false;
+    }
+}
+
 void ListGrid::fitToRoom()
 {
     if (m_userSized || m_wanted.isEmpty())
@@ -449,6 +465,9 @@ void ListGrid::fitToRoom()
         // A column the window gave no width takes its texts' width, room or not.
         else if (m_spec.columns.at(c).width <= 0)
             given[c] = qBound(48, m_wanted.at(c), 360);
+        // Dates and figures are short and useless cut: whole, room or not.
+        else if (isFigure(c))
+            given[c] = qMax(given.at(c), qMin(m_wanted.at(c), 360));
     }
     const QList<int> widths = GridFit::widths(given, m_wanted, m_view->viewport()->width());
     m_fitting = true;

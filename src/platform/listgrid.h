@@ -109,6 +109,7 @@ private:
     void fitColumns();
     // Widens columns to their texts as far as the grid's width allows.
     void fitToRoom();
+    bool isFigure(int column) const;
     void onClicked(int row);
 
     ListGridSpec m_spec;

@@ -358,7 +358,10 @@ private Q_SLOTS:
         rows.rows[1][4] = QStringLiteral("2024-05-01 09:05:07");
         g.load(std::move(rows));
         QCOMPARE(g.columnWidth(0), 150);   // no room
-        QCOMPARE(g.columnWidth(3), 100);
+        // Dates and amounts show whole, room or not.
+        QVERIFY(g.columnWidth(3) > 100);
+        QVERIFY(g.columnWidth(3) >= GridFit::contentWidth(g.view(), 3));
+        QVERIFY(g.columnWidth(2) >= GridFit::contentWidth(g.view(), 2));
 
         g.resize(1000, 300);
         QTRY_VERIFY(g.columnWidth(0) >= GridFit::contentWidth(g.view(), 0));
