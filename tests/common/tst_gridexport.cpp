@@ -488,7 +488,7 @@ private Q_SLOTS:
              "ce009bbf32b2a7a5e83cf78566561c8033f504cc7a53048d96602d56aa2b1e01",
              "76adc4e5b33a383a526a12c4315ac1053cc7ef07f65103ae4fe24c8d4c275771"},
             {"rtf", int(ExportFormat::Rtf),
-             "8c9428d2806132e05777ac5975dc1f9cc9819bed2518012f626cdca7e05b863c",
+             "d2295439226e24314381dbad16be7dd3cee29d26d5bf34757e98c08bb2779f20",
              "8c8608d3bbbb042940be584d4086e7a079f098b0d62e56f508b0b8a6711934e0"},
         };
         for (const auto& k : kinds) {
