@@ -150,7 +150,7 @@ public:
     // modify editor empties its fields for load().
     void reset();
     void load(const OpenedOrder& opened);
-    // The totals rule on the amount fields (comje).
+    // The totals rule on the amount fields.
     void recomputeTotals();
 
     // The closing checks and writes of the editor's kind; true when it may
