@@ -393,10 +393,12 @@ std::map<QString, std::function<void(const QSqlDatabase&)>>& writeChecks()
 }
 bool g_inWriteCheck = false;
 
+// Runs for every statement: no copy of its text.
 bool isWrite(const QString& sql)
 {
-    const QString s = sql.trimmed().left(6).toLower();
-    return s == QLatin1String("insert") || s == QLatin1String("update") || s == QLatin1String("delete");
+    const QStringView s = QStringView(sql).trimmed();
+    return s.startsWith(u"insert", Qt::CaseInsensitive) || s.startsWith(u"update", Qt::CaseInsensitive)
+        || s.startsWith(u"delete", Qt::CaseInsensitive);
 }
 } // namespace
 
@@ -473,7 +475,7 @@ SqlQuery& SqlQuery::bind(const QString& name, const QVariant& value)
 
 SqlQuery& SqlQuery::exec()
 {
-    if (Db::openTransactions() == 0 && Db::isWrite(m_sql))
+    if (Db::openTransactions() == 0 && !Db::writeChecks().empty() && Db::isWrite(m_sql))
         Db::runWriteCheck(m_db);
     // PostgreSQL cannot prepare DDL; a statement without parameters runs as it is.
     bool ok;
