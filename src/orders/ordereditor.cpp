@@ -199,7 +199,7 @@ std::unique_ptr<TFormOrderEditor> TFormOrderEditor::open(OrderEditorKind kind, c
     }
     auto editor = std::make_unique<TFormOrderEditor>(kind, db, parent);
     if (stored)
-        editor->keyEdit->setText(stored->texts.djh);
+        editor->keyEdit->setText(stored->header.djh);
     editor->reset();
     if (stored)
         editor->load(*stored);
@@ -481,7 +481,7 @@ void TFormOrderEditor::reset()
 
 void TFormOrderEditor::load(const OpenedOrder& opened)
 {
-    OrderHeaderTexts t = opened.texts;
+    OrderHeaderTexts t = orderHeaderToTexts(opened.header, expenseTotalEdit != nullptr);
     const std::vector<OrderHeaderField>& fields = orderHeaderFields();
     for (size_t i = 0; i < fields.size(); ++i) {
         QWidget* w = m_headerWidgets[i];
@@ -508,9 +508,11 @@ void TFormOrderEditor::load(const OpenedOrder& opened)
     }
     // The stored order total and outstanding amount give way to the rule's.
     recomputeTotals();
-    m_opened = headerTexts();
+    // What the fields show (a remark cut to the field's length, an amount
+    // to 15 digits), so only what the user changes counts as changed here.
+    m_opened = orderHeaderShown(headerTexts(), opened.header);
     // A state the list cannot show counts as changed here: it is stored empty.
-    m_opened.ddzt = t.ddzt;
+    m_opened.ddzt = opened.header.ddzt;
     m_receivedSource = opened.received;
     m_expenseSource = opened.expense;
     m_receivedWritten = receivedEdit->text();
@@ -654,7 +656,8 @@ EditedOrder TFormOrderEditor::edited() const
 {
     EditedOrder e;
     e.opened = m_opened;
-    e.shown = headerTexts();
+    // Every field converts, or nothing is tried.
+    e.shown = orderHeaderFromTexts(headerTexts());
     e.withExpenses = m_d.save == HeaderSave::UpdateWithExpensesOnClose;
     e.received = receivedEdit->text() != m_receivedWritten ? TotalSource::Typed : m_receivedSource;
     if (expenseTotalEdit)

@@ -201,7 +201,7 @@ private:
     // A modify editor: the fields as opened, and where the received and
     // expense totals come from. A total whose field no longer shows what the
     // program last wrote into it was typed over.
-    OrderHeaderTexts m_opened;
+    OrderHeader m_opened;
     // The widget of each entry of orderHeaderFields(); null where this
     // editor has none (expense total and state outside the one with expenses).
     std::vector<QWidget*> m_headerWidgets;

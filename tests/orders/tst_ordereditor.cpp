@@ -538,8 +538,13 @@ private Q_SLOTS:
         e->show();
         e->categoryBox->setEditText(QStringLiteral("满月"));
         e->receivedEdit->setText(QStringLiteral("450")); // typed over
-        execSql(db(), QStringLiteral("update h_ddhzb set lb='寿宴', bzsm='B的备注', ddzt='未完结' where djh=:djh"),
-                {{":djh", djh}});
+        // The same figure and date typed again another way: no change here.
+        e->discountEdit->setText(QStringLiteral("100.00"));
+        e->serviceDateEdit->setText(QStringLiteral("2024-10-1"));
+        execSql(db(),
+                QStringLiteral("update h_ddhzb set lb='寿宴', bzsm='B的备注', ddzt='未完结', zkje=150, "
+                               "fwdrq=:fwdrq where djh=:djh"),
+                {{":djh", djh}, {":fwdrq", QDateTime(QDate(2024, 11, 1), QTime(0, 0))}});
         fake.answers = {false}; // keep the stored category
         e->close();
         QVERIFY(!e->isVisible());
@@ -553,6 +558,9 @@ private Q_SLOTS:
         QCOMPARE(h.yskje, 450.0);
         QCOMPARE(h.srzje, 700.0);
         QCOMPARE(h.zcje, 77.0); // a figure typed earlier stands
+        QCOMPARE(h.zkje, 150.0);
+        QCOMPARE(h.ddzje, 550.0);
+        QCOMPARE(h.fwdrq, QDateTime(QDate(2024, 11, 1), QTime(0, 0)));
     }
 
     // The order was deleted at another workstation: a line and the header

@@ -178,8 +178,8 @@ private Q_SLOTS:
         const OrderHeader h = sampleOrderHeader();
         insertOrderHeader(t.db(), h);
         writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 1200.5, 1200.5, {}});
-        const OrderHeaderTexts opened = orderHeaderToTexts(h, true);
-        OrderHeaderTexts shown = opened;
+        const OrderHeader opened = h;
+        OrderHeader shown = opened;
         writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
         shown.bzsm = QStringLiteral("改过");
         for (const bool withExpenses : {false, true}) {
@@ -191,10 +191,12 @@ private Q_SLOTS:
             QCOMPARE(s.yskje, 300.0);
             QCOMPARE(s.qkje, 1900.0);
         }
-        // A text that does not convert stores nothing.
-        shown.totals.songFee = QStringLiteral("5o");
-        shown.bzsm = QStringLiteral("不存");
-        QVERIFY_THROWS_EXCEPTION(ConversionError, storeEditedOrderHeader(t.db(), {opened, shown, TotalSource::Typed, TotalSource::Typed, false}));
+        // An amount past what the books hold stores nothing.
+        const OrderHeader reopened = *readOrderHeader(t.db(), h.djh);
+        OrderHeader tooLarge = reopened;
+        tooLarge.dgje = 2e11;
+        tooLarge.bzsm = QStringLiteral("不存");
+        QVERIFY_THROWS_EXCEPTION(ConversionError, storeEditedOrderHeader(t.db(), {reopened, tooLarge, TotalSource::Typed, TotalSource::Typed, false}));
         QCOMPARE(readOrderHeader(t.db(), h.djh)->bzsm, QStringLiteral("改过"));
     }
 
@@ -225,14 +227,14 @@ private Q_SLOTS:
         const OpenedOrder openedB = *openOrderForEditor(b, h.djh, true);
         writeReceiptLine(b, LineWrite::New, h, {0, h.drq, QStringLiteral("尾款"), 200, {}, {}});
         deleteOrderLines(b, LineKind::Expense, h.djh, true);
-        OrderHeaderTexts byB = openedB.texts;
+        OrderHeader byB = openedB.header;
         byB.ddzt = orderDoneState();
         byB.bzsm = QStringLiteral("B的备注");
-        QVERIFY(storeEditedOrderHeader(b, {openedB.texts, byB, TotalSource::Lines, TotalSource::Lines, true}).stored);
+        QVERIFY(storeEditedOrderHeader(b, {openedB.header, byB, TotalSource::Lines, TotalSource::Lines, true}).stored);
 
-        OrderHeaderTexts byA = openedA.texts;
-        byA.totals.songFee = QStringLiteral("50");
-        QVERIFY(storeEditedOrderHeader(a, {openedA.texts, byA, TotalSource::Lines, TotalSource::Lines, true}).stored);
+        OrderHeader byA = openedA.header;
+        byA.dgje = 50;
+        QVERIFY(storeEditedOrderHeader(a, {openedA.header, byA, TotalSource::Lines, TotalSource::Lines, true}).stored);
         OrderHeader s = *readOrderHeader(a, h.djh);
         QCOMPARE(s.srzje, 1200.5);
         QCOMPARE(s.yskje, 500.0);
@@ -246,16 +248,16 @@ private Q_SLOTS:
         // A received total typed over stands, when stored and when reopened,
         // until a receipt line operation gives the lines' sum again.
         OpenedOrder o = *openOrderForEditor(a, h.djh, false);
-        OrderHeaderTexts typed = o.texts;
-        typed.totals.received = QStringLiteral("1000");
-        QVERIFY(storeEditedOrderHeader(a, {o.texts, typed, TotalSource::Typed, TotalSource::Lines, false}).stored);
+        OrderHeader typed = o.header;
+        typed.yskje = 1000;
+        QVERIFY(storeEditedOrderHeader(a, {o.header, typed, TotalSource::Typed, TotalSource::Lines, false}).stored);
         QCOMPARE(readOrderHeader(a, h.djh)->yskje, 1000.0);
         o = *openOrderForEditor(a, h.djh, false);
         QCOMPARE(o.received, TotalSource::Typed);
-        QVERIFY(storeEditedOrderHeader(a, {o.texts, o.texts, o.received, TotalSource::Lines, false}).stored);
+        QVERIFY(storeEditedOrderHeader(a, {o.header, o.header, o.received, TotalSource::Lines, false}).stored);
         QCOMPARE(readOrderHeader(a, h.djh)->yskje, 1000.0);
         QCOMPARE(readOrderHeader(a, h.djh)->qkje, 250.0);
-        QVERIFY(storeEditedOrderHeader(a, {o.texts, o.texts, TotalSource::Lines, TotalSource::Lines, false}).stored);
+        QVERIFY(storeEditedOrderHeader(a, {o.header, o.header, TotalSource::Lines, TotalSource::Lines, false}).stored);
         QCOMPARE(readOrderHeader(a, h.djh)->yskje, 500.0);
         QCOMPARE(readOrderHeader(a, h.djh)->ddzt, orderDoneState()); // the modify editor leaves the state
     }
@@ -273,16 +275,16 @@ private Q_SLOTS:
         const OrderHeader h = sampleOrderHeader();
         insertOrderHeader(a, h);
         const OpenedOrder opened = *openOrderForEditor(a, h.djh, false);
-        OrderHeaderTexts byB = opened.texts;
+        OrderHeader byB = opened.header;
         byB.bzsm = QStringLiteral("B的备注");
         byB.qbaddr = QStringLiteral("小礼堂");
-        QVERIFY(storeEditedOrderHeader(b, {opened.texts, byB, opened.received, TotalSource::Lines, false}).stored);
+        QVERIFY(storeEditedOrderHeader(b, {opened.header, byB, opened.received, TotalSource::Lines, false}).stored);
 
-        OrderHeaderTexts byA = opened.texts;
+        OrderHeader byA = opened.header;
         byA.bzsm = QStringLiteral("A的备注");
         byA.qbaddr = QStringLiteral("小礼堂"); // the same change: no question
         byA.lb = QStringLiteral("满月");
-        const EditedOrder edited{opened.texts, byA, opened.received, TotalSource::Lines, false};
+        const EditedOrder edited{opened.header, byA, opened.received, TotalSource::Lines, false};
         EditedOrderSave r = storeEditedOrderHeader(a, edited);
         QVERIFY(!r.stored);
         QCOMPARE(r.conflicts.size(), size_t(1));
@@ -322,15 +324,15 @@ private Q_SLOTS:
         const OpenedOrder opened = *openOrderForEditor(a, h.djh, true);
         Initialise::run(b);
 
-        OrderHeaderTexts shown = opened.texts;
+        OrderHeader shown = opened.header;
         shown.headerRequired = true;
         try {
-            storeEditedOrderHeader(a, {opened.texts, shown, TotalSource::Lines, TotalSource::Lines, false});
+            storeEditedOrderHeader(a, {opened.header, shown, TotalSource::Lines, TotalSource::Lines, false});
             QFAIL("stored");
         } catch (const RecordGoneError& e) {
             QCOMPARE(e.text(), QStringLiteral("这条记录已不存在，可能已被其他工作站删除"));
         }
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, storeEditedOrderHeader(a, {opened.texts, shown, TotalSource::Lines, TotalSource::Lines, true}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, storeEditedOrderHeader(a, {opened.header, shown, TotalSource::Lines, TotalSource::Lines, true}));
         QVERIFY_THROWS_EXCEPTION(RecordGoneError, updateOrderHeader(a, h));
         h.headerRequired = true;
         QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 77, 77, {}}));

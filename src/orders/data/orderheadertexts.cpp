@@ -7,80 +7,77 @@
 
 namespace {
 
-// The texts alone, dates and amounts left at their defaults.
-OrderHeader withTexts(const OrderHeaderTexts& t)
+// Which fields a conversion converts; the others keep the header's value.
+enum class Convert { All, Shown, ForLine };
+
+OrderHeader fromTexts(OrderHeaderTexts t, OrderHeader h, Convert how, const QStringList& copies = {})
 {
-    OrderHeader h;
-    h.djh = t.djh;
-    h.sgdh = t.sgdh;
-    h.lb = t.lb;
-    h.khmc1 = t.khmc1;
-    h.khdh1 = t.khdh1;
-    h.khdz1 = t.khdz1;
-    h.khmc2 = t.khmc2;
-    h.khdh2 = t.khdh2;
-    h.khdz2 = t.khdz2;
-    h.ywy = t.ywy;
-    h.qbaddr = t.qbaddr;
-    h.bzsm = t.bzsm;
-    h.ddzt = t.ddzt;
+    // In the table's order, which is the order the save binds them, so the
+    // first bad field is the one named.
+    for (const OrderHeaderField& f : orderHeaderFields()) {
+        const QString* text = f.field(t, false);
+        if (!text)
+            continue; // an expense total the editor does not show
+        const QString caption = QString::fromUtf8(f.caption);
+        if (const auto* m = std::get_if<QString OrderHeader::*>(&f.value)) {
+            h.*(*m) = *text;
+        } else if (const auto* m = std::get_if<QDateTime OrderHeader::*>(&f.value)) {
+            if (how == Convert::ForLine && !copies.contains(QLatin1String(f.column))
+                && !(qstrcmp(f.column, "drq") == 0 && copies.contains(QLatin1String("dddrq"))))
+                continue;
+            QDateTime d;
+            if (how != Convert::Shown)
+                h.*(*m) = TypedValue::dateTime(*text, caption);
+            else if (TypedValue::toDateTime(*text, &d))
+                h.*(*m) = d;
+        } else if (const auto* m = std::get_if<double OrderHeader::*>(&f.value)) {
+            if (how == Convert::All) {
+                h.*(*m) = TypedValue::number(*text, caption);
+            } else if (how == Convert::Shown) {
+                try {
+                    h.*(*m) = TypedValue::number(*text, caption);
+                } catch (const ConversionError&) {
+                }
+            }
+        }
+    }
     h.headerRequired = t.headerRequired;
     return h;
 }
 
 } // namespace
 
+QString headerFieldText(const OrderHeader& h, const OrderHeaderField& f)
+{
+    if (const auto* m = std::get_if<QString OrderHeader::*>(&f.value))
+        return h.*(*m);
+    if (const auto* m = std::get_if<QDateTime OrderHeader::*>(&f.value))
+        return DateFormat::text(h.*(*m));
+    return amountText(h.*std::get<double OrderHeader::*>(f.value));
+}
+
 OrderHeaderTexts orderHeaderToTexts(const OrderHeader& h, bool withExpense)
 {
     OrderHeaderTexts t;
-    t.djh = h.djh;
-    t.sgdh = h.sgdh;
-    t.drq = DateFormat::text(h.drq);
-    t.lb = h.lb;
-    t.khmc1 = h.khmc1;
-    t.khdh1 = h.khdh1;
-    t.khdz1 = h.khdz1;
-    t.khmc2 = h.khmc2;
-    t.khdh2 = h.khdh2;
-    t.khdz2 = h.khdz2;
-    t.fwdrq = DateFormat::text(h.fwdrq);
-    t.ywy = h.ywy;
-    t.qbaddr = h.qbaddr;
-    t.totals = {amountText(h.srzje), amountText(h.dgje), amountText(h.zkje), amountText(h.ddzje),
-                amountText(h.yskje), amountText(h.qkje), std::nullopt};
-    if (withExpense)
-        t.totals.expense = amountText(h.zcje);
-    t.bzsm = h.bzsm;
-    t.ddzt = h.ddzt;
+    for (const OrderHeaderField& f : orderHeaderFields())
+        if (QString* text = f.field(t, withExpense))
+            *text = headerFieldText(h, f);
     return t;
 }
 
 OrderHeader orderHeaderFromTexts(const OrderHeaderTexts& t)
 {
-    // In the order the save binds them, so the first bad field is the one named.
-    OrderHeader h = withTexts(t);
-    h.drq = TypedValue::dateTime(t.drq, QStringLiteral("订单登记日期"));
-    h.fwdrq = TypedValue::dateTime(t.fwdrq, QStringLiteral("服务日期"));
-    h.srzje = TypedValue::number(t.totals.income, QStringLiteral("收入总额"));
-    h.dgje = TypedValue::number(t.totals.songFee, QStringLiteral("点歌费用"));
-    h.zkje = TypedValue::number(t.totals.discount, QStringLiteral("折扣金额"));
-    h.ddzje = TypedValue::number(t.totals.orderTotal, QStringLiteral("订单总金额"));
-    h.yskje = TypedValue::number(t.totals.received, QStringLiteral("收款总额"));
-    h.qkje = TypedValue::number(t.totals.outstanding, QStringLiteral("欠款金额"));
-    if (t.totals.expense)
-        h.zcje = TypedValue::number(*t.totals.expense, QStringLiteral("支出总额"));
-    return h;
+    return fromTexts(t, OrderHeader{}, Convert::All);
+}
+
+OrderHeader orderHeaderShown(const OrderHeaderTexts& t, const OrderHeader& base)
+{
+    return fromTexts(t, base, Convert::Shown);
 }
 
 OrderHeader orderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWrite write)
 {
-    OrderHeader h = withTexts(t);
-    const QStringList copies = headerCopies(kind, write);
-    if (copies.contains(QLatin1String("drq")) || copies.contains(QLatin1String("dddrq")))
-        h.drq = TypedValue::dateTime(t.drq, QStringLiteral("订单登记日期"));
-    if (copies.contains(QLatin1String("fwdrq")))
-        h.fwdrq = TypedValue::dateTime(t.fwdrq, QStringLiteral("服务日期"));
-    return h;
+    return fromTexts(t, OrderHeader{}, Convert::ForLine, headerCopies(kind, write));
 }
 
 namespace {
@@ -107,29 +104,30 @@ const std::vector<OrderHeaderField>& orderHeaderFields()
     using K = HeaderFieldKind;
     using T = OrderHeaderTexts;
     using A = OrderTotalsFields;
+    using H = OrderHeader;
     static const std::vector<OrderHeaderField> fields{
-        {"djh", "", "edjh", K::Text, text<&T::djh>},
-        {"sgdh", "订单编号", "Edit2", K::Text, text<&T::sgdh>},
-        {"drq", "订单登记日期", "Edit1", K::Date, text<&T::drq>},
-        {"lb", "类别", "ComboBox1", K::Choice, text<&T::lb>},
-        {"khmc1", "客户姓名1", "Edit3", K::Text, text<&T::khmc1>},
-        {"khdh1", "客户电话1", "Edit4", K::Text, text<&T::khdh1>},
-        {"khdz1", "客户地址1", "Edit5", K::Text, text<&T::khdz1>},
-        {"khmc2", "客户姓名2", "Edit6", K::Text, text<&T::khmc2>},
-        {"khdh2", "客户电话2", "Edit7", K::Text, text<&T::khdh2>},
-        {"khdz2", "客户地址2", "Edit8", K::Text, text<&T::khdz2>},
-        {"fwdrq", "服务日期", "Edit9", K::Date, text<&T::fwdrq>},
-        {"ywy", "员工姓名", "ComboBox2", K::Choice, text<&T::ywy>},
-        {"qbaddr", "举办地点", "Edit10", K::Text, text<&T::qbaddr>},
-        {"srzje", "收入总额", "Edit11", K::Amount, amount<&A::income>},
-        {"dgje", "点歌费用", "Edit12", K::Amount, amount<&A::songFee>},
-        {"zkje", "折扣金额", "Edit13", K::Amount, amount<&A::discount>},
-        {"ddzje", "订单总金额", "Edit14", K::Amount, amount<&A::orderTotal>},
-        {"yskje", "收款总额", "Edit15", K::Amount, amount<&A::received>},
-        {"qkje", "欠款金额", "Edit16", K::Amount, amount<&A::outstanding>},
-        {"zcje", "支出总额", "Edit18", K::Amount, expense},
-        {"ddzt", "订单状态", "ComboBox3", K::State, text<&T::ddzt>},
-        {"bzsm", "备注说明", "Edit17", K::Text, text<&T::bzsm>},
+        {"djh", "", "edjh", K::Text, text<&T::djh>, &H::djh},
+        {"sgdh", "订单编号", "Edit2", K::Text, text<&T::sgdh>, &H::sgdh},
+        {"drq", "订单登记日期", "Edit1", K::Date, text<&T::drq>, &H::drq},
+        {"lb", "类别", "ComboBox1", K::Choice, text<&T::lb>, &H::lb},
+        {"khmc1", "客户姓名1", "Edit3", K::Text, text<&T::khmc1>, &H::khmc1},
+        {"khdh1", "客户电话1", "Edit4", K::Text, text<&T::khdh1>, &H::khdh1},
+        {"khdz1", "客户地址1", "Edit5", K::Text, text<&T::khdz1>, &H::khdz1},
+        {"khmc2", "客户姓名2", "Edit6", K::Text, text<&T::khmc2>, &H::khmc2},
+        {"khdh2", "客户电话2", "Edit7", K::Text, text<&T::khdh2>, &H::khdh2},
+        {"khdz2", "客户地址2", "Edit8", K::Text, text<&T::khdz2>, &H::khdz2},
+        {"fwdrq", "服务日期", "Edit9", K::Date, text<&T::fwdrq>, &H::fwdrq},
+        {"ywy", "员工姓名", "ComboBox2", K::Choice, text<&T::ywy>, &H::ywy},
+        {"qbaddr", "举办地点", "Edit10", K::Text, text<&T::qbaddr>, &H::qbaddr},
+        {"srzje", "收入总额", "Edit11", K::Amount, amount<&A::income>, &H::srzje},
+        {"dgje", "点歌费用", "Edit12", K::Amount, amount<&A::songFee>, &H::dgje},
+        {"zkje", "折扣金额", "Edit13", K::Amount, amount<&A::discount>, &H::zkje},
+        {"ddzje", "订单总金额", "Edit14", K::Amount, amount<&A::orderTotal>, &H::ddzje},
+        {"yskje", "收款总额", "Edit15", K::Amount, amount<&A::received>, &H::yskje},
+        {"qkje", "欠款金额", "Edit16", K::Amount, amount<&A::outstanding>, &H::qkje},
+        {"zcje", "支出总额", "Edit18", K::Amount, expense, &H::zcje},
+        {"ddzt", "订单状态", "ComboBox3", K::State, text<&T::ddzt>, &H::ddzt},
+        {"bzsm", "备注说明", "Edit17", K::Text, text<&T::bzsm>, &H::bzsm},
     };
     return fields;
 }
@@ -148,9 +146,9 @@ std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QStr
     if (!stored)
         return std::nullopt;
     OpenedOrder o;
-    o.texts = orderHeaderToTexts(*stored, withExpenses);
+    o.header = *stored;
     // The income total cannot be typed: the lines say what it is.
-    o.texts.totals.income = amountText(orderLineSum(db, LineKind::Income, djh));
+    o.header.srzje = orderLineSum(db, LineKind::Income, djh);
     // A received or expense total that differs from its lines was typed over
     // and stands until the next line operation of its kind.
     if (stored->yskje != orderLineSum(db, LineKind::Receipt, djh))
@@ -160,19 +158,30 @@ std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QStr
     return o;
 }
 
+namespace {
+
+bool sameValue(const OrderHeader& a, const OrderHeader& b, const OrderHeaderField& f)
+{
+    return std::visit([&](auto m) { return a.*m == b.*m; }, f.value);
+}
+
+void copyValue(const OrderHeader& from, OrderHeader& to, const OrderHeaderField& f)
+{
+    std::visit([&](auto m) { to.*m = from.*m; }, f.value);
+}
+
+} // namespace
+
 EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder& edited,
                                        const std::map<QString, ConflictAnswer>& answers)
 {
-    // Every typed field converts, or nothing is tried.
-    orderHeaderFromTexts(edited.shown);
     const QString djh = edited.shown.djh;
-
     WriteTransaction tx(db, orderWriteLock(djh));
     requireStoredOrder(db, djh);
-    OrderHeaderTexts stored = orderHeaderToTexts(*readOrderHeader(db, djh), edited.withExpenses);
-    OrderHeaderTexts opened = edited.opened;
-    OrderHeaderTexts shown = edited.shown;
-    OrderHeaderTexts out = edited.shown;
+    const OrderHeader stored = *readOrderHeader(db, djh);
+    const OrderHeader& opened = edited.opened;
+    const OrderHeader& shown = edited.shown;
+    OrderHeader out = shown;
     EditedOrderSave result;
 
     std::vector<const OrderHeaderField*> fields;
@@ -182,39 +191,49 @@ EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder
         fields.push_back(&orderHeaderField("yskje"));
     if (edited.withExpenses) {
         fields.push_back(&orderHeaderField("ddzt"));
-        if (edited.expense == TotalSource::Typed && shown.totals.expense && stored.totals.expense
-            && opened.totals.expense)
+        if (edited.expense == TotalSource::Typed)
             fields.push_back(&orderHeaderField("zcje"));
     }
     for (const OrderHeaderField* f : fields) {
-        const QString& was = *f->field(opened, false);
-        const QString& mine = *f->field(shown, false);
-        const QString& now = *f->field(stored, false);
-        QString& target = *f->field(out, false);
-        if (mine == was || mine == now) {
-            target = now; // unchanged here: the stored value, newer or not
+        if (sameValue(shown, opened, *f) || sameValue(shown, stored, *f)) {
+            copyValue(stored, out, *f); // unchanged here: the stored value, newer or not
             continue;
         }
-        if (now == was)
+        if (sameValue(stored, opened, *f))
             continue; // changed here only: ours
+        const QString now = headerFieldText(stored, *f);
         const auto a = answers.find(QString::fromLatin1(f->column));
         if (a != answers.end() && a->second.storedSeen == now) {
             if (a->second.choice == ConflictChoice::KeepStored)
-                target = now;
+                copyValue(stored, out, *f);
             continue;
         }
-        result.conflicts.push_back({QString::fromLatin1(f->column), QString::fromUtf8(f->caption), now, mine});
+        result.conflicts.push_back(
+            {QString::fromLatin1(f->column), QString::fromUtf8(f->caption), now, headerFieldText(shown, *f)});
     }
     if (!result.conflicts.empty())
         return result; // rolled back: nothing written
 
-    out.totals.income = amountText(orderLineSum(db, LineKind::Income, djh));
+    out.srzje = orderLineSum(db, LineKind::Income, djh);
     if (edited.received == TotalSource::Lines)
-        out.totals.received = amountText(orderLineSum(db, LineKind::Receipt, djh));
+        out.yskje = orderLineSum(db, LineKind::Receipt, djh);
     if (edited.withExpenses && edited.expense == TotalSource::Lines)
-        out.totals.expense = amountText(orderLineSum(db, LineKind::Expense, djh));
-    out.totals = applyOrderTotals(out.totals).fields;
-    result.header = orderHeaderFromTexts(out);
+        out.zcje = orderLineSum(db, LineKind::Expense, djh);
+    // Every amount as its field would show it; then the totals rule, which
+    // a sum past a double stops, leaving what the fields had.
+    for (const OrderHeaderField& f : orderHeaderFields())
+        if (const auto* m = std::get_if<double OrderHeader::*>(&f.value))
+            out.*(*m) = amountShown(out.*(*m));
+    if (const std::optional<double> total = orderTotalOf(out.srzje, out.dgje, out.zkje)) {
+        out.ddzje = *total;
+        if (const std::optional<double> outstanding = outstandingOf(out.ddzje, out.yskje))
+            out.qkje = *outstanding;
+    }
+    // Stored as a typed amount is: to 4 decimals, refused past the limit.
+    for (const OrderHeaderField& f : orderHeaderFields())
+        if (const auto* m = std::get_if<double OrderHeader::*>(&f.value))
+            out.*(*m) = TypedValue::number(out.*(*m), QString::fromUtf8(f.caption));
+    result.header = out;
     if (edited.withExpenses)
         updateOrderHeaderWithExpenses(db, result.header);
     else

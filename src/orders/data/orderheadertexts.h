@@ -4,6 +4,7 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <variant>
 #include <vector>
 
 // An order header as the editors' fields show it: dates as date text (with
@@ -36,15 +37,18 @@ enum class HeaderFieldKind {
     State,  // a drop-down of the two states only
 };
 
-// One header field: its column, its label, the editors' widget and where
-// OrderHeaderTexts holds it. field(t, create) is null for the expense total
-// of a header without one, unless create makes it.
+// One header field: its column, its label, the editors' widget, where
+// OrderHeaderTexts holds its text and where OrderHeader its value (a date
+// field's QDateTime, an amount field's double, any other's QString).
+// field(t, create) is null for the expense total of a header without one,
+// unless create makes it.
 struct OrderHeaderField {
     const char* column;
     const char* caption;
     const char* objectName;
     HeaderFieldKind kind;
     QString* (*field)(OrderHeaderTexts& t, bool create);
+    std::variant<QString OrderHeader::*, QDateTime OrderHeader::*, double OrderHeader::*> value;
 };
 
 // Every field of the editors' header, in the order an edited header's fields
@@ -53,6 +57,9 @@ const std::vector<OrderHeaderField>& orderHeaderFields();
 // The entry of a column.
 const OrderHeaderField& orderHeaderField(const char* column);
 
+// A field's value as the editors show it.
+QString headerFieldText(const OrderHeader& h, const OrderHeaderField& f);
+
 // withExpense: the expense total becomes a field too.
 OrderHeaderTexts orderHeaderToTexts(const OrderHeader& h, bool withExpense);
 
@@ -60,6 +67,10 @@ OrderHeaderTexts orderHeaderToTexts(const OrderHeader& h, bool withExpense);
 // ConversionError for the first text that is none (empty ones included:
 // the editor shows an empty amount as "0" before it saves).
 OrderHeader orderHeaderFromTexts(const OrderHeaderTexts& t);
+
+// The header the fields show, where a date or amount that does not convert
+// keeps its value in base: what an editor has shown of an order it opened.
+OrderHeader orderHeaderShown(const OrderHeaderTexts& t, const OrderHeader& base);
 
 // The header a line write takes its copies from: only the dates that write
 // copies are converted (throws ConversionError), so a date it does not copy
@@ -78,7 +89,7 @@ enum class TotalSource {
 
 // A stored order as a modify editor opens it.
 struct OpenedOrder {
-    OrderHeaderTexts texts;              // as the fields show it; the income total from the lines
+    OrderHeader header; // as stored, the income total the sum of its lines
     TotalSource received = TotalSource::Lines;
     TotalSource expense = TotalSource::Lines;
 };
@@ -87,8 +98,8 @@ std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QStr
 
 // What a modify editor stores on close.
 struct EditedOrder {
-    OrderHeaderTexts opened; // the fields as they were when the editor opened
-    OrderHeaderTexts shown;  // the fields now
+    OrderHeader opened; // what the fields showed when the editor opened
+    OrderHeader shown;  // the fields now
     TotalSource received = TotalSource::Lines;
     TotalSource expense = TotalSource::Lines;
     bool withExpenses = false; // the order editor with expenses: state and expense total too
@@ -99,7 +110,7 @@ struct HeaderConflict {
     QString column;
     QString caption; // the field's label
     QString stored;  // the stored value now, as the field would show it
-    QString shown;   // the editor's
+    QString shown;   // the editor's, likewise
     bool operator==(const HeaderConflict&) const = default;
 };
 
@@ -122,8 +133,10 @@ struct EditedOrderSave {
 // order total and outstanding follow by the totals rule. A field the editor
 // did not change takes the stored value, so a newer one written elsewhere is
 // kept; a field changed in both places without an answer in answers is
-// returned as a conflict and nothing is written. Throws ConversionError for
-// a field that does not convert and RecordGoneError when the order's header
-// is no longer stored, both with nothing written.
+// returned as a conflict and nothing is written. Fields compare by value, so
+// "50.0" typed over a stored 50 is no change. Every amount is stored as its
+// field would show it and as a typed one is (TypedValue::number): one that
+// does not fit throws ConversionError; RecordGoneError when the order's
+// header is no longer stored; both with nothing written.
 EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder& edited,
                                        const std::map<QString, ConflictAnswer>& answers = {});

@@ -5,18 +5,25 @@
 
 namespace {
 
-// A sum as the fields show it; false when it no longer fits a number the
-// header can store, which stops the rule like a text that is not one.
-bool sumText(long double sum, QString* text)
+std::optional<double> shownSum(long double sum)
 {
     const double d = double(sum);
     if (!std::isfinite(d))
-        return false;
-    *text = d == 0 ? QStringLiteral("0") : amountText(d);
-    return true;
+        return std::nullopt;
+    return amountShown(d);
 }
 
 } // namespace
+
+std::optional<double> orderTotalOf(double income, double songFee, double discount)
+{
+    return shownSum((long double)income + songFee - discount);
+}
+
+std::optional<double> outstandingOf(double orderTotal, double received)
+{
+    return shownSum((long double)orderTotal - received);
+}
 
 OrderTotalsResult applyOrderTotals(const OrderTotalsFields& fields, bool fillEmptyExpense)
 {
@@ -35,21 +42,20 @@ OrderTotalsResult applyOrderTotals(const OrderTotalsFields& fields, bool fillEmp
         zeroIfEmpty(*f.expense);
 
     [&] {
-        double income = 0, song = 0, discount = 0, received = 0, total = 0;
+        double income = 0, song = 0, discount = 0, received = 0;
         if (!TypedValue::toNumber(f.income, &income) || !TypedValue::toNumber(f.songFee, &song)
             || !TypedValue::toNumber(f.discount, &discount))
             return;
-        QString totalText;
-        if (!sumText((long double)income + song - discount, &totalText))
+        const std::optional<double> total = orderTotalOf(income, song, discount);
+        if (!total)
             return;
-        f.orderTotal = totalText;
-        // From the text just written, as a later run would read it.
-        if (!TypedValue::toNumber(f.orderTotal, &total) || !TypedValue::toNumber(f.received, &received))
+        f.orderTotal = amountText(*total);
+        if (!TypedValue::toNumber(f.received, &received))
             return;
-        QString outstandingText;
-        if (!sumText((long double)total - received, &outstandingText))
+        const std::optional<double> outstanding = outstandingOf(*total, received);
+        if (!outstanding)
             return;
-        f.outstanding = outstandingText;
+        f.outstanding = amountText(*outstanding);
     }();
 
     OrderTotalsResult r{f, {}};

@@ -2,6 +2,14 @@
 #include <QString>
 #include <optional>
 
+// The totals rule on numbers: the order total is income + song fee -
+// discount, the outstanding amount order total - received. Each is summed in
+// extended precision and kept as its field shows it (amountShown), not
+// rounded to cents; none when it no longer fits a number the header can
+// store, which stops the rule where it is met.
+std::optional<double> orderTotalOf(double income, double songFee, double discount);
+std::optional<double> outstandingOf(double orderTotal, double received);
+
 // The amount fields of an order editor, as texts.
 struct OrderTotalsFields {
     QString income;      // income total (line sum)
@@ -35,11 +43,11 @@ struct OrderTotalsResult {
     OrderTotalsChanges changed;
 };
 
-// The totals rule every order editor runs on each change of an amount field:
-// empty fields become "0"; then order total and outstanding are computed in
-// extended precision and written with up to 15 significant digits, not
-// rounded to cents. A text that is not a number ends the rule silently where
-// it is met: what was written before stays written, the rest keeps its text.
+// The rule as every order editor runs it on each change of an amount field:
+// empty fields become "0"; then the order total and outstanding amount are
+// computed from the fields' numbers and written as amount text. A text that
+// is not a number ends the rule silently where it is met: what was written
+// before stays written, the rest keeps its text.
 // fillEmptyExpense false leaves an empty expense total as it is (the editor
 // with expenses does so when the received total started the run).
 OrderTotalsResult applyOrderTotals(const OrderTotalsFields& fields, bool fillEmptyExpense = true);
