@@ -199,7 +199,7 @@ std::unique_ptr<TFormOrderEditor> TFormOrderEditor::open(OrderEditorKind kind, c
     }
     auto editor = std::make_unique<TFormOrderEditor>(kind, db, parent);
     if (stored)
-        editor->keyEdit->setText(stored->header.djh);
+        editor->keyEdit->setText(stored->header.documentNo);
     editor->reset();
     if (stored)
         editor->load(*stored);
@@ -512,7 +512,7 @@ void TFormOrderEditor::load(const OpenedOrder& opened)
     // to 15 digits), so only what the user changes counts as changed here.
     m_opened = orderHeaderShown(headerTexts(), opened.header);
     // A state the list cannot show counts as changed here: it is stored empty.
-    m_opened.ddzt = opened.header.ddzt;
+    m_opened.state = opened.header.state;
     m_receivedSource = opened.received;
     m_expenseSource = opened.expense;
     m_receivedWritten = receivedEdit->text();
@@ -648,7 +648,7 @@ void TFormOrderEditor::saveNewOrder()
     setAmountsOnEmpty();
     const OrderHeader h = orderHeaderFromTexts(headerTexts());
     insertOrderHeader(m_db, h);
-    Q_EMIT headerStored(h.djh);
+    Q_EMIT headerStored(h.documentNo);
     reset();
 }
 
@@ -672,7 +672,7 @@ void TFormOrderEditor::storeHeader()
     for (;;) {
         const EditedOrderSave saved = storeEditedOrderHeader(m_db, edited(), answers);
         if (saved.stored) {
-            Q_EMIT headerStored(saved.header.djh);
+            Q_EMIT headerStored(saved.header.documentNo);
             return;
         }
         // Changed here and at another workstation since this editor opened:

@@ -20,10 +20,10 @@ struct RequiredField {
 // Tested in this order, for emptiness only; the expense import asks for
 // the service date and the venue too, although it stores neither.
 const RequiredField kRequired[] = {
-    {"Edit1", &OrderHeaderTexts::drq, "订单登记日期不能为空！"},
-    {"Edit3", &OrderHeaderTexts::khmc1, "客户姓名不能为空！"},
-    {"Edit9", &OrderHeaderTexts::fwdrq, "服务日期不能为空！"},
-    {"Edit10", &OrderHeaderTexts::qbaddr, "举办地点不能为空！"},
+    {"Edit1", &OrderHeaderTexts::registrationDate, "订单登记日期不能为空！"},
+    {"Edit3", &OrderHeaderTexts::customer1, "客户姓名不能为空！"},
+    {"Edit9", &OrderHeaderTexts::serviceDate, "服务日期不能为空！"},
+    {"Edit10", &OrderHeaderTexts::venue, "举办地点不能为空！"},
 };
 
 QString successMessage(LineKind kind)

@@ -371,9 +371,9 @@ private Q_SLOTS:
         };
         for (const auto& o : orders) {
             OrderHeader h;
-            h.djh = QString::fromLatin1(o.djh);
-            h.drq = o.drq.startOfDay();
-            h.fwdrq = o.drq.addDays(30).startOfDay();
+            h.documentNo = QString::fromLatin1(o.djh);
+            h.registrationDate = o.drq.startOfDay();
+            h.serviceDate = o.drq.addDays(30).startOfDay();
             insertOrderHeader(db, h);
             for (const auto& [company, item, amount] : o.lines) {
                 ExpenseLine l;

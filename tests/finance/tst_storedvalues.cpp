@@ -65,16 +65,16 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(db, QStringLiteral("1"));
 
         OrderHeader h;
-        h.djh = QStringLiteral("H2405070010001");
-        h.drq = QDateTime(kToday, QTime(0, 0));
-        h.fwdrq = h.drq;
-        h.khmc1 = pasted(QStringLiteral("张"));
-        h.bzsm = pasted(QStringLiteral("备"));
+        h.documentNo = QStringLiteral("H2405070010001");
+        h.registrationDate = QDateTime(kToday, QTime(0, 0));
+        h.serviceDate = h.registrationDate;
+        h.customer1 = pasted(QStringLiteral("张"));
+        h.remark = pasted(QStringLiteral("备"));
         insertOrderHeader(db, h);
-        QCOMPARE(readOrderHeader(db, h.djh)->khmc1, kept(QStringLiteral("张")));
-        QCOMPARE(readOrderHeader(db, h.djh)->bzsm, kept(QStringLiteral("备")));
+        QCOMPARE(readOrderHeader(db, h.documentNo)->customer1, kept(QStringLiteral("张")));
+        QCOMPARE(readOrderHeader(db, h.documentNo)->remark, kept(QStringLiteral("备")));
         QCOMPARE(column(db, orderListPage({QStringLiteral("张") + QChar(0), {}, {}, {}}, QVariant(), 100), QStringLiteral("djh")),
-                 QStringList{h.djh});
+                 QStringList{h.documentNo});
 
         IncomeLine line;
         line.srmc = pasted(QStringLiteral("婚"));

@@ -12,26 +12,26 @@
 inline OrderHeader sampleOrderHeader()
 {
     OrderHeader h;
-    h.djh = QStringLiteral("H2405070100001");
-    h.sgdh = QStringLiteral("A-1");
-    h.drq = QDateTime(QDate(2024, 5, 7), QTime(0, 0));
-    h.lb = QStringLiteral("婚礼");
-    h.khmc1 = QStringLiteral("张三");
-    h.khdh1 = QStringLiteral("13800000001");
-    h.khdz1 = QStringLiteral("东街1号");
-    h.khmc2 = QStringLiteral("李四");
-    h.khdh2 = QStringLiteral("13800000002");
-    h.khdz2 = QStringLiteral("西街2号");
-    h.fwdrq = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
-    h.ywy = QStringLiteral("王五");
-    h.qbaddr = QStringLiteral("大酒店");
-    h.srzje = 1200.5;
-    h.dgje = 0;
-    h.zkje = 0.5;
-    h.ddzje = 1200;
-    h.yskje = 300;
-    h.qkje = 900;
-    h.bzsm = QStringLiteral("备注");
+    h.documentNo = QStringLiteral("H2405070100001");
+    h.orderNo = QStringLiteral("A-1");
+    h.registrationDate = QDateTime(QDate(2024, 5, 7), QTime(0, 0));
+    h.category = QStringLiteral("婚礼");
+    h.customer1 = QStringLiteral("张三");
+    h.phone1 = QStringLiteral("13800000001");
+    h.address1 = QStringLiteral("东街1号");
+    h.customer2 = QStringLiteral("李四");
+    h.phone2 = QStringLiteral("13800000002");
+    h.address2 = QStringLiteral("西街2号");
+    h.serviceDate = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
+    h.employee = QStringLiteral("王五");
+    h.venue = QStringLiteral("大酒店");
+    h.incomeTotal = 1200.5;
+    h.songFee = 0;
+    h.discount = 0.5;
+    h.orderTotal = 1200;
+    h.received = 300;
+    h.outstanding = 900;
+    h.remark = QStringLiteral("备注");
     return h;
 }
 
@@ -41,12 +41,12 @@ inline OrderHeader sampleOrderHeader()
 inline OrderHeader testOrder(const QString& djh, const QDate& drq, const QDate& fwdrq, double total = 100)
 {
     OrderHeader h;
-    h.djh = djh;
-    h.sgdh = djh;
-    h.drq = drq.startOfDay();
-    h.fwdrq = fwdrq.startOfDay();
-    h.khmc1 = QStringLiteral("客户") + djh;
-    h.srzje = h.ddzje = h.qkje = total;
+    h.documentNo = djh;
+    h.orderNo = djh;
+    h.registrationDate = drq.startOfDay();
+    h.serviceDate = fwdrq.startOfDay();
+    h.customer1 = QStringLiteral("客户") + djh;
+    h.incomeTotal = h.orderTotal = h.outstanding = total;
     return h;
 }
 

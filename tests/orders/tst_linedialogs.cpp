@@ -13,15 +13,15 @@ namespace {
 OrderHeader header()
 {
     OrderHeader h;
-    h.djh = QStringLiteral("H2405070100001");
-    h.sgdh = QStringLiteral("A-1");
-    h.drq = QDateTime(QDate(2024, 5, 7), QTime(0, 0));
-    h.lb = QStringLiteral("婚礼");
-    h.khmc1 = QStringLiteral("张三");
-    h.khdh1 = QStringLiteral("13800000001");
-    h.fwdrq = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
-    h.ywy = QStringLiteral("王五");
-    h.qbaddr = QStringLiteral("大酒店");
+    h.documentNo = QStringLiteral("H2405070100001");
+    h.orderNo = QStringLiteral("A-1");
+    h.registrationDate = QDateTime(QDate(2024, 5, 7), QTime(0, 0));
+    h.category = QStringLiteral("婚礼");
+    h.customer1 = QStringLiteral("张三");
+    h.phone1 = QStringLiteral("13800000001");
+    h.serviceDate = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
+    h.employee = QStringLiteral("王五");
+    h.venue = QStringLiteral("大酒店");
     return h;
 }
 
@@ -77,14 +77,14 @@ private Q_SLOTS:
                    QStringLiteral("select djh,sgdh,drq,lb,khmc1,khdh1,srmc,sl,dj,je,qbaddr,fwdrq from h_ddsrmxb order by iid"));
         q.exec();
         QVERIFY(q.next());
-        QCOMPARE(q.text("djh"), header().djh);
+        QCOMPARE(q.text("djh"), header().documentNo);
         QCOMPARE(q.text("sgdh"), QStringLiteral("A-1"));
-        QCOMPARE(q.dateTime("drq"), header().drq);
+        QCOMPARE(q.dateTime("drq"), header().registrationDate);
         QCOMPARE(q.text("lb"), QStringLiteral("婚礼"));
         QCOMPARE(q.text("khmc1"), QStringLiteral("张三"));
         QCOMPARE(q.text("khdh1"), QStringLiteral("13800000001"));
         QCOMPARE(q.text("qbaddr"), QStringLiteral("大酒店"));
-        QCOMPARE(q.dateTime("fwdrq"), header().fwdrq);
+        QCOMPARE(q.dateTime("fwdrq"), header().serviceDate);
         QCOMPARE(q.text("srmc"), QStringLiteral("婚车"));
         QCOMPARE(q.number("sl"), 3.0);
         QCOMPARE(q.number("dj"), 12.5);
@@ -117,7 +117,7 @@ private Q_SLOTS:
         SqlQuery q(dbhouse().business(), QStringLiteral("select zcdrq,dddrq,jsfs,je,khmc1 from h_ddzcmxb"));
         q.exec();
         QVERIFY(q.next());
-        QCOMPARE(q.dateTime("zcdrq"), header().drq);
+        QCOMPARE(q.dateTime("zcdrq"), header().registrationDate);
         QCOMPARE(q.text("jsfs"), QString());
         QCOMPARE(q.number("je"), 160.0);
         QCOMPARE(q.text("khmc1"), QStringLiteral("张三"));
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(q.number("je"), 0.0);
         QCOMPARE(q.dateTime("skrq").date(), QDate(2024, 6, 1));
         QCOMPARE(q.text("ywy"), QStringLiteral("王五"));
-        QCOMPARE(q.dateTime("dddrq"), header().drq);
+        QCOMPARE(q.dateTime("dddrq"), header().registrationDate);
         QCOMPARE(d.itemBox->currentText(), QString());
     }
 };

@@ -27,28 +27,28 @@ OrderHeader headerA()
 OrderHeader headerB()
 {
     OrderHeader h;
-    h.djh = QStringLiteral("H2405070100001");
-    h.sgdh = QStringLiteral("B-2");
-    h.drq = QDateTime(QDate(2024, 5, 8), QTime(0, 0));
-    h.lb = QStringLiteral("满月");
-    h.khmc1 = QStringLiteral("赵六");
-    h.khdh1 = QStringLiteral("13900000001");
-    h.khdz1 = QStringLiteral("南街3号");
-    h.khmc2 = QStringLiteral("孙七");
-    h.khdh2 = QStringLiteral("13900000002");
-    h.khdz2 = QStringLiteral("北街4号");
-    h.fwdrq = QDateTime(QDate(2024, 11, 2), QTime(18, 30));
-    h.ywy = QStringLiteral("周八");
-    h.qbaddr = QStringLiteral("小礼堂");
-    h.srzje = 0.1;
-    h.dgje = 100;
-    h.zkje = 30;
-    h.ddzje = 70.1;
-    h.yskje = 12345678.9;
-    h.qkje = -12345608.8;
-    h.bzsm = QStringLiteral("改过");
-    h.ddzt = QStringLiteral("完结");
-    h.zcje = 500;
+    h.documentNo = QStringLiteral("H2405070100001");
+    h.orderNo = QStringLiteral("B-2");
+    h.registrationDate = QDateTime(QDate(2024, 5, 8), QTime(0, 0));
+    h.category = QStringLiteral("满月");
+    h.customer1 = QStringLiteral("赵六");
+    h.phone1 = QStringLiteral("13900000001");
+    h.address1 = QStringLiteral("南街3号");
+    h.customer2 = QStringLiteral("孙七");
+    h.phone2 = QStringLiteral("13900000002");
+    h.address2 = QStringLiteral("北街4号");
+    h.serviceDate = QDateTime(QDate(2024, 11, 2), QTime(18, 30));
+    h.employee = QStringLiteral("周八");
+    h.venue = QStringLiteral("小礼堂");
+    h.incomeTotal = 0.1;
+    h.songFee = 100;
+    h.discount = 30;
+    h.orderTotal = 70.1;
+    h.received = 12345678.9;
+    h.outstanding = -12345608.8;
+    h.remark = QStringLiteral("改过");
+    h.state = QStringLiteral("完结");
+    h.expenseTotal = 500;
     return h;
 }
 
@@ -186,16 +186,16 @@ private Q_SLOTS:
         openSchema(db);
         const OrderHeader a = headerA();
         insertOrderHeader(db, a);
-        const auto stored = [&] { return rowOf(db, QStringLiteral("h_ddhzb"), QStringLiteral("djh"), a.djh); };
+        const auto stored = [&] { return rowOf(db, QStringLiteral("h_ddhzb"), QStringLiteral("djh"), a.documentNo); };
         QMap<QString, QString> row = stored();
         QCOMPARE(row.value("ddzt"), QStringLiteral("未完结"));
         QCOMPARE(row.value("zcje"), QStringLiteral("0"));
-        QCOMPARE(row.value("sgdh"), a.sgdh);
-        QCOMPARE(row.value("drq"), a.drq.toString(Qt::ISODate));
-        QCOMPARE(row.value("fwdrq"), a.fwdrq.toString(Qt::ISODate));
+        QCOMPARE(row.value("sgdh"), a.orderNo);
+        QCOMPARE(row.value("drq"), a.registrationDate.toString(Qt::ISODate));
+        QCOMPARE(row.value("fwdrq"), a.serviceDate.toString(Qt::ISODate));
         QCOMPARE(row.value("srzje"), QStringLiteral("1200.5"));
         QCOMPARE(row.value("zkje"), QStringLiteral("0.5"));
-        QCOMPARE(row.value("khdz2"), a.khdz2);
+        QCOMPARE(row.value("khdz2"), a.address2);
 
         // A second order of the same number is refused.
         try {
@@ -212,23 +212,23 @@ private Q_SLOTS:
         row = stored();
         QCOMPARE(row.value("ddzt"), QStringLiteral("未完结"));
         QCOMPARE(row.value("zcje"), QStringLiteral("0"));
-        QCOMPARE(row.value("sgdh"), b.sgdh);
-        QCOMPARE(row.value("lb"), b.lb);
-        QCOMPARE(row.value("khmc2"), b.khmc2);
-        QCOMPARE(row.value("fwdrq"), b.fwdrq.toString(Qt::ISODate));
+        QCOMPARE(row.value("sgdh"), b.orderNo);
+        QCOMPARE(row.value("lb"), b.category);
+        QCOMPARE(row.value("khmc2"), b.customer2);
+        QCOMPARE(row.value("fwdrq"), b.serviceDate.toString(Qt::ISODate));
         QCOMPARE(row.value("yskje"), QStringLiteral("12345678.9"));
         QCOMPARE(row.value("qkje"), QStringLiteral("-12345608.8"));
-        QCOMPARE(row.value("bzsm"), b.bzsm);
+        QCOMPARE(row.value("bzsm"), b.remark);
 
         // Editor with expenses: state and expense total too.
         OrderHeader c = headerA();
-        c.ddzt = QStringLiteral("完结");
-        c.zcje = 500.75;
+        c.state = QStringLiteral("完结");
+        c.expenseTotal = 500.75;
         updateOrderHeaderWithExpenses(db, c);
         row = stored();
         QCOMPARE(row.value("ddzt"), QStringLiteral("完结"));
         QCOMPARE(row.value("zcje"), QStringLiteral("500.75"));
-        QCOMPARE(row.value("sgdh"), a.sgdh);
+        QCOMPARE(row.value("sgdh"), a.orderNo);
         QCOMPARE(row.value("qkje"), QStringLiteral("900"));
     }
 
@@ -285,7 +285,7 @@ private Q_SLOTS:
         // shows it later (the stored header is not read).
         OrderHeader first = headerA();
         OrderHeader later = headerB();
-        later.djh = QStringLiteral("H2405070100009"); // a modified line keeps its order
+        later.documentNo = QStringLiteral("H2405070100009"); // a modified line keeps its order
         insertOrderHeader(db, first);
         const QString table = lineTable(kind);
 
@@ -293,8 +293,8 @@ private Q_SLOTS:
         {
             // The copies each header gives, read back through a header row.
             insertOrderHeader(db, later);
-            const auto a = rowOf(db, QStringLiteral("h_ddhzb"), QStringLiteral("djh"), first.djh);
-            const auto b = rowOf(db, QStringLiteral("h_ddhzb"), QStringLiteral("djh"), later.djh);
+            const auto a = rowOf(db, QStringLiteral("h_ddhzb"), QStringLiteral("djh"), first.documentNo);
+            const auto b = rowOf(db, QStringLiteral("h_ddhzb"), QStringLiteral("djh"), later.documentNo);
             for (const QString& c : copyColumns(kind)) {
                 expectFirst[c] = a.value(headerColumnOf(c));
                 expectLater[c] = b.value(headerColumnOf(c));
@@ -316,7 +316,7 @@ private Q_SLOTS:
             QVERIFY2(row.value(c) == (copies.contains(c) ? expectLater[c] : expectFirst[c]), qPrintable(c + ": " + row.value(c)));
         // The line's own values are written too, amounts unrounded.
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from %1").arg(table)).toInt(), 1);
-        QCOMPARE(orderLineSum(db, kind, first.djh), kind == LineKind::Income ? 1000.5 : kind == LineKind::Receipt ? 300.0 : 500.0);
+        QCOMPARE(orderLineSum(db, kind, first.documentNo), kind == LineKind::Income ? 1000.5 : kind == LineKind::Receipt ? 300.0 : 500.0);
         if (kind == LineKind::Receipt)
             QCOMPARE(row.value("skrq"), QStringLiteral("2024-05-09T00:00:00"));
     }

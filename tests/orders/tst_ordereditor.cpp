@@ -139,23 +139,23 @@ void fillHeader(TFormOrderEditor& e)
 QString storeOrder()
 {
     OrderHeader h;
-    h.djh = QStringLiteral("H240501010001");
-    h.sgdh = QStringLiteral("A-1");
-    h.drq = QDateTime(QDate(2024, 5, 1), QTime(0, 0));
-    h.lb = QStringLiteral("婚礼");
-    h.khmc1 = QStringLiteral("张三");
-    h.khdh1 = QStringLiteral("13800000001");
-    h.fwdrq = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
-    h.qbaddr = QStringLiteral("大酒店");
-    h.srzje = 1000;
-    h.zkje = 100;
-    h.ddzje = 5;
-    h.yskje = 300;
-    h.qkje = 5;
+    h.documentNo = QStringLiteral("H240501010001");
+    h.orderNo = QStringLiteral("A-1");
+    h.registrationDate = QDateTime(QDate(2024, 5, 1), QTime(0, 0));
+    h.category = QStringLiteral("婚礼");
+    h.customer1 = QStringLiteral("张三");
+    h.phone1 = QStringLiteral("13800000001");
+    h.serviceDate = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
+    h.venue = QStringLiteral("大酒店");
+    h.incomeTotal = 1000;
+    h.discount = 100;
+    h.orderTotal = 5;
+    h.received = 300;
+    h.outstanding = 5;
     insertOrderHeader(db(), h);
-    execSql(db(), QStringLiteral("update h_ddhzb set zcje=77, ddzt='完结' where djh=:djh"), {{":djh", h.djh}});
+    execSql(db(), QStringLiteral("update h_ddhzb set zcje=77, ddzt='完结' where djh=:djh"), {{":djh", h.documentNo}});
     writeIncomeLine(db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 700, 700, {}});
-    return h.djh;
+    return h.documentNo;
 }
 
 OrderHeader storedHeader(const QString& djh)
@@ -302,17 +302,17 @@ private Q_SLOTS:
         QVERIFY(fake.shown.empty());
         QCOMPARE(stored, QStringList{kFirstNo});
         const OrderHeader h = storedHeader(kFirstNo);
-        QCOMPARE(h.sgdh, QStringLiteral("A-7"));
-        QCOMPARE(h.ddzt, QStringLiteral("未完结"));
-        QCOMPARE(h.srzje, 1200.5);
-        QCOMPARE(h.dgje, 100.0);
-        QCOMPARE(h.ddzje, 1300.0);
-        QCOMPARE(h.yskje, 300.0);
-        QCOMPARE(h.qkje, 1000.0);
-        QCOMPARE(h.fwdrq, QDateTime(QDate(2024, 10, 1), QTime(0, 0)));
-        QCOMPARE(h.qbaddr, QStringLiteral("大酒店"));
-        QCOMPARE(h.lb, QStringLiteral("婚礼"));
-        QCOMPARE(h.ywy, QStringLiteral("王五"));
+        QCOMPARE(h.orderNo, QStringLiteral("A-7"));
+        QCOMPARE(h.state, QStringLiteral("未完结"));
+        QCOMPARE(h.incomeTotal, 1200.5);
+        QCOMPARE(h.songFee, 100.0);
+        QCOMPARE(h.orderTotal, 1300.0);
+        QCOMPARE(h.received, 300.0);
+        QCOMPARE(h.outstanding, 1000.0);
+        QCOMPARE(h.serviceDate, QDateTime(QDate(2024, 10, 1), QTime(0, 0)));
+        QCOMPARE(h.venue, QStringLiteral("大酒店"));
+        QCOMPARE(h.category, QStringLiteral("婚礼"));
+        QCOMPARE(h.employee, QStringLiteral("王五"));
 
         // Cleared for the next order, one serial higher, and still open.
         QVERIFY(e->isVisible());
@@ -375,7 +375,7 @@ private Q_SLOTS:
         m->songFeeEdit->setText(QStringLiteral("5"));
         QTest::keyClick(m->songFeeEdit, Qt::Key_Return);
         QVERIFY(m->isVisible());
-        QCOMPARE(storedHeader(djh).qbaddr, QStringLiteral("大酒店"));
+        QCOMPARE(storedHeader(djh).venue, QStringLiteral("大酒店"));
         QVERIFY(fake.shown.empty());
     }
 
@@ -488,16 +488,16 @@ private Q_SLOTS:
         QVERIFY(!e->isVisible());
         QVERIFY(fake.asked.isEmpty() && fake.shown.empty());
         const OrderHeader h = storedHeader(djh);
-        QCOMPARE(h.lb, QStringLiteral("满月"));
-        QCOMPARE(h.qbaddr, kind == OrderEditorKind::ModifyOrder ? QStringLiteral("小礼堂") : QStringLiteral("大酒店"));
-        QCOMPARE(h.srzje, 1700.0);
-        QCOMPARE(h.dgje, 50.0);
-        QCOMPARE(h.ddzje, 1650.0);
-        QCOMPARE(h.yskje, 300.0);
-        QCOMPARE(h.qkje, 1350.0);
+        QCOMPARE(h.category, QStringLiteral("满月"));
+        QCOMPARE(h.venue, kind == OrderEditorKind::ModifyOrder ? QStringLiteral("小礼堂") : QStringLiteral("大酒店"));
+        QCOMPARE(h.incomeTotal, 1700.0);
+        QCOMPARE(h.songFee, 50.0);
+        QCOMPARE(h.orderTotal, 1650.0);
+        QCOMPARE(h.received, 300.0);
+        QCOMPARE(h.outstanding, 1350.0);
         // The modify editor leaves state and expense total; the other one writes what it shows.
-        QCOMPARE(h.ddzt, QStringLiteral("完结"));
-        QCOMPARE(h.zcje, 77.0);
+        QCOMPARE(h.state, QStringLiteral("完结"));
+        QCOMPARE(h.expenseTotal, 77.0);
     }
 
     void modifyEditorStaysOpenOnBadAmount()
@@ -514,12 +514,12 @@ private Q_SLOTS:
         QVERIFY(e->isVisible());
         QCOMPARE(fake.shown.size(), size_t(1));
         QCOMPARE(fake.shown.front().kind, UiServices::Box::Stop);
-        QCOMPARE(storedHeader(djh).qbaddr, QStringLiteral("大酒店"));
+        QCOMPARE(storedHeader(djh).venue, QStringLiteral("大酒店"));
         e->songFeeEdit->setText(QStringLiteral("50"));
         e->backButton->click();
         QVERIFY(!e->isVisible());
-        QCOMPARE(storedHeader(djh).qbaddr, QStringLiteral("小礼堂"));
-        QCOMPARE(storedHeader(djh).ddzje, 650.0);
+        QCOMPARE(storedHeader(djh).venue, QStringLiteral("小礼堂"));
+        QCOMPARE(storedHeader(djh).orderTotal, 650.0);
 
         // An order no longer stored opens nothing.
         fake.clear();
@@ -552,15 +552,15 @@ private Q_SLOTS:
         QVERIFY2(fake.asked.front().contains(QStringLiteral("“类别”已被其他工作站修改为“寿宴”，本窗口为“满月”")),
                  qPrintable(fake.asked.front()));
         const OrderHeader h = storedHeader(djh);
-        QCOMPARE(h.lb, QStringLiteral("寿宴"));
-        QCOMPARE(h.bzsm, QStringLiteral("B的备注"));
-        QCOMPARE(h.ddzt, QStringLiteral("未完结"));
-        QCOMPARE(h.yskje, 450.0);
-        QCOMPARE(h.srzje, 700.0);
-        QCOMPARE(h.zcje, 77.0); // a figure typed earlier stands
-        QCOMPARE(h.zkje, 150.0);
-        QCOMPARE(h.ddzje, 550.0);
-        QCOMPARE(h.fwdrq, QDateTime(QDate(2024, 11, 1), QTime(0, 0)));
+        QCOMPARE(h.category, QStringLiteral("寿宴"));
+        QCOMPARE(h.remark, QStringLiteral("B的备注"));
+        QCOMPARE(h.state, QStringLiteral("未完结"));
+        QCOMPARE(h.received, 450.0);
+        QCOMPARE(h.incomeTotal, 700.0);
+        QCOMPARE(h.expenseTotal, 77.0); // a figure typed earlier stands
+        QCOMPARE(h.discount, 150.0);
+        QCOMPARE(h.orderTotal, 550.0);
+        QCOMPARE(h.serviceDate, QDateTime(QDate(2024, 11, 1), QTime(0, 0)));
     }
 
     // The order was deleted at another workstation: a line and the header
@@ -622,8 +622,8 @@ private Q_SLOTS:
         e->saveButton->click();
         QVERIFY(!e->isVisible());
         OrderHeader h = storedHeader(djh);
-        QCOMPARE(h.ddzt, QStringLiteral("完结"));
-        QCOMPARE(h.zcje, 540.0);
+        QCOMPARE(h.state, QStringLiteral("完结"));
+        QCOMPARE(h.expenseTotal, 540.0);
 
         // A state that is neither shows none and is stored empty; a typed
         // expense total is stored as typed.
@@ -634,8 +634,8 @@ private Q_SLOTS:
         again->expenseTotalEdit->setText(QStringLiteral("600"));
         again->close();
         h = storedHeader(djh);
-        QCOMPARE(h.ddzt, QString());
-        QCOMPARE(h.zcje, 600.0);
+        QCOMPARE(h.state, QString());
+        QCOMPARE(h.expenseTotal, 600.0);
     }
 
     // Deleting asks first; "否" changes nothing.
@@ -825,7 +825,7 @@ private Q_SLOTS:
             if (editor != e.get())
                 return false;
             const OrderHeader order = orderHeaderForLine(h, kind, LineWrite::New);
-            writeReceiptLine(db(), LineWrite::New, order, {0, order.drq, QStringLiteral("尾款"), 800, {}, {}});
+            writeReceiptLine(db(), LineWrite::New, order, {0, order.registrationDate, QStringLiteral("尾款"), 800, {}, {}});
             return true;
         };
         e->show();
@@ -834,8 +834,8 @@ private Q_SLOTS:
         receipts->trigger();
         QCOMPARE(calls.size(), size_t(1));
         QCOMPARE(calls.front().first, LineKind::Receipt);
-        QCOMPARE(calls.front().second.djh, kFirstNo);
-        QCOMPARE(calls.front().second.fwdrq, QStringLiteral("2024-10-01"));
+        QCOMPARE(calls.front().second.documentNo, kFirstNo);
+        QCOMPARE(calls.front().second.serviceDate, QStringLiteral("2024-10-01"));
         QCOMPARE(e->receivedEdit->text(), QStringLiteral("800"));
         QCOMPARE(e->outstandingEdit->text(), QStringLiteral("-800"));
         QCOMPARE(e->page(LineKind::Receipt).grid->rowCount(), 1);
@@ -1000,9 +1000,9 @@ private Q_SLOTS:
         QCOMPARE(e->page(LineKind::Receipt).grid->rowCount(), 1);
         QCOMPARE(e->page(LineKind::Expense).grid->rowCount(), 1);
         const OrderHeader h = storedHeader(kFirstNo);
-        QCOMPARE(h.ddzje, 1200.0);
-        QCOMPARE(h.qkje, 900.0);
-        QCOMPARE(h.zcje, 500.0);
+        QCOMPARE(h.orderTotal, 1200.0);
+        QCOMPARE(h.outstanding, 900.0);
+        QCOMPARE(h.expenseTotal, 500.0);
     }
 };
 

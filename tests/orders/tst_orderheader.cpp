@@ -18,20 +18,20 @@ namespace {
 OrderHeader stored()
 {
     OrderHeader h = sampleOrderHeader();
-    h.fwdrq = QDateTime(QDate(2024, 10, 1), QTime(18, 30));
-    h.dgje = 0.1;
-    h.ddzje = 1200.1;
-    h.qkje = 900.1;
+    h.serviceDate = QDateTime(QDate(2024, 10, 1), QTime(18, 30));
+    h.songFee = 0.1;
+    h.orderTotal = 1200.1;
+    h.outstanding = 900.1;
     return h;
 }
 
 // The fields a header round trip must keep.
 QString show(const OrderHeader& h)
 {
-    return QStringList{h.djh, h.sgdh, h.drq.toString(Qt::ISODate), h.lb, h.khmc1, h.khdh1, h.khdz1, h.khmc2, h.khdh2,
-                       h.khdz2, h.fwdrq.toString(Qt::ISODate), h.ywy, h.qbaddr, amountText(h.srzje),
-                       amountText(h.dgje), amountText(h.zkje), amountText(h.ddzje), amountText(h.yskje),
-                       amountText(h.qkje), h.bzsm, h.ddzt, amountText(h.zcje)}
+    return QStringList{h.documentNo, h.orderNo, h.registrationDate.toString(Qt::ISODate), h.category, h.customer1, h.phone1, h.address1, h.customer2, h.phone2,
+                       h.address2, h.serviceDate.toString(Qt::ISODate), h.employee, h.venue, amountText(h.incomeTotal),
+                       amountText(h.songFee), amountText(h.discount), amountText(h.orderTotal), amountText(h.received),
+                       amountText(h.outstanding), h.remark, h.state, amountText(h.expenseTotal)}
         .join(QLatin1Char('|'));
 }
 
@@ -50,52 +50,52 @@ private Q_SLOTS:
     {
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
-        QVERIFY(!readOrderHeader(t.db(), stored().djh));
-        QVERIFY(!orderHeaderStored(t.db(), stored().djh));
+        QVERIFY(!readOrderHeader(t.db(), stored().documentNo));
+        QVERIFY(!orderHeaderStored(t.db(), stored().documentNo));
 
         insertOrderHeader(t.db(), stored());
         OrderHeader expected = stored();
-        expected.ddzt = orderOpenState();
-        QCOMPARE(show(*readOrderHeader(t.db(), stored().djh)), show(expected));
-        QVERIFY(orderHeaderStored(t.db(), stored().djh));
+        expected.state = orderOpenState();
+        QCOMPARE(show(*readOrderHeader(t.db(), stored().documentNo)), show(expected));
+        QVERIFY(orderHeaderStored(t.db(), stored().documentNo));
 
         // The modify editor's update keeps state and expense total; the one
         // with expenses writes them.
-        execSql(t.db(), QStringLiteral("update h_ddhzb set ddzt='完结', zcje=500 where djh=:djh"), {{":djh", expected.djh}});
+        execSql(t.db(), QStringLiteral("update h_ddhzb set ddzt='完结', zcje=500 where djh=:djh"), {{":djh", expected.documentNo}});
         OrderHeader changed = expected;
-        changed.qbaddr = QStringLiteral("小礼堂");
-        changed.dgje = 50;
-        changed.ddzt = orderOpenState();
-        changed.zcje = 0;
+        changed.venue = QStringLiteral("小礼堂");
+        changed.songFee = 50;
+        changed.state = orderOpenState();
+        changed.expenseTotal = 0;
         updateOrderHeader(t.db(), changed);
         OrderHeader afterModify = changed;
-        afterModify.ddzt = orderDoneState();
-        afterModify.zcje = 500;
-        QCOMPARE(show(*readOrderHeader(t.db(), expected.djh)), show(afterModify));
-        changed.ddzt = QString();
-        changed.zcje = 12.25;
+        afterModify.state = orderDoneState();
+        afterModify.expenseTotal = 500;
+        QCOMPARE(show(*readOrderHeader(t.db(), expected.documentNo)), show(afterModify));
+        changed.state = QString();
+        changed.expenseTotal = 12.25;
         updateOrderHeaderWithExpenses(t.db(), changed);
-        QCOMPARE(show(*readOrderHeader(t.db(), expected.djh)), show(changed));
+        QCOMPARE(show(*readOrderHeader(t.db(), expected.documentNo)), show(changed));
 
         // A row with nothing but its key: NULL amounts read as 0, NULL dates as none.
         execSql(t.db(), QStringLiteral("insert into h_ddhzb(djh) values('H0')"));
         execSql(t.db(), QStringLiteral("update h_ddhzb set srzje=null, zcje=null, drq=null where djh='H0'"));
         const OrderHeader bare = *readOrderHeader(t.db(), QStringLiteral("H0"));
-        QCOMPARE(bare.srzje, 0.0);
-        QCOMPARE(bare.zcje, 0.0);
-        QVERIFY(!bare.drq.isValid());
-        QCOMPARE(orderHeaderToTexts(bare, true).drq, QString());
+        QCOMPARE(bare.incomeTotal, 0.0);
+        QCOMPARE(bare.expenseTotal, 0.0);
+        QVERIFY(!bare.registrationDate.isValid());
+        QCOMPARE(orderHeaderToTexts(bare, true).registrationDate, QString());
         QCOMPARE(*orderHeaderToTexts(bare, true).totals.expense, QStringLiteral("0"));
     }
 
     void textsRoundTrip()
     {
         OrderHeader h = stored();
-        h.zcje = 80.5;
-        h.ddzt = orderDoneState();
+        h.expenseTotal = 80.5;
+        h.state = orderDoneState();
         const OrderHeaderTexts t = orderHeaderToTexts(h, true);
-        QCOMPARE(t.drq, QStringLiteral("2024-05-07"));
-        QCOMPARE(t.fwdrq, QStringLiteral("2024-10-01 18:30:00"));
+        QCOMPARE(t.registrationDate, QStringLiteral("2024-05-07"));
+        QCOMPARE(t.serviceDate, QStringLiteral("2024-10-01 18:30:00"));
         QCOMPARE(t.totals.songFee, QStringLiteral("0.1"));
         QCOMPARE(*t.totals.expense, QStringLiteral("80.5"));
         QCOMPARE(show(orderHeaderFromTexts(t)), show(h));
@@ -118,8 +118,8 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, text);
         OrderHeaderTexts t = orderHeaderToTexts(stored(), true);
-        QString* target = field == "drq" ? &t.drq
-            : field == "fwdrq"           ? &t.fwdrq
+        QString* target = field == "drq" ? &t.registrationDate
+            : field == "fwdrq"           ? &t.serviceDate
             : field == "dgje"            ? &t.totals.songFee
             : field == "yskje"           ? &t.totals.received
                                          : &*t.totals.expense;
@@ -153,18 +153,18 @@ private Q_SLOTS:
         QFETCH(bool, needsServiceDate);
         OrderHeaderTexts t = orderHeaderToTexts(stored(), false);
         t.totals.songFee = QStringLiteral("not read");
-        t.fwdrq.clear();
+        t.serviceDate.clear();
         bool failed = false;
         try {
             const OrderHeader h = orderHeaderForLine(t, kind, write);
-            QCOMPARE(h.drq, stored().drq);
-            QCOMPARE(h.khmc1, stored().khmc1);
-            QCOMPARE(h.ywy, stored().ywy);
+            QCOMPARE(h.registrationDate, stored().registrationDate);
+            QCOMPARE(h.customer1, stored().customer1);
+            QCOMPARE(h.employee, stored().employee);
         } catch (const ConversionError&) {
             failed = true;
         }
         QCOMPARE(failed, needsServiceDate);
-        t.drq = QStringLiteral("2024-5-32");
+        t.registrationDate = QStringLiteral("2024-5-32");
         QVERIFY_THROWS_EXCEPTION(ConversionError, orderHeaderForLine(t, kind, write));
     }
 
@@ -181,23 +181,23 @@ private Q_SLOTS:
         const OrderHeader opened = h;
         OrderHeader shown = opened;
         writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
-        shown.bzsm = QStringLiteral("改过");
+        shown.remark = QStringLiteral("改过");
         for (const bool withExpenses : {false, true}) {
             storeEditedOrderHeader(t.db(), {opened, shown, TotalSource::Typed, TotalSource::Typed, withExpenses});
-            const OrderHeader s = *readOrderHeader(t.db(), h.djh);
-            QCOMPARE(s.bzsm, QStringLiteral("改过"));
-            QCOMPARE(s.srzje, 2200.5);
-            QCOMPARE(s.ddzje, 2200.0);
-            QCOMPARE(s.yskje, 300.0);
-            QCOMPARE(s.qkje, 1900.0);
+            const OrderHeader s = *readOrderHeader(t.db(), h.documentNo);
+            QCOMPARE(s.remark, QStringLiteral("改过"));
+            QCOMPARE(s.incomeTotal, 2200.5);
+            QCOMPARE(s.orderTotal, 2200.0);
+            QCOMPARE(s.received, 300.0);
+            QCOMPARE(s.outstanding, 1900.0);
         }
         // An amount past what the books hold stores nothing.
-        const OrderHeader reopened = *readOrderHeader(t.db(), h.djh);
+        const OrderHeader reopened = *readOrderHeader(t.db(), h.documentNo);
         OrderHeader tooLarge = reopened;
-        tooLarge.dgje = 2e11;
-        tooLarge.bzsm = QStringLiteral("不存");
+        tooLarge.songFee = 2e11;
+        tooLarge.remark = QStringLiteral("不存");
         QVERIFY_THROWS_EXCEPTION(ConversionError, storeEditedOrderHeader(t.db(), {reopened, tooLarge, TotalSource::Typed, TotalSource::Typed, false}));
-        QCOMPARE(readOrderHeader(t.db(), h.djh)->bzsm, QStringLiteral("改过"));
+        QCOMPARE(readOrderHeader(t.db(), h.documentNo)->remark, QStringLiteral("改过"));
     }
 
     // Two workstations on one order: B adds a receipt, deletes the only
@@ -212,54 +212,54 @@ private Q_SLOTS:
         const OtherWorkstation other(t, QStringLiteral("workstation_b"));
         const QSqlDatabase& b = other.db;
         OrderHeader h = sampleOrderHeader();
-        h.zcje = 500;
+        h.expenseTotal = 500;
         insertOrderHeader(a, h);
-        execSql(a, QStringLiteral("update h_ddhzb set zcje=500 where djh=:djh"), {{":djh", h.djh}});
+        execSql(a, QStringLiteral("update h_ddhzb set zcje=500 where djh=:djh"), {{":djh", h.documentNo}});
         writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 1200.5, 1200.5, {}});
-        writeReceiptLine(a, LineWrite::New, h, {0, h.drq, QStringLiteral("定金"), 300, {}, {}});
+        writeReceiptLine(a, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("定金"), 300, {}, {}});
         writeExpenseLine(a, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 500, 500, {}, {}});
 
-        const OpenedOrder openedA = *openOrderForEditor(a, h.djh, true);
+        const OpenedOrder openedA = *openOrderForEditor(a, h.documentNo, true);
         QCOMPARE(openedA.received, TotalSource::Lines);
         QCOMPARE(openedA.expense, TotalSource::Lines);
 
         // B, in its own editor: lines, state and remark, stored on close.
-        const OpenedOrder openedB = *openOrderForEditor(b, h.djh, true);
-        writeReceiptLine(b, LineWrite::New, h, {0, h.drq, QStringLiteral("尾款"), 200, {}, {}});
-        deleteOrderLines(b, LineKind::Expense, h.djh, true);
+        const OpenedOrder openedB = *openOrderForEditor(b, h.documentNo, true);
+        writeReceiptLine(b, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("尾款"), 200, {}, {}});
+        deleteOrderLines(b, LineKind::Expense, h.documentNo, true);
         OrderHeader byB = openedB.header;
-        byB.ddzt = orderDoneState();
-        byB.bzsm = QStringLiteral("B的备注");
+        byB.state = orderDoneState();
+        byB.remark = QStringLiteral("B的备注");
         QVERIFY(storeEditedOrderHeader(b, {openedB.header, byB, TotalSource::Lines, TotalSource::Lines, true}).stored);
 
         OrderHeader byA = openedA.header;
-        byA.dgje = 50;
+        byA.songFee = 50;
         QVERIFY(storeEditedOrderHeader(a, {openedA.header, byA, TotalSource::Lines, TotalSource::Lines, true}).stored);
-        OrderHeader s = *readOrderHeader(a, h.djh);
-        QCOMPARE(s.srzje, 1200.5);
-        QCOMPARE(s.yskje, 500.0);
-        QCOMPARE(s.zcje, 0.0);
-        QCOMPARE(s.dgje, 50.0);
-        QCOMPARE(s.ddzje, 1250.0);
-        QCOMPARE(s.qkje, 750.0);
-        QCOMPARE(s.ddzt, orderDoneState());
-        QCOMPARE(s.bzsm, QStringLiteral("B的备注"));
+        OrderHeader s = *readOrderHeader(a, h.documentNo);
+        QCOMPARE(s.incomeTotal, 1200.5);
+        QCOMPARE(s.received, 500.0);
+        QCOMPARE(s.expenseTotal, 0.0);
+        QCOMPARE(s.songFee, 50.0);
+        QCOMPARE(s.orderTotal, 1250.0);
+        QCOMPARE(s.outstanding, 750.0);
+        QCOMPARE(s.state, orderDoneState());
+        QCOMPARE(s.remark, QStringLiteral("B的备注"));
 
         // A received total typed over stands, when stored and when reopened,
         // until a receipt line operation gives the lines' sum again.
-        OpenedOrder o = *openOrderForEditor(a, h.djh, false);
+        OpenedOrder o = *openOrderForEditor(a, h.documentNo, false);
         OrderHeader typed = o.header;
-        typed.yskje = 1000;
+        typed.received = 1000;
         QVERIFY(storeEditedOrderHeader(a, {o.header, typed, TotalSource::Typed, TotalSource::Lines, false}).stored);
-        QCOMPARE(readOrderHeader(a, h.djh)->yskje, 1000.0);
-        o = *openOrderForEditor(a, h.djh, false);
+        QCOMPARE(readOrderHeader(a, h.documentNo)->received, 1000.0);
+        o = *openOrderForEditor(a, h.documentNo, false);
         QCOMPARE(o.received, TotalSource::Typed);
         QVERIFY(storeEditedOrderHeader(a, {o.header, o.header, o.received, TotalSource::Lines, false}).stored);
-        QCOMPARE(readOrderHeader(a, h.djh)->yskje, 1000.0);
-        QCOMPARE(readOrderHeader(a, h.djh)->qkje, 250.0);
+        QCOMPARE(readOrderHeader(a, h.documentNo)->received, 1000.0);
+        QCOMPARE(readOrderHeader(a, h.documentNo)->outstanding, 250.0);
         QVERIFY(storeEditedOrderHeader(a, {o.header, o.header, TotalSource::Lines, TotalSource::Lines, false}).stored);
-        QCOMPARE(readOrderHeader(a, h.djh)->yskje, 500.0);
-        QCOMPARE(readOrderHeader(a, h.djh)->ddzt, orderDoneState()); // the modify editor leaves the state
+        QCOMPARE(readOrderHeader(a, h.documentNo)->received, 500.0);
+        QCOMPARE(readOrderHeader(a, h.documentNo)->state, orderDoneState()); // the modify editor leaves the state
     }
 
     // Both changed the remark since A opened: nothing is stored until A
@@ -274,16 +274,16 @@ private Q_SLOTS:
         const QSqlDatabase& b = other.db;
         const OrderHeader h = sampleOrderHeader();
         insertOrderHeader(a, h);
-        const OpenedOrder opened = *openOrderForEditor(a, h.djh, false);
+        const OpenedOrder opened = *openOrderForEditor(a, h.documentNo, false);
         OrderHeader byB = opened.header;
-        byB.bzsm = QStringLiteral("B的备注");
-        byB.qbaddr = QStringLiteral("小礼堂");
+        byB.remark = QStringLiteral("B的备注");
+        byB.venue = QStringLiteral("小礼堂");
         QVERIFY(storeEditedOrderHeader(b, {opened.header, byB, opened.received, TotalSource::Lines, false}).stored);
 
         OrderHeader byA = opened.header;
-        byA.bzsm = QStringLiteral("A的备注");
-        byA.qbaddr = QStringLiteral("小礼堂"); // the same change: no question
-        byA.lb = QStringLiteral("满月");
+        byA.remark = QStringLiteral("A的备注");
+        byA.venue = QStringLiteral("小礼堂"); // the same change: no question
+        byA.category = QStringLiteral("满月");
         const EditedOrder edited{opened.header, byA, opened.received, TotalSource::Lines, false};
         EditedOrderSave r = storeEditedOrderHeader(a, edited);
         QVERIFY(!r.stored);
@@ -291,19 +291,19 @@ private Q_SLOTS:
         const HeaderConflict& c = r.conflicts.front();
         QCOMPARE(QStringList({c.column, c.caption, c.stored, c.shown}).join(QLatin1Char('|')),
                  QStringLiteral("bzsm|备注说明|B的备注|A的备注"));
-        QCOMPARE(readOrderHeader(a, h.djh)->lb, h.lb); // nothing written
+        QCOMPARE(readOrderHeader(a, h.documentNo)->category, h.category); // nothing written
 
         for (const ConflictChoice choice : {ConflictChoice::KeepStored, ConflictChoice::Overwrite}) {
             r = storeEditedOrderHeader(a, edited, {{QStringLiteral("bzsm"), {choice, QStringLiteral("B的备注")}}});
             QVERIFY(r.stored);
-            const OrderHeader s = *readOrderHeader(a, h.djh);
-            QCOMPARE(s.bzsm, choice == ConflictChoice::KeepStored ? QStringLiteral("B的备注") : QStringLiteral("A的备注"));
-            QCOMPARE(s.lb, QStringLiteral("满月"));
-            QCOMPARE(s.qbaddr, QStringLiteral("小礼堂"));
-            execSql(a, QStringLiteral("update h_ddhzb set bzsm='B的备注' where djh=:djh"), {{":djh", h.djh}});
+            const OrderHeader s = *readOrderHeader(a, h.documentNo);
+            QCOMPARE(s.remark, choice == ConflictChoice::KeepStored ? QStringLiteral("B的备注") : QStringLiteral("A的备注"));
+            QCOMPARE(s.category, QStringLiteral("满月"));
+            QCOMPARE(s.venue, QStringLiteral("小礼堂"));
+            execSql(a, QStringLiteral("update h_ddhzb set bzsm='B的备注' where djh=:djh"), {{":djh", h.documentNo}});
         }
         // An answer given for another stored value is asked again.
-        execSql(b, QStringLiteral("update h_ddhzb set bzsm='又改了' where djh=:djh"), {{":djh", h.djh}});
+        execSql(b, QStringLiteral("update h_ddhzb set bzsm='又改了' where djh=:djh"), {{":djh", h.documentNo}});
         QVERIFY(!storeEditedOrderHeader(a, edited, {{QStringLiteral("bzsm"), {ConflictChoice::Overwrite, QStringLiteral("B的备注")}}}).stored);
     }
 
@@ -321,7 +321,7 @@ private Q_SLOTS:
         insertOrderHeader(a, h);
         writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 100, 100, {}});
         const qint64 line = scalar(a, QStringLiteral("select iid from h_ddsrmxb")).toLongLong();
-        const OpenedOrder opened = *openOrderForEditor(a, h.djh, true);
+        const OpenedOrder opened = *openOrderForEditor(a, h.documentNo, true);
         Initialise::run(b);
 
         OrderHeader shown = opened.header;
@@ -336,17 +336,17 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(RecordGoneError, updateOrderHeader(a, h));
         h.headerRequired = true;
         QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 77, 77, {}}));
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeReceiptLine(a, LineWrite::New, h, {0, h.drq, QStringLiteral("定金"), 77, {}, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeReceiptLine(a, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("定金"), 77, {}, {}}));
         QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeExpenseLine(a, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 77, 77, {}, {}}));
         QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeIncomeLine(a, LineWrite::ModifyOrderEditor, h, {line, QStringLiteral("灯光"), 1, 77, 77, {}}));
         QVERIFY_THROWS_EXCEPTION(RecordGoneError, deleteOrderLine(a, LineKind::Income, line));
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, deleteOrderLines(a, LineKind::Income, h.djh, true));
-        QVERIFY(!orderHasLines(a, h.djh));
-        QVERIFY(!orderHeaderStored(a, h.djh));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, deleteOrderLines(a, LineKind::Income, h.documentNo, true));
+        QVERIFY(!orderHasLines(a, h.documentNo));
+        QVERIFY(!orderHeaderStored(a, h.documentNo));
         // The new-order editor stores lines before its header, as ever.
         h.headerRequired = false;
         writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 77, 77, {}});
-        QVERIFY(orderHasLines(a, h.djh));
+        QVERIFY(orderHasLines(a, h.documentNo));
     }
 
     void unstoredOrderIsDiscarded_data() { addBackendRows(); }
@@ -359,9 +359,9 @@ private Q_SLOTS:
         const QString other = reserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01"));
         for (const QString& djh : {mine, other}) {
             OrderHeader h = stored();
-            h.djh = djh;
+            h.documentNo = djh;
             writeIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 500, 500, {}});
-            writeReceiptLine(db, LineWrite::New, h, {0, h.drq, QStringLiteral("定金"), 300, {}, {}});
+            writeReceiptLine(db, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("定金"), 300, {}, {}});
             writeExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 80, 80, {}, {}});
         }
         QVERIFY(orderHasLines(db, mine));
@@ -376,7 +376,7 @@ private Q_SLOTS:
 
         // A stored order keeps its lines.
         OrderHeader h = stored();
-        h.djh = other;
+        h.documentNo = other;
         insertOrderHeader(db, h);
         discardUnstoredOrder(db, other);
         QCOMPARE(orderLineSum(db, LineKind::Income, other), 500.0);
@@ -395,7 +395,7 @@ private Q_SLOTS:
         writeExpenseLine(t.db(), LineWrite::New, h,
                          {0, QStringLiteral("G01"), QStringLiteral("花艺"), QStringLiteral("鲜花"), 3, 12.5, 40, QStringLiteral("r3"), {}});
         const auto rowOf = [&](LineKind kind) {
-            SqlQuery q = storedOrderLines(t.db(), kind, h.djh);
+            SqlQuery q = storedOrderLines(t.db(), kind, h.documentNo);
             q.next();
             QVariantMap row;
             const QSqlRecord r = q.raw().record();

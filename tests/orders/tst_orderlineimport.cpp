@@ -112,16 +112,16 @@ wb.save(os.path.join(out, 'big.xls'))
 OrderHeader order()
 {
     OrderHeader h;
-    h.djh = QStringLiteral("H2405070010001");
-    h.sgdh = QStringLiteral("A-17");
-    h.drq = QDateTime(QDate(2024, 5, 7), QTime(0, 0));
-    h.lb = QStringLiteral("婚宴");
-    h.khmc1 = QStringLiteral("张三");
-    h.khdh1 = QStringLiteral("13800000000");
-    h.khdz1 = QStringLiteral("不复制");
-    h.qbaddr = QStringLiteral("江边酒店");
-    h.ywy = QStringLiteral("李四");
-    h.fwdrq = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
+    h.documentNo = QStringLiteral("H2405070010001");
+    h.orderNo = QStringLiteral("A-17");
+    h.registrationDate = QDateTime(QDate(2024, 5, 7), QTime(0, 0));
+    h.category = QStringLiteral("婚宴");
+    h.customer1 = QStringLiteral("张三");
+    h.phone1 = QStringLiteral("13800000000");
+    h.address1 = QStringLiteral("不复制");
+    h.venue = QStringLiteral("江边酒店");
+    h.employee = QStringLiteral("李四");
+    h.serviceDate = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
     return h;
 }
 
@@ -225,7 +225,7 @@ private Q_SLOTS:
         const int n = importOrderLineRows(t.db(), k, order(), book,
                                           [&](int pos, int max) { progress << std::pair{pos, max}; });
         QCOMPARE(n, expected.size());
-        QCOMPARE(storedLines(t.db(), k, columns, order().djh), expected);
+        QCOMPARE(storedLines(t.db(), k, columns, order().documentNo), expected);
         // The bar: range set first, then one step per stored line.
         QCOMPARE(progress.first(), (std::pair{0, book.rowCount() - 1}));
         QCOMPARE(progress.size(), n + 1);
@@ -233,7 +233,7 @@ private Q_SLOTS:
 
         // A second import of the same sheet stores its lines again.
         QCOMPARE(importOrderLineRows(t.db(), k, order(), book), n);
-        QCOMPARE(storedLines(t.db(), k, columns, order().djh), expected + expected);
+        QCOMPARE(storedLines(t.db(), k, columns, order().documentNo), expected + expected);
     }
 
     // A sheet with only its header stores nothing and leaves the lines
@@ -248,7 +248,7 @@ private Q_SLOTS:
         before.je = 88.5;
         writeIncomeLine(t.db(), LineWrite::New, order(), before);
         QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), Workbook(path(QStringLiteral("header.xls")))), 0);
-        QCOMPARE(orderLineSum(t.db(), LineKind::Income, order().djh), 88.5);
+        QCOMPARE(orderLineSum(t.db(), LineKind::Income, order().documentNo), 88.5);
     }
 
     // A row the database refuses undoes the rows before it: the sheet stores
@@ -283,7 +283,7 @@ private Q_SLOTS:
             QVERIFY2(e.isUniqueViolation(), qPrintable(e.driverText()));
         }
         QCOMPARE(reached, 2);
-        QCOMPARE(storedOrderLines(t.db(), k, order().djh).next(), false);
+        QCOMPARE(storedOrderLines(t.db(), k, order().documentNo).next(), false);
         QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from %1").arg(lineTable(k))).toInt(), 1);
         QVERIFY(t.db().transaction());
         QVERIFY(t.db().rollback());
@@ -351,11 +351,11 @@ private Q_SLOTS:
 
         execSql(t.db(), QStringLiteral("drop index one_remark"));
         QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), book), 5000);
-        QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from h_ddsrmxb where djh= :djh"), {{":djh", order().djh}}).toInt(), 5000);
+        QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from h_ddsrmxb where djh= :djh"), {{":djh", order().documentNo}}).toInt(), 5000);
         double sum = 0;
         for (int r = 1; r <= 5000; ++r)
             sum += (r % 7) + 0.25;
-        const QString stored = amountText(orderLineSum(t.db(), LineKind::Income, order().djh));
+        const QString stored = amountText(orderLineSum(t.db(), LineKind::Income, order().documentNo));
         QCOMPARE(stored, amountText(sum));
         QCOMPARE(stored, QStringLiteral("16247"));
     }

@@ -48,12 +48,12 @@ struct Editor {
 OrderHeaderTexts order()
 {
     OrderHeaderTexts h;
-    h.djh = QStringLiteral("H2405070010001");
-    h.sgdh = h.djh;
-    h.drq = QStringLiteral("2024-05-07");
-    h.khmc1 = QStringLiteral("张三");
-    h.fwdrq = QStringLiteral("2024-10-01");
-    h.qbaddr = QStringLiteral("江边酒店");
+    h.documentNo = QStringLiteral("H2405070010001");
+    h.orderNo = h.documentNo;
+    h.registrationDate = QStringLiteral("2024-05-07");
+    h.customer1 = QStringLiteral("张三");
+    h.serviceDate = QStringLiteral("2024-10-01");
+    h.venue = QStringLiteral("江边酒店");
     return h;
 }
 
@@ -104,12 +104,12 @@ private Q_SLOTS:
         OrderHeaderTexts h = order();
         // Every later field empty too: the first empty one in order wins.
         if (missing <= 0)
-            h.drq.clear();
+            h.registrationDate.clear();
         if (missing <= 1)
-            h.khmc1.clear();
+            h.customer1.clear();
         if (missing <= 2)
-            h.fwdrq.clear();
-        h.qbaddr.clear();
+            h.serviceDate.clear();
+        h.venue.clear();
         QVERIFY(!importOrderLines(LineKind(kind), h, &editor.w));
         QCOMPARE(fake.texts(), QStringList{message});
         QCOMPARE(fake.shown[0].kind, UiServices::Box::Plain);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QObject::connect(editor.bar, &QProgressBar::valueChanged, [&] { maximum = std::max(maximum, editor.bar->maximum()); });
 
         OrderHeaderTexts h = order();
-        h.fwdrq = serviceDate;
+        h.serviceDate = serviceDate;
         QVERIFY(importOrderLines(LineKind(kind), h, &editor.w));
         QCOMPARE(lineCount(db, LineKind(kind)), stored);
         if (message.isEmpty()) {

@@ -40,7 +40,7 @@ void addOrder(const QSqlDatabase& db, const QString& djh, const QDateTime& drq, 
               const QDateTime& skrq = {})
 {
     OrderHeader h = testOrder(djh, drq.date(), kToday);
-    h.drq = drq;
+    h.registrationDate = drq;
     insertOrderHeader(db, h);
     for (const QString& item : items)
         writeIncomeLine(db, LineWrite::New, h, {0, item, 2, 15, 30, {}});

@@ -42,17 +42,17 @@ const std::vector<CopyRule>& copyRules()
 QVariant headerValue(const OrderHeader& h, const QString& column)
 {
     static const std::vector<std::pair<const char*, QVariant (*)(const OrderHeader&)>> fields{
-        {"djh", [](const OrderHeader& h) { return QVariant(h.djh); }},
-        {"sgdh", [](const OrderHeader& h) { return QVariant(h.sgdh); }},
-        {"drq", [](const OrderHeader& h) { return QVariant(h.drq); }},
-        {"dddrq", [](const OrderHeader& h) { return QVariant(h.drq); }},
-        {"zcdrq", [](const OrderHeader& h) { return QVariant(h.drq); }},
-        {"lb", [](const OrderHeader& h) { return QVariant(h.lb); }},
-        {"khmc1", [](const OrderHeader& h) { return QVariant(h.khmc1); }},
-        {"khdh1", [](const OrderHeader& h) { return QVariant(h.khdh1); }},
-        {"qbaddr", [](const OrderHeader& h) { return QVariant(h.qbaddr); }},
-        {"ywy", [](const OrderHeader& h) { return QVariant(h.ywy); }},
-        {"fwdrq", [](const OrderHeader& h) { return QVariant(h.fwdrq); }},
+        {"djh", [](const OrderHeader& h) { return QVariant(h.documentNo); }},
+        {"sgdh", [](const OrderHeader& h) { return QVariant(h.orderNo); }},
+        {"drq", [](const OrderHeader& h) { return QVariant(h.registrationDate); }},
+        {"dddrq", [](const OrderHeader& h) { return QVariant(h.registrationDate); }},
+        {"zcdrq", [](const OrderHeader& h) { return QVariant(h.registrationDate); }},
+        {"lb", [](const OrderHeader& h) { return QVariant(h.category); }},
+        {"khmc1", [](const OrderHeader& h) { return QVariant(h.customer1); }},
+        {"khdh1", [](const OrderHeader& h) { return QVariant(h.phone1); }},
+        {"qbaddr", [](const OrderHeader& h) { return QVariant(h.venue); }},
+        {"ywy", [](const OrderHeader& h) { return QVariant(h.employee); }},
+        {"fwdrq", [](const OrderHeader& h) { return QVariant(h.serviceDate); }},
     };
     for (const auto& [name, get] : fields)
         if (column == QLatin1String(name))
@@ -64,16 +64,25 @@ QVariant headerValue(const OrderHeader& h, const QString& column)
 Values headerColumns(const OrderHeader& h)
 {
     return {
-        {QStringLiteral("sgdh"), h.sgdh},   {QStringLiteral("drq"), h.drq},
-        {QStringLiteral("lb"), h.lb},       {QStringLiteral("khmc1"), h.khmc1},
-        {QStringLiteral("khdh1"), h.khdh1}, {QStringLiteral("khdz1"), h.khdz1},
-        {QStringLiteral("khmc2"), h.khmc2}, {QStringLiteral("khdh2"), h.khdh2},
-        {QStringLiteral("khdz2"), h.khdz2}, {QStringLiteral("fwdrq"), h.fwdrq},
-        {QStringLiteral("ywy"), h.ywy},     {QStringLiteral("qbaddr"), h.qbaddr},
-        {QStringLiteral("srzje"), h.srzje}, {QStringLiteral("dgje"), h.dgje},
-        {QStringLiteral("zkje"), h.zkje},   {QStringLiteral("ddzje"), h.ddzje},
-        {QStringLiteral("yskje"), h.yskje}, {QStringLiteral("qkje"), h.qkje},
-        {QStringLiteral("bzsm"), h.bzsm},
+        {QStringLiteral("sgdh"), h.orderNo},
+        {QStringLiteral("drq"), h.registrationDate},
+        {QStringLiteral("lb"), h.category},
+        {QStringLiteral("khmc1"), h.customer1},
+        {QStringLiteral("khdh1"), h.phone1},
+        {QStringLiteral("khdz1"), h.address1},
+        {QStringLiteral("khmc2"), h.customer2},
+        {QStringLiteral("khdh2"), h.phone2},
+        {QStringLiteral("khdz2"), h.address2},
+        {QStringLiteral("fwdrq"), h.serviceDate},
+        {QStringLiteral("ywy"), h.employee},
+        {QStringLiteral("qbaddr"), h.venue},
+        {QStringLiteral("srzje"), h.incomeTotal},
+        {QStringLiteral("dgje"), h.songFee},
+        {QStringLiteral("zkje"), h.discount},
+        {QStringLiteral("ddzje"), h.orderTotal},
+        {QStringLiteral("yskje"), h.received},
+        {QStringLiteral("qkje"), h.outstanding},
+        {QStringLiteral("bzsm"), h.remark},
     };
 }
 
@@ -123,8 +132,8 @@ void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const Ord
         return;
     }
     // A line under a header deleted meanwhile would be seen by no list.
-    WriteTransaction tx(db, orderWriteLock(h.djh));
-    requireStoredOrder(db, h.djh);
+    WriteTransaction tx(db, orderWriteLock(h.documentNo));
+    requireStoredOrder(db, h.documentNo);
     write_();
     tx.commit();
 }
@@ -213,7 +222,7 @@ void requireStoredOrder(const QSqlDatabase& db, const QString& djh)
 void insertOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
 {
     Values v = headerColumns(h);
-    v.emplace_back(QStringLiteral("djh"), h.djh);
+    v.emplace_back(QStringLiteral("djh"), h.documentNo);
     v.emplace_back(QStringLiteral("ddzt"), orderOpenState());
     // Written even where the column has a default: older databases lack it.
     v.emplace_back(QStringLiteral("zcje"), 0.0);
@@ -222,15 +231,15 @@ void insertOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
 
 void updateOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
 {
-    requireRecord(updateRow(db, QStringLiteral("h_ddhzb"), headerColumns(h), QStringLiteral("djh"), h.djh));
+    requireRecord(updateRow(db, QStringLiteral("h_ddhzb"), headerColumns(h), QStringLiteral("djh"), h.documentNo));
 }
 
 void updateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
 {
     Values v = headerColumns(h);
-    v.emplace_back(QStringLiteral("ddzt"), h.ddzt);
-    v.emplace_back(QStringLiteral("zcje"), h.zcje);
-    requireRecord(updateRow(db, QStringLiteral("h_ddhzb"), v, QStringLiteral("djh"), h.djh));
+    v.emplace_back(QStringLiteral("ddzt"), h.state);
+    v.emplace_back(QStringLiteral("zcje"), h.expenseTotal);
+    requireRecord(updateRow(db, QStringLiteral("h_ddhzb"), v, QStringLiteral("djh"), h.documentNo));
 }
 
 std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& djh)
@@ -248,28 +257,28 @@ OrderHeader orderHeaderFromRecord(const QSqlRecord& r)
     const auto number = [&](const char* c) { return Db::toNumber(r.value(QLatin1String(c))); };
     const auto date = [&](const char* c) { return Db::toDateTime(r.value(QLatin1String(c))); };
     OrderHeader h;
-    h.djh = text("djh");
-    h.sgdh = text("sgdh");
-    h.drq = date("drq");
-    h.lb = text("lb");
-    h.khmc1 = text("khmc1");
-    h.khdh1 = text("khdh1");
-    h.khdz1 = text("khdz1");
-    h.khmc2 = text("khmc2");
-    h.khdh2 = text("khdh2");
-    h.khdz2 = text("khdz2");
-    h.fwdrq = date("fwdrq");
-    h.ywy = text("ywy");
-    h.qbaddr = text("qbaddr");
-    h.srzje = number("srzje");
-    h.dgje = number("dgje");
-    h.zkje = number("zkje");
-    h.ddzje = number("ddzje");
-    h.yskje = number("yskje");
-    h.qkje = number("qkje");
-    h.bzsm = text("bzsm");
-    h.ddzt = text("ddzt");
-    h.zcje = number("zcje");
+    h.documentNo = text("djh");
+    h.orderNo = text("sgdh");
+    h.registrationDate = date("drq");
+    h.category = text("lb");
+    h.customer1 = text("khmc1");
+    h.phone1 = text("khdh1");
+    h.address1 = text("khdz1");
+    h.customer2 = text("khmc2");
+    h.phone2 = text("khdh2");
+    h.address2 = text("khdz2");
+    h.serviceDate = date("fwdrq");
+    h.employee = text("ywy");
+    h.venue = text("qbaddr");
+    h.incomeTotal = number("srzje");
+    h.songFee = number("dgje");
+    h.discount = number("zkje");
+    h.orderTotal = number("ddzje");
+    h.received = number("yskje");
+    h.outstanding = number("qkje");
+    h.remark = text("bzsm");
+    h.state = text("ddzt");
+    h.expenseTotal = number("zcje");
     return h;
 }
 

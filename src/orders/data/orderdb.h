@@ -31,19 +31,28 @@ enum class LineWrite {
 
 // The editor's header fields, as the editor holds them when it writes.
 struct OrderHeader {
-    QString djh;
-    QString sgdh;
-    QDateTime drq;
-    QString lb;
-    QString khmc1, khdh1, khdz1;
-    QString khmc2, khdh2, khdz2;
-    QDateTime fwdrq;
-    QString ywy;
-    QString qbaddr;
-    double srzje = 0, dgje = 0, zkje = 0, ddzje = 0, yskje = 0, qkje = 0;
-    QString bzsm;
-    QString ddzt;      // written by the order editor with expenses only
-    double zcje = 0;   // likewise
+    QString documentNo;          // djh, the key
+    QString orderNo;             // sgdh
+    QDateTime registrationDate;  // drq
+    QString category;            // lb
+    QString customer1;           // khmc1
+    QString phone1;              // khdh1
+    QString address1;            // khdz1
+    QString customer2;           // khmc2
+    QString phone2;              // khdh2
+    QString address2;            // khdz2
+    QDateTime serviceDate;       // fwdrq
+    QString employee;            // ywy
+    QString venue;               // qbaddr
+    double incomeTotal = 0;      // srzje
+    double songFee = 0;          // dgje
+    double discount = 0;         // zkje
+    double orderTotal = 0;       // ddzje
+    double received = 0;         // yskje
+    double outstanding = 0;      // qkje
+    QString remark;              // bzsm
+    QString state;               // ddzt, written by the order editor with expenses only
+    double expenseTotal = 0;     // zcje, likewise
     // Lines written with this header go in only while the header of djh is
     // stored (the modify editors); the new-order editor stores lines first.
     bool headerRequired = false;
@@ -105,7 +114,7 @@ void requireStoredOrder(const QSqlDatabase& db, const QString& djh);
 // same djh is refused (DbError::isUniqueViolation).
 void insertOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
 // The modify-order editor's save: every column but djh, ddzt and zcje.
-// Both updates throw RecordGoneError when no header of h.djh is stored.
+// Both updates throw RecordGoneError when no header of h.documentNo is stored.
 void updateOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
 // The save of the order editor with expenses: every column but djh.
 void updateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h);

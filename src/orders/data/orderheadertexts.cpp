@@ -106,28 +106,28 @@ const std::vector<OrderHeaderField>& orderHeaderFields()
     using A = OrderTotalsFields;
     using H = OrderHeader;
     static const std::vector<OrderHeaderField> fields{
-        {"djh", "", "edjh", K::Text, text<&T::djh>, &H::djh},
-        {"sgdh", "订单编号", "Edit2", K::Text, text<&T::sgdh>, &H::sgdh},
-        {"drq", "订单登记日期", "Edit1", K::Date, text<&T::drq>, &H::drq},
-        {"lb", "类别", "ComboBox1", K::Choice, text<&T::lb>, &H::lb},
-        {"khmc1", "客户姓名1", "Edit3", K::Text, text<&T::khmc1>, &H::khmc1},
-        {"khdh1", "客户电话1", "Edit4", K::Text, text<&T::khdh1>, &H::khdh1},
-        {"khdz1", "客户地址1", "Edit5", K::Text, text<&T::khdz1>, &H::khdz1},
-        {"khmc2", "客户姓名2", "Edit6", K::Text, text<&T::khmc2>, &H::khmc2},
-        {"khdh2", "客户电话2", "Edit7", K::Text, text<&T::khdh2>, &H::khdh2},
-        {"khdz2", "客户地址2", "Edit8", K::Text, text<&T::khdz2>, &H::khdz2},
-        {"fwdrq", "服务日期", "Edit9", K::Date, text<&T::fwdrq>, &H::fwdrq},
-        {"ywy", "员工姓名", "ComboBox2", K::Choice, text<&T::ywy>, &H::ywy},
-        {"qbaddr", "举办地点", "Edit10", K::Text, text<&T::qbaddr>, &H::qbaddr},
-        {"srzje", "收入总额", "Edit11", K::Amount, amount<&A::income>, &H::srzje},
-        {"dgje", "点歌费用", "Edit12", K::Amount, amount<&A::songFee>, &H::dgje},
-        {"zkje", "折扣金额", "Edit13", K::Amount, amount<&A::discount>, &H::zkje},
-        {"ddzje", "订单总金额", "Edit14", K::Amount, amount<&A::orderTotal>, &H::ddzje},
-        {"yskje", "收款总额", "Edit15", K::Amount, amount<&A::received>, &H::yskje},
-        {"qkje", "欠款金额", "Edit16", K::Amount, amount<&A::outstanding>, &H::qkje},
-        {"zcje", "支出总额", "Edit18", K::Amount, expense, &H::zcje},
-        {"ddzt", "订单状态", "ComboBox3", K::State, text<&T::ddzt>, &H::ddzt},
-        {"bzsm", "备注说明", "Edit17", K::Text, text<&T::bzsm>, &H::bzsm},
+        {"djh", "", "edjh", K::Text, text<&T::documentNo>, &H::documentNo},
+        {"sgdh", "订单编号", "Edit2", K::Text, text<&T::orderNo>, &H::orderNo},
+        {"drq", "订单登记日期", "Edit1", K::Date, text<&T::registrationDate>, &H::registrationDate},
+        {"lb", "类别", "ComboBox1", K::Choice, text<&T::category>, &H::category},
+        {"khmc1", "客户姓名1", "Edit3", K::Text, text<&T::customer1>, &H::customer1},
+        {"khdh1", "客户电话1", "Edit4", K::Text, text<&T::phone1>, &H::phone1},
+        {"khdz1", "客户地址1", "Edit5", K::Text, text<&T::address1>, &H::address1},
+        {"khmc2", "客户姓名2", "Edit6", K::Text, text<&T::customer2>, &H::customer2},
+        {"khdh2", "客户电话2", "Edit7", K::Text, text<&T::phone2>, &H::phone2},
+        {"khdz2", "客户地址2", "Edit8", K::Text, text<&T::address2>, &H::address2},
+        {"fwdrq", "服务日期", "Edit9", K::Date, text<&T::serviceDate>, &H::serviceDate},
+        {"ywy", "员工姓名", "ComboBox2", K::Choice, text<&T::employee>, &H::employee},
+        {"qbaddr", "举办地点", "Edit10", K::Text, text<&T::venue>, &H::venue},
+        {"srzje", "收入总额", "Edit11", K::Amount, amount<&A::income>, &H::incomeTotal},
+        {"dgje", "点歌费用", "Edit12", K::Amount, amount<&A::songFee>, &H::songFee},
+        {"zkje", "折扣金额", "Edit13", K::Amount, amount<&A::discount>, &H::discount},
+        {"ddzje", "订单总金额", "Edit14", K::Amount, amount<&A::orderTotal>, &H::orderTotal},
+        {"yskje", "收款总额", "Edit15", K::Amount, amount<&A::received>, &H::received},
+        {"qkje", "欠款金额", "Edit16", K::Amount, amount<&A::outstanding>, &H::outstanding},
+        {"zcje", "支出总额", "Edit18", K::Amount, expense, &H::expenseTotal},
+        {"ddzt", "订单状态", "ComboBox3", K::State, text<&T::state>, &H::state},
+        {"bzsm", "备注说明", "Edit17", K::Text, text<&T::remark>, &H::remark},
     };
     return fields;
 }
@@ -148,12 +148,12 @@ std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QStr
     OpenedOrder o;
     o.header = *stored;
     // The income total cannot be typed: the lines say what it is.
-    o.header.srzje = orderLineSum(db, LineKind::Income, djh);
+    o.header.incomeTotal = orderLineSum(db, LineKind::Income, djh);
     // A received or expense total that differs from its lines was typed over
     // and stands until the next line operation of its kind.
-    if (stored->yskje != orderLineSum(db, LineKind::Receipt, djh))
+    if (stored->received != orderLineSum(db, LineKind::Receipt, djh))
         o.received = TotalSource::Typed;
-    if (withExpenses && stored->zcje != orderLineSum(db, LineKind::Expense, djh))
+    if (withExpenses && stored->expenseTotal != orderLineSum(db, LineKind::Expense, djh))
         o.expense = TotalSource::Typed;
     return o;
 }
@@ -175,7 +175,7 @@ void copyValue(const OrderHeader& from, OrderHeader& to, const OrderHeaderField&
 EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder& edited,
                                        const std::map<QString, ConflictAnswer>& answers)
 {
-    const QString djh = edited.shown.djh;
+    const QString djh = edited.shown.documentNo;
     WriteTransaction tx(db, orderWriteLock(djh));
     requireStoredOrder(db, djh);
     const OrderHeader stored = *readOrderHeader(db, djh);
@@ -214,20 +214,20 @@ EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder
     if (!result.conflicts.empty())
         return result; // rolled back: nothing written
 
-    out.srzje = orderLineSum(db, LineKind::Income, djh);
+    out.incomeTotal = orderLineSum(db, LineKind::Income, djh);
     if (edited.received == TotalSource::Lines)
-        out.yskje = orderLineSum(db, LineKind::Receipt, djh);
+        out.received = orderLineSum(db, LineKind::Receipt, djh);
     if (edited.withExpenses && edited.expense == TotalSource::Lines)
-        out.zcje = orderLineSum(db, LineKind::Expense, djh);
+        out.expenseTotal = orderLineSum(db, LineKind::Expense, djh);
     // Every amount as its field would show it; then the totals rule, which
     // a sum past a double stops, leaving what the fields had.
     for (const OrderHeaderField& f : orderHeaderFields())
         if (const auto* m = std::get_if<double OrderHeader::*>(&f.value))
             out.*(*m) = amountShown(out.*(*m));
-    if (const std::optional<double> total = orderTotalOf(out.srzje, out.dgje, out.zkje)) {
-        out.ddzje = *total;
-        if (const std::optional<double> outstanding = outstandingOf(out.ddzje, out.yskje))
-            out.qkje = *outstanding;
+    if (const std::optional<double> total = orderTotalOf(out.incomeTotal, out.songFee, out.discount)) {
+        out.orderTotal = *total;
+        if (const std::optional<double> outstanding = outstandingOf(out.orderTotal, out.received))
+            out.outstanding = *outstanding;
     }
     // Stored as a typed amount is: to 4 decimals, refused past the limit.
     for (const OrderHeaderField& f : orderHeaderFields())

@@ -10,18 +10,22 @@
 // An order header as the editors' fields show it: dates as date text (with
 // the time only when it is not midnight), amounts as general number text.
 struct OrderHeaderTexts {
-    QString djh;
-    QString sgdh;
-    QString drq;
-    QString lb;
-    QString khmc1, khdh1, khdz1;
-    QString khmc2, khdh2, khdz2;
-    QString fwdrq;
-    QString ywy;
-    QString qbaddr;
+    QString documentNo;       // djh
+    QString orderNo;          // sgdh
+    QString registrationDate; // drq
+    QString category;         // lb
+    QString customer1;        // khmc1
+    QString phone1;           // khdh1
+    QString address1;         // khdz1
+    QString customer2;        // khmc2
+    QString phone2;           // khdh2
+    QString address2;         // khdz2
+    QString serviceDate;      // fwdrq
+    QString employee;         // ywy
+    QString venue;            // qbaddr
     OrderTotalsFields totals; // totals.expense set only where the editor shows it
-    QString bzsm;
-    QString ddzt;
+    QString remark;           // bzsm
+    QString state;            // ddzt
     // Lines go in only while the order's header is stored (the modify editors).
     bool headerRequired = false;
 

@@ -107,8 +107,8 @@ int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader
     std::optional<Transaction> plain;
     std::optional<WriteTransaction> locked;
     if (order.headerRequired) {
-        locked.emplace(db, orderWriteLock(order.djh));
-        requireStoredOrder(db, order.djh);
+        locked.emplace(db, orderWriteLock(order.documentNo));
+        requireStoredOrder(db, order.documentNo);
     } else {
         plain.emplace(db);
     }

@@ -12,13 +12,13 @@ std::optional<double> outstandingOf(double orderTotal, double received);
 
 // The amount fields of an order editor, as texts.
 struct OrderTotalsFields {
-    QString income;      // income total (line sum)
-    QString songFee;
-    QString discount;
-    QString orderTotal;  // income + song fee - discount
-    QString received;    // received total (line sum, or typed over)
-    QString outstanding; // order total - received
-    // Only the order editor with expenses has it; it never enters the sums.
+    QString income;      // srzje: income total (line sum)
+    QString songFee;     // dgje
+    QString discount;    // zkje
+    QString orderTotal;  // ddzje: income + song fee - discount
+    QString received;    // yskje: received total (line sum, or typed over)
+    QString outstanding; // qkje: order total - received
+    // zcje: only the order editor with expenses has it; it never enters the sums.
     std::optional<QString> expense;
 
     bool operator==(const OrderTotalsFields&) const = default;
