@@ -773,7 +773,7 @@ void TFormOrderEditor::modifyLine(LineKind kind)
             return;
         beforeRead(d);
         auto line = d.line();
-        line.iid = iid;
+        line.id = iid;
         writeLine(m_db, m_d.lineWrite, h, line);
         written = true;
     });

@@ -377,12 +377,13 @@ private Q_SLOTS:
             insertOrderHeader(db, h);
             for (const auto& [company, item, amount] : o.lines) {
                 ExpenseLine l;
-                l.zcgsbh = QString::fromLatin1(company);
-                l.zcgsmc = l.zcgsbh == QLatin1String("G240101010001") ? QStringLiteral("花艺公司") : QStringLiteral("灯光音响");
-                l.zcxmmc = QString::fromUtf8(item);
-                l.sl = 1;
-                l.dj = amount;
-                l.je = amount;
+                l.partnerNo = QString::fromLatin1(company);
+                l.partnerName = l.partnerNo == QLatin1String("G240101010001") ? QStringLiteral("花艺公司")
+                                                                              : QStringLiteral("灯光音响");
+                l.item = QString::fromUtf8(item);
+                l.quantity = 1;
+                l.price = amount;
+                l.amount = amount;
                 writeExpenseLine(db, LineWrite::New, h, l);
             }
         }

@@ -77,8 +77,8 @@ private Q_SLOTS:
                  QStringList{h.djh});
 
         IncomeLine line;
-        line.srmc = pasted(QStringLiteral("婚"));
-        line.je = 1;
+        line.item = pasted(QStringLiteral("婚"));
+        line.amount = 1;
         writeIncomeLine(db, LineWrite::New, h, line);
         QCOMPARE(stored(db, QStringLiteral("select srmc from h_ddsrmxb")), kept(QStringLiteral("婚")));
 

@@ -402,18 +402,18 @@ private Q_SLOTS:
             return row;
         };
         const IncomeLine i = incomeLineFromRow(rowOf(LineKind::Income));
-        QVERIFY(i.iid > 0);
-        QCOMPARE(i.srmc, QStringLiteral("司仪"));
-        QCOMPARE(i.dj, 250.25);
-        QCOMPARE(i.je, 500.5);
+        QVERIFY(i.id > 0);
+        QCOMPARE(i.item, QStringLiteral("司仪"));
+        QCOMPARE(i.price, 250.25);
+        QCOMPARE(i.amount, 500.5);
         const ReceiptLine r = receiptLineFromRow(rowOf(LineKind::Receipt));
-        QCOMPARE(r.skrq, QDateTime(QDate(2024, 6, 1), QTime(9, 5)));
-        QCOMPARE(r.jsfs, QStringLiteral("现金"));
+        QCOMPARE(r.date, QDateTime(QDate(2024, 6, 1), QTime(9, 5)));
+        QCOMPARE(r.settlement, QStringLiteral("现金"));
         const ExpenseLine e = expenseLineFromRow(rowOf(LineKind::Expense));
-        QCOMPARE(e.zcgsmc, QStringLiteral("花艺"));
-        QCOMPARE(e.sl, 3.0);
-        QCOMPARE(e.je, 40.0);
-        QCOMPARE(e.bzsm, QStringLiteral("r3"));
+        QCOMPARE(e.partnerName, QStringLiteral("花艺"));
+        QCOMPARE(e.quantity, 3.0);
+        QCOMPARE(e.amount, 40.0);
+        QCOMPARE(e.remark, QStringLiteral("r3"));
     }
 };
 

@@ -244,8 +244,8 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         IncomeLine before;
-        before.srmc = QStringLiteral("原有");
-        before.je = 88.5;
+        before.item = QStringLiteral("原有");
+        before.amount = 88.5;
         writeIncomeLine(t.db(), LineWrite::New, order(), before);
         QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), Workbook(path(QStringLiteral("header.xls")))), 0);
         QCOMPARE(orderLineSum(t.db(), LineKind::Income, order().djh), 88.5);

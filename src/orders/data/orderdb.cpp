@@ -365,24 +365,25 @@ QVariant headerCopyValue(const OrderHeader& h, const QString& column)
 
 void writeIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& l)
 {
-    writeLine(db, LineKind::Income, write, h, l.iid,
-              {{QStringLiteral("srmc"), l.srmc}, {QStringLiteral("sl"), l.sl}, {QStringLiteral("dj"), l.dj},
-               {QStringLiteral("je"), l.je}, {QStringLiteral("bzsm"), l.bzsm}});
+    writeLine(db, LineKind::Income, write, h, l.id,
+              {{QStringLiteral("srmc"), l.item}, {QStringLiteral("sl"), l.quantity}, {QStringLiteral("dj"), l.price},
+               {QStringLiteral("je"), l.amount}, {QStringLiteral("bzsm"), l.remark}});
 }
 
 void writeReceiptLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ReceiptLine& l)
 {
-    writeLine(db, LineKind::Receipt, write, h, l.iid,
-              {{QStringLiteral("skrq"), l.skrq}, {QStringLiteral("xmmc"), l.xmmc}, {QStringLiteral("je"), l.je},
-               {QStringLiteral("jsfs"), l.jsfs}, {QStringLiteral("bzsm"), l.bzsm}});
+    writeLine(db, LineKind::Receipt, write, h, l.id,
+              {{QStringLiteral("skrq"), l.date}, {QStringLiteral("xmmc"), l.item}, {QStringLiteral("je"), l.amount},
+               {QStringLiteral("jsfs"), l.settlement}, {QStringLiteral("bzsm"), l.remark}});
 }
 
 void writeExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ExpenseLine& l)
 {
-    writeLine(db, LineKind::Expense, write, h, l.iid,
-              {{QStringLiteral("zcgsbh"), l.zcgsbh}, {QStringLiteral("zcgsmc"), l.zcgsmc},
-               {QStringLiteral("zcxmmc"), l.zcxmmc}, {QStringLiteral("sl"), l.sl}, {QStringLiteral("dj"), l.dj},
-               {QStringLiteral("je"), l.je}, {QStringLiteral("bzsm"), l.bzsm}, {QStringLiteral("jsfs"), l.jsfs}});
+    writeLine(db, LineKind::Expense, write, h, l.id,
+              {{QStringLiteral("zcgsbh"), l.partnerNo}, {QStringLiteral("zcgsmc"), l.partnerName},
+               {QStringLiteral("zcxmmc"), l.item}, {QStringLiteral("sl"), l.quantity}, {QStringLiteral("dj"), l.price},
+               {QStringLiteral("je"), l.amount}, {QStringLiteral("bzsm"), l.remark},
+               {QStringLiteral("jsfs"), l.settlement}});
 }
 
 QString reserveOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)

@@ -49,29 +49,35 @@ struct OrderHeader {
     bool headerRequired = false;
 };
 
-// iid 0: not stored yet (the write inserts it).
+// id 0: not stored yet (the write inserts it).
 struct IncomeLine {
-    qint64 iid = 0;
-    QString srmc;
-    double sl = 0, dj = 0, je = 0;
-    QString bzsm;
+    qint64 id = 0;        // iid
+    QString item;         // srmc
+    double quantity = 0;  // sl
+    double price = 0;     // dj
+    double amount = 0;    // je
+    QString remark;       // bzsm
 };
 
 struct ReceiptLine {
-    qint64 iid = 0;
-    QDateTime skrq;
-    QString xmmc;
-    double je = 0;
-    QString jsfs;
-    QString bzsm;
+    qint64 id = 0;        // iid
+    QDateTime date;       // skrq
+    QString item;         // xmmc
+    double amount = 0;    // je
+    QString settlement;   // jsfs
+    QString remark;       // bzsm
 };
 
 struct ExpenseLine {
-    qint64 iid = 0;
-    QString zcgsbh, zcgsmc, zcxmmc;
-    double sl = 0, dj = 0, je = 0;
-    QString bzsm;
-    QString jsfs;
+    qint64 id = 0;        // iid
+    QString partnerNo;    // zcgsbh
+    QString partnerName;  // zcgsmc
+    QString item;         // zcxmmc
+    double quantity = 0;  // sl
+    double price = 0;     // dj
+    double amount = 0;    // je
+    QString remark;       // bzsm
+    QString settlement;   // jsfs
 };
 
 // The state of an order still open, and of one completed.
@@ -133,7 +139,7 @@ ReceiptLine receiptLineFromRow(const QVariantMap& row);
 ExpenseLine expenseLineFromRow(const QVariantMap& row);
 
 // Writes a line with the header copies its write takes: inserted when
-// line.iid is 0 (which must be LineWrite::New), else updated by iid. A line
+// line.id is 0 (which must be LineWrite::New), else updated by iid. A line
 // no longer stored, or a header required and gone, throws RecordGoneError
 // with nothing written.
 void writeIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& line);
