@@ -353,8 +353,8 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const QSqlDatabase db = t.db();
-        const QString mine = reserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01"));
-        const QString other = reserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01"));
+        const QString mine = reserveOrderNo(db, QDateTime(QDate(2024, 5, 7), QTime(9, 0)), QStringLiteral("01"));
+        const QString other = reserveOrderNo(db, QDateTime(QDate(2024, 5, 7), QTime(9, 0)), QStringLiteral("01"));
         for (const QString& djh : {mine, other}) {
             OrderHeader h = stored();
             h.djh = djh;
@@ -364,19 +364,19 @@ private Q_SLOTS:
         }
         QVERIFY(orderHasLines(db, mine));
 
-        discardUnstoredOrder(db, mine);
+        discardUnstoredOrder(db, mine, QDateTime(QDate(2024, 5, 7), QTime(9, 30)));
         QVERIFY(!orderHasLines(db, mine));
         QVERIFY(orderHasLines(db, other));
         QCOMPARE(count(db, QStringLiteral("select count(*) from h_ddbhyl where djh=:djh and sfrq is not null"), mine), 1);
         QCOMPARE(count(db, QStringLiteral("select count(*) from h_ddbhyl where djh=:djh and sfrq is null"), other), 1);
         // Freed, not handed out again.
-        QVERIFY(reserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01")) > other);
+        QVERIFY(reserveOrderNo(db, QDateTime(QDate(2024, 5, 7), QTime(9, 0)), QStringLiteral("01")) > other);
 
         // A stored order keeps its lines.
         OrderHeader h = stored();
         h.djh = other;
         insertOrderHeader(db, h);
-        discardUnstoredOrder(db, other);
+        discardUnstoredOrder(db, other, QDateTime(QDate(2024, 5, 7), QTime(9, 30)));
         QCOMPARE(orderLineSum(db, LineKind::Income, other), 500.0);
         QCOMPARE(orderLineSum(db, LineKind::Expense, other), 80.0);
     }

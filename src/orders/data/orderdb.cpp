@@ -1,5 +1,4 @@
 #include "orders/data/orderdb.h"
-#include "platform/base/clock.h"
 #include "data/docnumbers.h"
 #include "data/recordgone.h"
 #include "data/writelock.h"
@@ -290,14 +289,14 @@ bool orderHasLines(const QSqlDatabase& db, const QString& djh)
     return false;
 }
 
-void discardUnstoredOrder(const QSqlDatabase& db, const QString& djh)
+void discardUnstoredOrder(const QSqlDatabase& db, const QString& djh, const QDateTime& now)
 {
     Transaction t(db);
     // Checked inside the transaction: a header stored meanwhile keeps its lines.
     if (!orderHeaderStored(db, djh)) {
         for (const LineKind kind : {LineKind::Income, LineKind::Receipt, LineKind::Expense})
             deleteOrderLines(db, kind, djh);
-        releaseOrderNo(db, djh);
+        releaseOrderNo(db, djh, now);
     }
     t.commit();
 }
@@ -386,21 +385,21 @@ void writeExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader
                {QStringLiteral("jsfs"), l.settlement}});
 }
 
-QString reserveOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
+QString reserveOrderNo(const QSqlDatabase& db, const QDateTime& now, const QString& operatorId)
 {
     // The lock of the prefix is the one the document numbers take, so a
     // number drawn and stored meanwhile elsewhere is seen here.
-    const QString prefix = numberPrefix(DocumentKind::Order, today, operatorId);
+    const QString prefix = numberPrefix(DocumentKind::Order, now.date(), operatorId);
     return storeWithNewNumber(
         db, prefix, [&] { return nextOrderNo(db, prefix); },
         [&](const QString& no) {
             execSql(db, QStringLiteral("insert into h_ddbhyl(djh, czy, ydrq) values(:djh, :czy, :t)"),
-                    {{":djh", no}, {":czy", operatorId}, {":t", appClock().now()}});
+                    {{":djh", no}, {":czy", operatorId}, {":t", now}});
         });
 }
 
-void releaseOrderNo(const QSqlDatabase& db, const QString& djh)
+void releaseOrderNo(const QSqlDatabase& db, const QString& djh, const QDateTime& now)
 {
     execSql(db, QStringLiteral("update h_ddbhyl set sfrq= :t where djh= :djh and sfrq is null"),
-            {{":t", appClock().now()}, {":djh", djh}});
+            {{":t", now}, {":djh", djh}});
 }

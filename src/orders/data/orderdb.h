@@ -125,9 +125,9 @@ bool orderHeaderStored(const QSqlDatabase& db, const QString& djh);
 // Whether any line of any kind is stored under djh.
 bool orderHasLines(const QSqlDatabase& db, const QString& djh);
 // A new-order editor closed on an order it never stored: the lines it left
-// under the number are deleted and the number freed, together. Nothing is
-// deleted once a header of djh is stored.
-void discardUnstoredOrder(const QSqlDatabase& db, const QString& djh);
+// under the number are deleted and the number freed at now, together.
+// Nothing is deleted once a header of djh is stored.
+void discardUnstoredOrder(const QSqlDatabase& db, const QString& djh, const QDateTime& now);
 
 // The choices of the editors' "类别" (h_ddlbb) and "员工姓名" (h_ygb) lists, sorted.
 QStringList orderCategoryNames(const QSqlDatabase& db);
@@ -151,11 +151,11 @@ QStringList headerCopies(LineKind kind, LineWrite write);
 // The header value a line column copies (dddrq and zcdrq are drq).
 QVariant headerCopyValue(const OrderHeader& h, const QString& column);
 
-// Draws the next order number of the operator and day and reserves it for
-// the calling editor: the serial follows every number a header, a line or a
+// Draws the next order number of the operator and of now's day and reserves
+// it for the calling editor at now: the serial follows every number a header, a line or a
 // reservation already uses, so no other editor on any workstation draws it
 // again, and lines left under an abandoned number are never adopted.
-QString reserveOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);
-// The editor closed without storing its order. The number stays used: lines
-// may have been stored under it meanwhile.
-void releaseOrderNo(const QSqlDatabase& db, const QString& djh);
+QString reserveOrderNo(const QSqlDatabase& db, const QDateTime& now, const QString& operatorId);
+// The editor closed without storing its order, freed at now. The number
+// stays used: lines may have been stored under it meanwhile.
+void releaseOrderNo(const QSqlDatabase& db, const QString& djh, const QDateTime& now);
