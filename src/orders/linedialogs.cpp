@@ -164,21 +164,21 @@ void TFormIncomeLine::reset()
 void TFormIncomeLine::setLine(const IncomeLine& line)
 {
     const QSignalBlocker b1(quantityEdit), b2(priceEdit);
-    itemEdit->setText(line.srmc);
-    quantityEdit->setText(amountText(line.sl));
-    priceEdit->setText(amountText(line.dj));
-    amountEdit->setText(amountText(line.je));
-    remarkEdit->setText(line.bzsm);
+    itemEdit->setText(line.item);
+    quantityEdit->setText(amountText(line.quantity));
+    priceEdit->setText(amountText(line.price));
+    amountEdit->setText(amountText(line.amount));
+    remarkEdit->setText(line.remark);
 }
 
 IncomeLine TFormIncomeLine::line() const
 {
     IncomeLine l;
-    l.srmc = itemEdit->text();
-    l.sl = numberOr(quantityEdit->text(), "0", QStringLiteral("数量"));
-    l.dj = numberOr(priceEdit->text(), "0", QStringLiteral("单价"));
-    l.je = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
-    l.bzsm = remarkEdit->text();
+    l.item = itemEdit->text();
+    l.quantity = numberOr(quantityEdit->text(), "0", QStringLiteral("数量"));
+    l.price = numberOr(priceEdit->text(), "0", QStringLiteral("单价"));
+    l.amount = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
+    l.remark = remarkEdit->text();
     return l;
 }
 
@@ -230,22 +230,22 @@ void TFormReceiptLine::reset()
 
 void TFormReceiptLine::setLine(const ReceiptLine& line)
 {
-    itemBox->setEditText(line.xmmc);
-    methodBox->setEditText(line.jsfs);
-    amountEdit->setText(amountText(line.je));
-    remarkEdit->setText(line.bzsm);
+    itemBox->setEditText(line.item);
+    methodBox->setEditText(line.settlement);
+    amountEdit->setText(amountText(line.amount));
+    remarkEdit->setText(line.remark);
     // With its time of day, so a save without a change keeps it.
-    dateEdit->setText(DateFormat::text(line.skrq));
+    dateEdit->setText(DateFormat::text(line.date));
 }
 
 ReceiptLine TFormReceiptLine::line() const
 {
     ReceiptLine l;
-    l.xmmc = itemBox->currentText();
-    l.je = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
-    l.jsfs = methodBox->currentText();
-    l.bzsm = remarkEdit->text();
-    l.skrq = TypedValue::dateTime(dateEdit->text(), QStringLiteral("收款日期"));
+    l.item = itemBox->currentText();
+    l.amount = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
+    l.settlement = methodBox->currentText();
+    l.remark = remarkEdit->text();
+    l.date = TypedValue::dateTime(dateEdit->text(), QStringLiteral("收款日期"));
     return l;
 }
 
@@ -311,27 +311,27 @@ void TFormExpenseLine::setLine(const ExpenseLine& line)
     // As stored: the amount the partner's statement shows, whatever the
     // product, until the user changes the quantity or the price.
     const QSignalBlocker b1(quantityEdit), b2(priceEdit);
-    companyNoEdit->setText(line.zcgsbh);
-    companyEdit->setText(line.zcgsmc);
-    itemEdit->setText(line.zcxmmc);
-    quantityEdit->setText(amountText(line.sl));
-    priceEdit->setText(amountText(line.dj));
-    amountEdit->setText(amountText(line.je));
-    remarkEdit->setText(line.bzsm);
-    methodBox->setEditText(line.jsfs);
+    companyNoEdit->setText(line.partnerNo);
+    companyEdit->setText(line.partnerName);
+    itemEdit->setText(line.item);
+    quantityEdit->setText(amountText(line.quantity));
+    priceEdit->setText(amountText(line.price));
+    amountEdit->setText(amountText(line.amount));
+    remarkEdit->setText(line.remark);
+    methodBox->setEditText(line.settlement);
 }
 
 ExpenseLine TFormExpenseLine::line() const
 {
     ExpenseLine l;
-    l.zcgsbh = companyNoEdit->text();
-    l.zcgsmc = companyEdit->text();
-    l.zcxmmc = itemEdit->text();
-    l.sl = numberOr(quantityEdit->text(), m_modify ? "0" : "1", QStringLiteral("数量"));
-    l.dj = numberOr(priceEdit->text(), "0", QStringLiteral("单价"));
-    l.je = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
-    l.bzsm = remarkEdit->text();
-    l.jsfs = m_modify ? methodBox->currentText() : QString();
+    l.partnerNo = companyNoEdit->text();
+    l.partnerName = companyEdit->text();
+    l.item = itemEdit->text();
+    l.quantity = numberOr(quantityEdit->text(), m_modify ? "0" : "1", QStringLiteral("数量"));
+    l.price = numberOr(priceEdit->text(), "0", QStringLiteral("单价"));
+    l.amount = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
+    l.remark = remarkEdit->text();
+    l.settlement = m_modify ? methodBox->currentText() : QString();
     return l;
 }
 

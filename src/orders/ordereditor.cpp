@@ -439,7 +439,7 @@ OrderHeaderTexts TFormOrderEditor::headerTexts() const
 void TFormOrderEditor::reset()
 {
     if (m_d.save == HeaderSave::InsertOnSave) {
-        const QString no = reserveOrderNo(m_db, appClock().today(), programValues().OperatorId);
+        const QString no = reserveOrderNo(m_db, appClock().now(), programValues().OperatorId);
         keyEdit->setText(no);
         orderNoEdit->setText(no);
     } else {
@@ -716,7 +716,7 @@ bool TFormOrderEditor::prepareClose(bool byReturn)
         saveButton->setFocus();
         return false;
     }
-    discardUnstoredOrder(m_db, djh);
+    discardUnstoredOrder(m_db, djh, appClock().now());
     return true;
 }
 
@@ -776,7 +776,7 @@ void TFormOrderEditor::modifyLine(LineKind kind)
             return;
         beforeRead(d);
         auto line = d.line();
-        line.iid = iid;
+        line.id = iid;
         writeLine(m_db, m_d.lineWrite, h, line);
         written = true;
     });

@@ -5,6 +5,7 @@
 #include "orders/data/orderlineimport.h"
 #include "data/settings.h"
 #include "platform/uiservices.h"
+#include "platform/base/clock.h"
 #include "platform/base/workbook.h"
 #include <QProgressBar>
 #include <QWidget>
@@ -65,7 +66,8 @@ bool importOrderLines(LineKind kind, const OrderHeaderTexts& order, QWidget* par
         const OrderHeader header = orderHeaderForLine(order, kind, LineWrite::New);
         WaitCursor wait;
         try {
-            importOrderLineRows(dbhouse().business(), kind, header, book, FormKit::barProgress(bar));
+            importOrderLineRows(dbhouse().business(), kind, header, book, appClock().today(),
+                                FormKit::barProgress(bar));
         } catch (const DbError& e) {
             if (bar)
                 bar->setValue(0);

@@ -28,28 +28,29 @@ qint64 nextIid()
     return ++iid;
 }
 
-StatementExpense line(const char* date, double je, const char* item = "鲜花")
+StatementExpense line(const char* date, double amount, const char* item = "鲜花")
 {
     StatementExpense l;
-    l.iid = nextIid();
-    l.zcdrq = at(date);
-    l.djh = QStringLiteral("H%1").arg(l.iid);
-    l.zcxmmc = QString::fromUtf8(item);
-    l.sl = 1;
-    l.dj = je;
-    l.je = je;
+    l.id = nextIid();
+    l.date = at(date);
+    l.orderNo = QStringLiteral("H%1").arg(l.id);
+    l.item = QString::fromUtf8(item);
+    l.quantity = 1;
+    l.price = amount;
+    l.amount = amount;
     return l;
 }
 
-StatementPayment pay(const char* zddh, const char* date, double hkje, const char* zy = "", const char* bzsm = "")
+StatementPayment pay(const char* paymentNo, const char* date, double amount, const char* summary = "",
+                     const char* remark = "")
 {
     StatementPayment p;
-    p.iid = nextIid();
-    p.zddh = QString::fromLatin1(zddh);
-    p.djrq = at(date);
-    p.hkje = hkje;
-    p.zy = QString::fromUtf8(zy);
-    p.bzsm = QString::fromUtf8(bzsm);
+    p.id = nextIid();
+    p.paymentNo = QString::fromLatin1(paymentNo);
+    p.date = at(date);
+    p.amount = amount;
+    p.summary = QString::fromUtf8(summary);
+    p.remark = QString::fromUtf8(remark);
     return p;
 }
 
@@ -85,7 +86,7 @@ QString num(const std::optional<double>& v)
 // strdrq|spmc|je|yfkje|qkje|ye|bzsm
 QString describe(const StatementRow& r)
 {
-    return QStringList{r.strdrq, r.spmc, num(r.je), num(r.yfkje), num(r.qkje), num(r.ye), r.bzsm}.join(QLatin1Char('|'));
+    return QStringList{r.dateText, r.item, num(r.amount), num(r.paid), num(r.owed), num(r.credit), r.remark}.join(QLatin1Char('|'));
 }
 
 // The rows as the window lists them: by pxdrq, then insertion order.
@@ -93,7 +94,7 @@ QStringList shown(const Statement& s)
 {
     std::vector<size_t> order(s.rows.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return s.rows[a].pxdrq < s.rows[b].pxdrq; });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return s.rows[a].sortDate < s.rows[b].sortDate; });
     QStringList out;
     for (size_t i : order)
         out << describe(s.rows[i]);
@@ -103,7 +104,7 @@ QStringList shown(const Statement& s)
 QString summaryText(const StatementSummary& s)
 {
     return QStringLiteral("sqje %1 sqye %2 bqxsje %3 bqfkje %4 bqjyje %5 ye %6")
-        .arg(num(s.sqje), num(s.sqye), num(s.bqxsje), num(s.bqfkje), num(s.bqjyje), num(s.ye));
+        .arg(num(s.openingDebt), num(s.openingCredit), num(s.periodPurchases), num(s.periodPayments), num(s.closingBalance), num(s.closingCredit));
 }
 
 } // namespace
@@ -258,11 +259,11 @@ private Q_SLOTS:
         QCOMPARE(summaryText(s.summary), summary);
         // Every row carries the company and the period.
         for (const StatementRow& r : s.rows) {
-            QCOMPARE(r.khbh, in.number);
-            QCOMPARE(r.khmc, in.name);
-            QCOMPARE(r.ksrq, in.start);
-            QCOMPARE(r.jsrq, in.end);
-            QCOMPARE(r.dw, QString());
+            QCOMPARE(r.partnerNo, in.number);
+            QCOMPARE(r.partnerName, in.name);
+            QCOMPARE(r.periodStart, in.start);
+            QCOMPARE(r.periodEnd, in.end);
+            QCOMPARE(r.unit, QString());
         }
     }
 
@@ -274,23 +275,23 @@ private Q_SLOTS:
         const Statement s = buildStatement(in);
         QStringList inserted;
         for (const StatementRow& r : s.rows)
-            inserted << r.strdrq + QLatin1Char(' ') + num(r.je.has_value() ? r.je : r.yfkje);
+            inserted << r.dateText + QLatin1Char(' ') + num(r.amount.has_value() ? r.amount : r.paid);
         QCOMPARE(inserted, (QStringList{"上期余额(欠款) 30", "2024-01-05 100", "2024-01-20 50", "2024-01-10 80", "小计 150",
                                         "2024-03-03 200", "2024-02-15 40", "2024-03-20 100", "小计 200", "总计 350"}));
 
         const StatementRow& expense = s.rows[1];
-        QCOMPARE(expense.drq, at("2024-01-05"));
-        QCOMPARE(expense.djh, in.lines[0].djh);
-        QCOMPARE(expense.spmc, QStringLiteral("鲜花"));
-        QCOMPARE(expense.xhgg, QStringLiteral("鲜花"));
-        QCOMPARE(num(expense.sl), QStringLiteral("1"));
-        QCOMPARE(num(expense.dj), QStringLiteral("100"));
-        QVERIFY(!s.rows[0].drq.isValid());
-        QVERIFY(!s.rows[0].sl && !s.rows[0].dj);
-        QCOMPARE(s.rows[3].drq, at("2024-01-10"));
+        QCOMPARE(expense.date, at("2024-01-05"));
+        QCOMPARE(expense.orderNo, in.lines[0].orderNo);
+        QCOMPARE(expense.item, QStringLiteral("鲜花"));
+        QCOMPARE(expense.spec, QStringLiteral("鲜花"));
+        QCOMPARE(num(expense.quantity), QStringLiteral("1"));
+        QCOMPARE(num(expense.price), QStringLiteral("100"));
+        QVERIFY(!s.rows[0].date.isValid());
+        QVERIFY(!s.rows[0].quantity && !s.rows[0].price);
+        QCOMPARE(s.rows[3].date, at("2024-01-10"));
 
         // The usual sort keys when the period lies within ten years of today.
-        const auto key = [&](int i) { return s.rows[size_t(i)].pxdrq; };
+        const auto key = [&](int i) { return s.rows[size_t(i)].sortDate; };
         QCOMPARE(key(0), QDateTime(kToday.addDays(-3650), QTime(0, 0)));
         QCOMPARE(key(6), QDateTime(kToday.addDays(3000), QTime(0, 0)));
         QCOMPARE(key(9), QDateTime(kToday.addDays(3640), QTime(0, 0)));
@@ -298,14 +299,14 @@ private Q_SLOTS:
         QCOMPARE(key(8).date(), QDate(2024, 3, 31));
 
         const StatementSummary& sum = s.summary;
-        QCOMPARE(sum.khbh, in.number);
-        QCOMPARE(sum.khmc, in.name);
-        QCOMPARE(sum.lxdh, in.phone);
-        QCOMPARE(sum.lxr, QString());
-        QCOMPARE(sum.dzrq, kToday);
-        QCOMPARE(sum.zdr, in.operatorName);
-        QCOMPARE(sum.ksrq, in.start);
-        QCOMPARE(sum.jsrq, in.end);
+        QCOMPARE(sum.partnerNo, in.number);
+        QCOMPARE(sum.partnerName, in.name);
+        QCOMPARE(sum.phone, in.phone);
+        QCOMPARE(sum.contact, QString());
+        QCOMPARE(sum.statementDate, kToday);
+        QCOMPARE(sum.preparedBy, in.operatorName);
+        QCOMPARE(sum.periodStart, in.start);
+        QCOMPARE(sum.periodEnd, in.end);
     }
 
     void laterPaymentsSortAfterTheLastSubtotal()
@@ -315,11 +316,11 @@ private Q_SLOTS:
         in.payments = {pay("CW001", "2024-03-20", 5)};
         const Statement s = buildStatement(in);
         QCOMPARE(s.rows.size(), size_t(5));
-        QCOMPARE(s.rows[2].strdrq, QStringLiteral("2024-03-20"));
-        QCOMPARE(s.rows[2].pxdrq, QDateTime(kToday.addDays(3635), QTime(0, 0)));
-        QCOMPARE(s.rows[3].strdrq, QStringLiteral("小计"));
-        QCOMPARE(s.rows[3].pxdrq.date(), in.end);
-        QVERIFY(s.rows[3].pxdrq < s.rows[2].pxdrq);
+        QCOMPARE(s.rows[2].dateText, QStringLiteral("2024-03-20"));
+        QCOMPARE(s.rows[2].sortDate, QDateTime(kToday.addDays(3635), QTime(0, 0)));
+        QCOMPARE(s.rows[3].dateText, QStringLiteral("小计"));
+        QCOMPARE(s.rows[3].sortDate.date(), in.end);
+        QVERIFY(s.rows[3].sortDate < s.rows[2].sortDate);
     }
 
     // What a build checks before anything is touched, in order.
@@ -382,9 +383,9 @@ private Q_SLOTS:
             in.lines.push_back(line("2024-01-05", 99999999999.9999));
         const Statement s = buildStatement(in);
         const StatementRow& subtotal = s.rows.at(s.rows.size() - 2);
-        QCOMPARE(subtotal.strdrq, QStringLiteral("小计"));
-        QVERIFY(*subtotal.je > 9.29e14);
-        QCOMPARE(*s.rows.back().qkje, *subtotal.je);
+        QCOMPARE(subtotal.dateText, QStringLiteral("小计"));
+        QVERIFY(*subtotal.amount > 9.29e14);
+        QCOMPARE(*s.rows.back().owed, *subtotal.amount);
     }
 };
 

@@ -377,12 +377,13 @@ private Q_SLOTS:
             insertOrderHeader(db, h);
             for (const auto& [company, item, amount] : o.lines) {
                 ExpenseLine l;
-                l.zcgsbh = QString::fromLatin1(company);
-                l.zcgsmc = l.zcgsbh == QLatin1String("G240101010001") ? QStringLiteral("花艺公司") : QStringLiteral("灯光音响");
-                l.zcxmmc = QString::fromUtf8(item);
-                l.sl = 1;
-                l.dj = amount;
-                l.je = amount;
+                l.partnerNo = QString::fromLatin1(company);
+                l.partnerName = l.partnerNo == QLatin1String("G240101010001") ? QStringLiteral("花艺公司")
+                                                                              : QStringLiteral("灯光音响");
+                l.item = QString::fromUtf8(item);
+                l.quantity = 1;
+                l.price = amount;
+                l.amount = amount;
                 writeExpenseLine(db, LineWrite::New, h, l);
             }
         }
@@ -401,8 +402,8 @@ private Q_SLOTS:
                     in.lines.push_back({0, o.drq.startOfDay(), QString::fromLatin1(o.djh), QString::fromUtf8(item), 1, amount, amount, {}});
         in.payments.push_back({1, QStringLiteral("CW00001"), at("2024-01-10"), 80, {}, {}});
         const StatementRow engineTotal = buildStatement(in).rows.back();
-        QCOMPARE(engineTotal.je, std::optional<double>(350));
-        QCOMPARE(engineTotal.qkje, std::optional<double>(270));
+        QCOMPARE(engineTotal.amount, std::optional<double>(350));
+        QCOMPARE(engineTotal.owed, std::optional<double>(270));
 
         // Log in and reach the window from the navigation panel.
         p.fake.onModal = [](QDialog* d) {
@@ -430,9 +431,9 @@ private Q_SLOTS:
         w->buildButton->click();
         const int last = w->lineGrid->rowCount() - 1;
         QCOMPARE(w->lineGrid->model().value(last, QStringLiteral("strdrq")).toString(), QStringLiteral("总计"));
-        QCOMPARE(Db::toNumber(w->lineGrid->model().value(last, QStringLiteral("je"))), *engineTotal.je);
-        QCOMPARE(Db::toNumber(w->lineGrid->model().value(last, QStringLiteral("yfkje"))), *engineTotal.yfkje);
-        QCOMPARE(Db::toNumber(w->lineGrid->model().value(last, QStringLiteral("qkje"))), *engineTotal.qkje);
+        QCOMPARE(Db::toNumber(w->lineGrid->model().value(last, QStringLiteral("je"))), *engineTotal.amount);
+        QCOMPARE(Db::toNumber(w->lineGrid->model().value(last, QStringLiteral("yfkje"))), *engineTotal.paid);
+        QCOMPARE(Db::toNumber(w->lineGrid->model().value(last, QStringLiteral("qkje"))), *engineTotal.owed);
         QCOMPARE(shown(w->lineGrid, QStringLiteral("djh")).at(1), QStringLiteral("H240105010001"));
         QTemporaryDir out;
         p.fake.files = {QDir(out.path()).filePath(QStringLiteral("单个对账.xls")),

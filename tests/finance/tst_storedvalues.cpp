@@ -77,8 +77,8 @@ private Q_SLOTS:
                  QStringList{h.documentNo});
 
         IncomeLine line;
-        line.srmc = pasted(QStringLiteral("婚"));
-        line.je = 1;
+        line.item = pasted(QStringLiteral("婚"));
+        line.amount = 1;
         writeIncomeLine(db, LineWrite::New, h, line);
         QCOMPARE(stored(db, QStringLiteral("select srmc from h_ddsrmxb")), kept(QStringLiteral("婚")));
 

@@ -138,8 +138,8 @@ private Q_SLOTS:
         QCOMPARE(income.amountEdit->text(), QStringLiteral("0"));
         income.okButton->click();
         QCOMPARE(income.result(), int(QDialog::Accepted));
-        QCOMPARE(income.line().sl, 0.0);
-        QCOMPARE(income.line().srmc, QStringLiteral("婚车"));
+        QCOMPARE(income.line().quantity, 0.0);
+        QCOMPARE(income.line().item, QStringLiteral("婚车"));
 
         // The expense line shows its stored amount until the user changes
         // the quantity or the price; its reset is the new dialog's.
@@ -162,8 +162,8 @@ private Q_SLOTS:
         expense.backButton->click();
         QCOMPARE(expense.result(), int(QDialog::Rejected));
         const ExpenseLine l = expense.line();
-        QCOMPARE(l.je, 90.0);
-        QCOMPARE(l.jsfs, QStringLiteral("现金"));
+        QCOMPARE(l.amount, 90.0);
+        QCOMPARE(l.settlement, QStringLiteral("现金"));
 
         TFormReceiptLine receipt(true, dbhouse().business(), header());
         receipt.reset();
@@ -182,10 +182,10 @@ private Q_SLOTS:
         QCOMPARE(receipt.dateEdit->text(), QStringLiteral("2024-06-01 09:05:07"));
         receipt.okButton->click();
         QCOMPARE(receipt.result(), int(QDialog::Accepted));
-        QCOMPARE(receipt.line().skrq, received);
+        QCOMPARE(receipt.line().date, received);
         receipt.setLine({0, QDateTime(QDate(2024, 6, 2), QTime(0, 0)), QStringLiteral("定金"), 500, {}, {}});
         QCOMPARE(receipt.dateEdit->text(), QStringLiteral("2024-06-02"));
-        QCOMPARE(receipt.line().xmmc, QStringLiteral("定金"));
+        QCOMPARE(receipt.line().item, QStringLiteral("定金"));
 
         for (const char* t : {"h_ddsrmxb", "h_ddzcmxb", "h_ddskmxb"})
             QCOMPARE(count(QString::fromLatin1(t)), 0);

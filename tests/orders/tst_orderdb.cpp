@@ -15,7 +15,7 @@ Q_DECLARE_METATYPE(LineWrite)
 
 namespace {
 
-const QDate kToday(2024, 5, 7);
+const QDateTime kNow(QDate(2024, 5, 7), QTime(10, 15, 30));
 const QString kOperator = QStringLiteral("01");
 
 OrderHeader headerA()
@@ -342,24 +342,31 @@ private Q_SLOTS:
         const QSqlDatabase db = t.db();
         openSchema(db);
         const QString p = QStringLiteral("H24050701");
-        QCOMPARE(reserveOrderNo(db, kToday, kOperator), p + "0001");
-        QCOMPARE(reserveOrderNo(db, kToday, kOperator), p + "0002");
+        QCOMPARE(reserveOrderNo(db, kNow, kOperator), p + "0001");
+        QCOMPARE(reserveOrderNo(db, kNow, kOperator), p + "0002");
         // An abandoned editor's lines: the number is not drawn again.
         execSql(db, QStringLiteral("insert into h_ddsrmxb(djh, je) values(:d, 1)"), {{":d", p + "0007"}});
-        QCOMPARE(reserveOrderNo(db, kToday, kOperator), p + "0008");
+        QCOMPARE(reserveOrderNo(db, kNow, kOperator), p + "0008");
         for (const auto& table : {"h_ddskmxb", "h_ddzcmxb", "h_ddhzb"})
             execSql(db, QStringLiteral("insert into %1(djh) values(:d)").arg(QLatin1String(table)), {{":d", p + "0020"}});
         execSql(db, QStringLiteral("insert into h_ddzcmxb(djh) values(:d)"), {{":d", p + "0030"}});
-        QCOMPARE(reserveOrderNo(db, kToday, kOperator), p + "0031");
+        QCOMPARE(reserveOrderNo(db, kNow, kOperator), p + "0031");
         // A released number stays used.
-        releaseOrderNo(db, p + "0031");
-        QCOMPARE(reserveOrderNo(db, kToday, kOperator), p + "0032");
+        releaseOrderNo(db, p + "0031", kNow.addSecs(90));
+        QCOMPARE(reserveOrderNo(db, kNow, kOperator), p + "0032");
         // Past 9999 the serial grows a digit; other operators and days start afresh.
         execSql(db, QStringLiteral("insert into h_ddbhyl(djh) values(:d)"), {{":d", p + "9999"}});
-        QCOMPARE(reserveOrderNo(db, kToday, kOperator), p + "10000");
-        QCOMPARE(reserveOrderNo(db, kToday, QStringLiteral("02")), QStringLiteral("H240507020001"));
-        QCOMPARE(reserveOrderNo(db, kToday.addDays(1), kOperator), QStringLiteral("H240508010001"));
+        QCOMPARE(reserveOrderNo(db, kNow, kOperator), p + "10000");
+        QCOMPARE(reserveOrderNo(db, kNow, QStringLiteral("02")), QStringLiteral("H240507020001"));
+        QCOMPARE(reserveOrderNo(db, kNow.addDays(1), kOperator), QStringLiteral("H240508010001"));
         QCOMPARE(scalar(db, QStringLiteral("select czy from h_ddbhyl where djh = :d"), {{":d", p + "0001"}}).toString(), kOperator);
+        // Stamped with the times the caller passes.
+        const auto stamp = [&](const char* column, const QString& djh) {
+            return Db::toDateTime(scalar(db, QStringLiteral("select %1 from h_ddbhyl where djh = :d").arg(QLatin1String(column)),
+                                         {{":d", djh}}));
+        };
+        QCOMPARE(stamp("ydrq", p + "0001"), kNow);
+        QCOMPARE(stamp("sfrq", p + "0031"), kNow.addSecs(90));
     }
 
     // Two workstations of one operator drawing at once each get their own numbers.
@@ -380,7 +387,7 @@ private Q_SLOTS:
                 while (ready.load() < 2)
                     std::this_thread::yield();
                 for (int n = 0; n < perConnection; ++n)
-                    drawn[i] << reserveOrderNo(db, kToday, kOperator);
+                    drawn[i] << reserveOrderNo(db, kNow, kOperator);
             } catch (const DbError& e) {
                 failure[i] = e.text();
                 ++ready;
@@ -416,7 +423,7 @@ private Q_SLOTS:
             QVERIFY2(indexExists(db, ix), qPrintable(ix));
         QVERIFY(indexExists(db, QStringLiteral("ux_h_ddhzb_djh")));
         QVERIFY(indexExists(db, QStringLiteral("ux_h_ddbhyl_djh")));
-        QCOMPARE(reserveOrderNo(db, kToday, kOperator), QStringLiteral("H240507010001"));
+        QCOMPARE(reserveOrderNo(db, kNow, kOperator), QStringLiteral("H240507010001"));
     }
 };
 

@@ -355,8 +355,8 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const QSqlDatabase db = t.db();
-        const QString mine = reserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01"));
-        const QString other = reserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01"));
+        const QString mine = reserveOrderNo(db, QDateTime(QDate(2024, 5, 7), QTime(9, 0)), QStringLiteral("01"));
+        const QString other = reserveOrderNo(db, QDateTime(QDate(2024, 5, 7), QTime(9, 0)), QStringLiteral("01"));
         for (const QString& djh : {mine, other}) {
             OrderHeader h = stored();
             h.documentNo = djh;
@@ -366,19 +366,19 @@ private Q_SLOTS:
         }
         QVERIFY(orderHasLines(db, mine));
 
-        discardUnstoredOrder(db, mine);
+        discardUnstoredOrder(db, mine, QDateTime(QDate(2024, 5, 7), QTime(9, 30)));
         QVERIFY(!orderHasLines(db, mine));
         QVERIFY(orderHasLines(db, other));
         QCOMPARE(count(db, QStringLiteral("select count(*) from h_ddbhyl where djh=:djh and sfrq is not null"), mine), 1);
         QCOMPARE(count(db, QStringLiteral("select count(*) from h_ddbhyl where djh=:djh and sfrq is null"), other), 1);
         // Freed, not handed out again.
-        QVERIFY(reserveOrderNo(db, QDate(2024, 5, 7), QStringLiteral("01")) > other);
+        QVERIFY(reserveOrderNo(db, QDateTime(QDate(2024, 5, 7), QTime(9, 0)), QStringLiteral("01")) > other);
 
         // A stored order keeps its lines.
         OrderHeader h = stored();
         h.documentNo = other;
         insertOrderHeader(db, h);
-        discardUnstoredOrder(db, other);
+        discardUnstoredOrder(db, other, QDateTime(QDate(2024, 5, 7), QTime(9, 30)));
         QCOMPARE(orderLineSum(db, LineKind::Income, other), 500.0);
         QCOMPARE(orderLineSum(db, LineKind::Expense, other), 80.0);
     }
@@ -404,18 +404,18 @@ private Q_SLOTS:
             return row;
         };
         const IncomeLine i = incomeLineFromRow(rowOf(LineKind::Income));
-        QVERIFY(i.iid > 0);
-        QCOMPARE(i.srmc, QStringLiteral("司仪"));
-        QCOMPARE(i.dj, 250.25);
-        QCOMPARE(i.je, 500.5);
+        QVERIFY(i.id > 0);
+        QCOMPARE(i.item, QStringLiteral("司仪"));
+        QCOMPARE(i.price, 250.25);
+        QCOMPARE(i.amount, 500.5);
         const ReceiptLine r = receiptLineFromRow(rowOf(LineKind::Receipt));
-        QCOMPARE(r.skrq, QDateTime(QDate(2024, 6, 1), QTime(9, 5)));
-        QCOMPARE(r.jsfs, QStringLiteral("现金"));
+        QCOMPARE(r.date, QDateTime(QDate(2024, 6, 1), QTime(9, 5)));
+        QCOMPARE(r.settlement, QStringLiteral("现金"));
         const ExpenseLine e = expenseLineFromRow(rowOf(LineKind::Expense));
-        QCOMPARE(e.zcgsmc, QStringLiteral("花艺"));
-        QCOMPARE(e.sl, 3.0);
-        QCOMPARE(e.je, 40.0);
-        QCOMPARE(e.bzsm, QStringLiteral("r3"));
+        QCOMPARE(e.partnerName, QStringLiteral("花艺"));
+        QCOMPARE(e.quantity, 3.0);
+        QCOMPARE(e.amount, 40.0);
+        QCOMPARE(e.remark, QStringLiteral("r3"));
     }
 };
 

@@ -1,7 +1,5 @@
 #include "storedlines.h"
-#include "testclock.h"
 #include "data/amount.h"
-#include "platform/base/clock.h"
 #include "data/db.h"
 #include "orders/data/orderlineimport.h"
 #include "pyfixture.h"
@@ -152,7 +150,8 @@ QStringList storedLines(const QSqlDatabase& db, LineKind kind, const QStringList
 class TestOrderLineImport : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    ScopedClock m_clock{QDateTime(QDate(2024, 8, 8), QTime(15, 45, 10))};
+    // The day an empty receipt date takes.
+    const QDate m_today{2024, 8, 8};
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private Q_SLOTS:
@@ -222,7 +221,7 @@ private Q_SLOTS:
         const auto k = LineKind(kind);
         QList<std::pair<int, int>> progress;
         const Workbook book(path(file));
-        const int n = importOrderLineRows(t.db(), k, order(), book,
+        const int n = importOrderLineRows(t.db(), k, order(), book, m_today,
                                           [&](int pos, int max) { progress << std::pair{pos, max}; });
         QCOMPARE(n, expected.size());
         QCOMPARE(storedLines(t.db(), k, columns, order().documentNo), expected);
@@ -232,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(progress.last().first, n);
 
         // A second import of the same sheet stores its lines again.
-        QCOMPARE(importOrderLineRows(t.db(), k, order(), book), n);
+        QCOMPARE(importOrderLineRows(t.db(), k, order(), book, m_today), n);
         QCOMPARE(storedLines(t.db(), k, columns, order().documentNo), expected + expected);
     }
 
@@ -244,10 +243,10 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         IncomeLine before;
-        before.srmc = QStringLiteral("原有");
-        before.je = 88.5;
+        before.item = QStringLiteral("原有");
+        before.amount = 88.5;
         writeIncomeLine(t.db(), LineWrite::New, order(), before);
-        QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), Workbook(path(QStringLiteral("header.xls")))), 0);
+        QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), Workbook(path(QStringLiteral("header.xls"))), m_today), 0);
         QCOMPARE(orderLineSum(t.db(), LineKind::Income, order().documentNo), 88.5);
     }
 
@@ -277,7 +276,7 @@ private Q_SLOTS:
         execSql(t.db(), QStringLiteral("create unique index one_line on %1(djh)").arg(lineTable(k)));
         int reached = 0;
         try {
-            importOrderLineRows(t.db(), k, order(), book, [&](int pos, int) { reached = pos; });
+            importOrderLineRows(t.db(), k, order(), book, m_today, [&](int pos, int) { reached = pos; });
             QFAIL("the refused row did not throw");
         } catch (const DbError& e) {
             QVERIFY2(e.isUniqueViolation(), qPrintable(e.driverText()));
@@ -295,7 +294,7 @@ private Q_SLOTS:
     {
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
-        QCOMPARE(importOrderLineRows(t.db(), LineKind::Receipt, order(), Workbook(path(QStringLiteral("baddate.xls")))), 2);
+        QCOMPARE(importOrderLineRows(t.db(), LineKind::Receipt, order(), Workbook(path(QStringLiteral("baddate.xls"))), m_today), 2);
         SqlQuery q(t.db(), QStringLiteral("select skrq from h_ddskmxb order by iid"));
         q.exec();
         QStringList dates;
@@ -328,7 +327,7 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const auto k = LineKind(kind);
         try {
-            importOrderLineRows(t.db(), k, order(), Workbook(path(file)));
+            importOrderLineRows(t.db(), k, order(), Workbook(path(file)), m_today);
             QFAIL("the unconvertible cell was stored");
         } catch (const ConversionError& e) {
             QCOMPARE(e.message(), message);
@@ -346,11 +345,11 @@ private Q_SLOTS:
         const Workbook book(path(QStringLiteral("big.xls")));
         QCOMPARE(book.rowCount(), 5001);
         execSql(t.db(), QStringLiteral("create unique index one_remark on h_ddsrmxb(bzsm)"));
-        QVERIFY_THROWS_EXCEPTION(DbError, importOrderLineRows(t.db(), LineKind::Income, order(), book));
+        QVERIFY_THROWS_EXCEPTION(DbError, importOrderLineRows(t.db(), LineKind::Income, order(), book, m_today));
         QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from h_ddsrmxb")).toInt(), 0);
 
         execSql(t.db(), QStringLiteral("drop index one_remark"));
-        QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), book), 5000);
+        QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), book, m_today), 5000);
         QCOMPARE(scalar(t.db(), QStringLiteral("select count(*) from h_ddsrmxb where djh= :djh"), {{":djh", order().documentNo}}).toInt(), 5000);
         double sum = 0;
         for (int r = 1; r <= 5000; ++r)

@@ -112,13 +112,13 @@ public:
             return dt.isValid() && dt.date() >= in.start && dt.date() <= in.end;
         };
         for (const StatementExpense& l : in.lines)
-            if (inPeriod(l.zcdrq))
+            if (inPeriod(l.date))
                 m_lines.push_back(l);
         std::stable_sort(m_lines.begin(), m_lines.end(), [](const StatementExpense& a, const StatementExpense& b) {
-            return a.zcdrq != b.zcdrq ? a.zcdrq < b.zcdrq : a.iid < b.iid;
+            return a.date != b.date ? a.date < b.date : a.id < b.id;
         });
         for (const StatementPayment& p : in.payments)
-            if (inPeriod(p.djrq))
+            if (inPeriod(p.date))
                 m_payments.push_back(p);
         m_placed.assign(m_payments.size(), false);
         m_byNumber.resize(m_payments.size());
@@ -126,13 +126,13 @@ public:
         m_byDate = m_byNumber;
         std::stable_sort(m_byNumber.begin(), m_byNumber.end(), [this](size_t a, size_t b) {
             const StatementPayment &pa = m_payments[a], &pb = m_payments[b];
-            return pa.zddh != pb.zddh ? pa.zddh < pb.zddh : pa.iid < pb.iid;
+            return pa.paymentNo != pb.paymentNo ? pa.paymentNo < pb.paymentNo : pa.id < pb.id;
         });
         std::stable_sort(m_byDate.begin(), m_byDate.end(), [this](size_t a, size_t b) {
             const StatementPayment &pa = m_payments[a], &pb = m_payments[b];
-            if (pa.djrq != pb.djrq)
-                return pa.djrq < pb.djrq;
-            return pa.zddh != pb.zddh ? pa.zddh < pb.zddh : pa.iid < pb.iid;
+            if (pa.date != pb.date)
+                return pa.date < pb.date;
+            return pa.paymentNo != pb.paymentNo ? pa.paymentNo < pb.paymentNo : pa.id < pb.id;
         });
     }
 
@@ -146,8 +146,8 @@ public:
         const double openingBalance = R2(difference({openingPurchases}, {openingPayments}));
         const StatementRow opening =
             balanceRow(StatementText::opening, openingPurchases, openingPayments, openingBalance, m_openingKey);
-        const double openingCredit = opening.ye.value_or(0);
-        const double openingDebt = R2(*opening.qkje);
+        const double openingCredit = opening.credit.value_or(0);
+        const double openingDebt = R2(*opening.owed);
         m_out.rows.push_back(opening);
 
         // The lines month by month; a line of a new month first closes the
@@ -155,8 +155,8 @@ public:
         for (size_t k = 0; k < m_lines.size(); ++k) {
             const StatementExpense& line = m_lines[k];
             if (k > 0) {
-                const QDate previous = m_lines[k - 1].zcdrq.date();
-                if (!sameMonth(previous, line.zcdrq.date())) {
+                const QDate previous = m_lines[k - 1].date.date();
+                if (!sameMonth(previous, line.date.date())) {
                     const Window w = monthWindow(previous, in.start, in.end);
                     placePayments(w, /*lastMonth=*/false);
                     addSubtotal(w, dayEnd(w.to));
@@ -167,19 +167,19 @@ public:
 
         // Payments of months without lines before the last line's month.
         const QDate cutOff = m_lines.empty() ? in.start
-                                             : std::max(firstOfMonth(m_lines.back().zcdrq.date()), in.start);
+                                             : std::max(firstOfMonth(m_lines.back().date.date()), in.start);
         for (size_t i : m_byDate) {
             const StatementPayment& p = m_payments[i];
-            if (!m_placed[i] && p.djrq.date() < cutOff) {
+            if (!m_placed[i] && p.date.date() < cutOff) {
                 m_placed[i] = true;
-                addPayment(p, StatementText::movedPayment, p.zy + StatementText::movedNote, m_movedKey);
+                addPayment(p, StatementText::movedPayment, p.summary + StatementText::movedNote, m_movedKey);
             }
         }
 
         // The last line's month; without lines there is none, and its "小计" is 0.
         Window last{in.start, in.start.addDays(-1)};
         if (!m_lines.empty()) {
-            last = monthWindow(m_lines.back().zcdrq.date(), in.start, in.end);
+            last = monthWindow(m_lines.back().date.date(), in.start, in.end);
             placePayments(last, /*lastMonth=*/true);
         }
 
@@ -189,7 +189,7 @@ public:
                 continue;
             m_placed[i] = true;
             const StatementPayment& p = m_payments[i];
-            addPayment(p, StatementText::payment, m_batch ? p.bzsm : p.zy, m_laterKey);
+            addPayment(p, StatementText::payment, m_batch ? p.remark : p.summary, m_laterKey);
         }
 
         addSubtotal(last, m_lastSubtotalKey);
@@ -197,10 +197,10 @@ public:
         // "总计": the "小计" purchases and every payment row.
         MoneySum purchases, paid;
         for (const StatementRow& r : m_out.rows) {
-            if (r.strdrq == StatementText::subtotal)
-                purchases.add(r.je.value_or(0));
-            else if (r.strdrq != StatementText::opening && r.yfkje)
-                paid.add(*r.yfkje);
+            if (r.dateText == StatementText::subtotal)
+                purchases.add(r.amount.value_or(0));
+            else if (r.dateText != StatementText::opening && r.paid)
+                paid.add(*r.paid);
         }
         const double periodPurchases = R2(purchases.value());
         const double periodPayments = R2(paid.value());
@@ -208,29 +208,29 @@ public:
         m_out.rows.push_back(balanceRow(StatementText::total, periodPurchases, periodPayments, closing, m_totalKey));
 
         StatementSummary& s = m_out.summary;
-        s.khbh = in.number;
-        s.khmc = in.name;
-        s.lxdh = m_batch ? QString() : in.phone;
-        s.ksrq = in.start;
-        s.jsrq = in.end;
-        s.bqxsje = periodPurchases;
-        s.bqfkje = periodPayments;
-        s.dzrq = in.today;
-        s.zdr = in.operatorName;
+        s.partnerNo = in.number;
+        s.partnerName = in.name;
+        s.phone = m_batch ? QString() : in.phone;
+        s.periodStart = in.start;
+        s.periodEnd = in.end;
+        s.periodPurchases = periodPurchases;
+        s.periodPayments = periodPayments;
+        s.statementDate = in.today;
+        s.preparedBy = in.operatorName;
         if (!m_batch) {
-            s.sqje = openingDebt;
-            s.bqjyje = closing;
+            s.openingDebt = openingDebt;
+            s.closingBalance = closing;
         } else {
             // Debt or credit, never both, at the opening and at the close.
-            s.sqje = openingBalance;
-            if (s.sqje < 0) {
-                s.sqye = -s.sqje;
-                s.sqje = 0;
+            s.openingDebt = openingBalance;
+            if (s.openingDebt < 0) {
+                s.openingCredit = -s.openingDebt;
+                s.openingDebt = 0;
             }
-            s.bqjyje = R2(difference({openingBalance, periodPurchases}, {periodPayments}));
-            if (s.bqjyje < 0) {
-                s.ye = -s.bqjyje;
-                s.bqjyje = 0;
+            s.closingBalance = R2(difference({openingBalance, periodPurchases}, {periodPayments}));
+            if (s.closingBalance < 0) {
+                s.closingCredit = -s.closingBalance;
+                s.closingBalance = 0;
             }
         }
         return std::move(m_out);
@@ -240,57 +240,57 @@ private:
     StatementRow row() const
     {
         StatementRow r;
-        r.khbh = m_in.number;
-        r.khmc = m_in.name;
-        r.ksrq = m_in.start;
-        r.jsrq = m_in.end;
+        r.partnerNo = m_in.number;
+        r.partnerName = m_in.name;
+        r.periodStart = m_in.start;
+        r.periodEnd = m_in.end;
         return r;
     }
 
     // The opening and the "总计" row: purchases, payments and what is owed,
-    // a negative balance shown as a credit in ye.
+    // a negative balance shown as a credit.
     StatementRow balanceRow(const QString& caption, double purchases, double payments, double balance,
                             const QDateTime& key) const
     {
         StatementRow r = row();
-        r.strdrq = caption;
-        r.je = purchases;
-        r.yfkje = payments;
+        r.dateText = caption;
+        r.amount = purchases;
+        r.paid = payments;
         if (balance < 0) {
-            r.qkje = 0.0;
-            r.ye = -balance;
+            r.owed = 0.0;
+            r.credit = -balance;
         } else {
-            r.qkje = balance;
+            r.owed = balance;
         }
-        r.pxdrq = key;
+        r.sortDate = key;
         return r;
     }
 
     void addExpense(const StatementExpense& l)
     {
         StatementRow r = row();
-        r.drq = l.zcdrq;
-        r.strdrq = DateFormat::text(l.zcdrq);
-        r.djh = l.djh;
-        r.spmc = l.zcxmmc;
-        r.xhgg = l.zcxmmc;
-        r.sl = l.sl;
-        r.dj = l.dj;
-        r.je = l.je;
-        r.bzsm = l.bzsm;
-        r.pxdrq = l.zcdrq;
+        r.date = l.date;
+        r.dateText = DateFormat::text(l.date);
+        r.orderNo = l.orderNo;
+        r.item = l.item;
+        r.spec = l.item;
+        r.quantity = l.quantity;
+        r.price = l.price;
+        r.amount = l.amount;
+        r.remark = l.remark;
+        r.sortDate = l.date;
         m_out.rows.push_back(r);
     }
 
-    void addPayment(const StatementPayment& p, const QString& spmc, const QString& remark, const QDateTime& key)
+    void addPayment(const StatementPayment& p, const QString& item, const QString& remark, const QDateTime& key)
     {
         StatementRow r = row();
-        r.drq = p.djrq;
-        r.strdrq = DateFormat::text(p.djrq);
-        r.spmc = spmc;
-        r.yfkje = R2(p.hkje);
-        r.bzsm = remark;
-        r.pxdrq = key;
+        r.date = p.date;
+        r.dateText = DateFormat::text(p.date);
+        r.item = item;
+        r.paid = R2(p.amount);
+        r.remark = remark;
+        r.sortDate = key;
         m_out.rows.push_back(r);
     }
 
@@ -299,10 +299,10 @@ private:
     {
         for (size_t i : m_byNumber) {
             const StatementPayment& p = m_payments[i];
-            if (m_placed[i] || !w.contains(p.djrq.date()))
+            if (m_placed[i] || !w.contains(p.date.date()))
                 continue;
             m_placed[i] = true;
-            addPayment(p, StatementText::payment, m_batch && lastMonth ? p.bzsm : p.zy, p.djrq);
+            addPayment(p, StatementText::payment, m_batch && lastMonth ? p.remark : p.summary, p.date);
         }
     }
 
@@ -312,16 +312,16 @@ private:
     {
         MoneySum purchases, paid;
         for (const StatementExpense& l : m_lines)
-            if (w.contains(l.zcdrq.date()))
-                purchases.add(l.je);
+            if (w.contains(l.date.date()))
+                purchases.add(l.amount);
         for (const StatementPayment& p : m_payments)
-            if (w.contains(p.djrq.date()))
-                paid.add(R2(p.hkje));
+            if (w.contains(p.date.date()))
+                paid.add(R2(p.amount));
         StatementRow r = row();
-        r.strdrq = StatementText::subtotal;
-        r.je = R2(purchases.value());
-        r.yfkje = R2(paid.value());
-        r.pxdrq = key;
+        r.dateText = StatementText::subtotal;
+        r.amount = R2(purchases.value());
+        r.paid = R2(paid.value());
+        r.sortDate = key;
         m_out.rows.push_back(r);
     }
 
@@ -331,8 +331,8 @@ private:
     std::vector<StatementExpense> m_lines;
     std::vector<StatementPayment> m_payments;
     std::vector<bool> m_placed;
-    std::vector<size_t> m_byNumber; // payment indexes in zddh order
-    std::vector<size_t> m_byDate;   // in djrq order
+    std::vector<size_t> m_byNumber; // payment indexes by payment number
+    std::vector<size_t> m_byDate;   // by date
     Statement m_out;
 };
 

@@ -28,22 +28,24 @@ enum class StatementKind { Single, Batch };
 
 // An expense line of the company (h_ddzcmxb); missing numbers are 0.
 struct StatementExpense {
-    qint64 iid = 0;
-    QDateTime zcdrq;
-    QString djh;
-    QString zcxmmc;
-    double sl = 0, dj = 0, je = 0;
-    QString bzsm;
+    qint64 id = 0;        // iid
+    QDateTime date;       // zcdrq
+    QString orderNo;      // djh
+    QString item;         // zcxmmc
+    double quantity = 0;  // sl
+    double price = 0;     // dj
+    double amount = 0;    // je
+    QString remark;       // bzsm
 };
 
 // A payment "应付款" to the company (dd_hkb).
 struct StatementPayment {
-    qint64 iid = 0;
-    QString zddh;
-    QDateTime djrq;
-    double hkje = 0;
-    QString zy;
-    QString bzsm;
+    qint64 id = 0;        // iid
+    QString paymentNo;    // zddh
+    QDateTime date;       // djrq
+    double amount = 0;    // hkje
+    QString summary;      // zy
+    QString remark;       // bzsm
 };
 
 struct StatementInput {
@@ -64,28 +66,48 @@ struct StatementInput {
 
 // A row of x_cwmxb; an empty optional or an invalid date is NULL.
 struct StatementRow {
-    QString khbh, khmc;
-    QDateTime drq;
-    QString strdrq;        // date text, or the row caption that tells the kind
-    QString djh, spmc, xhgg, dw;
-    std::optional<double> sl, dj, je, yfkje, qkje, ye;
-    QString bzsm;
-    QDate ksrq, jsrq;
-    QDateTime pxdrq;       // sort key of the display order (then insertion order)
+    QString partnerNo;               // khbh
+    QString partnerName;             // khmc
+    QDateTime date;                  // drq
+    QString dateText;                // strdrq: date text, or the row caption that tells the kind
+    QString orderNo;                 // djh
+    QString item;                    // spmc
+    QString spec;                    // xhgg
+    QString unit;                    // dw
+    std::optional<double> quantity;  // sl
+    std::optional<double> price;     // dj
+    std::optional<double> amount;    // je: the line's, or the purchases of a balance row
+    std::optional<double> paid;      // yfkje
+    std::optional<double> owed;      // qkje
+    std::optional<double> credit;    // ye: a negative balance, shown as what the company is owed back
+    QString remark;                  // bzsm
+    QDate periodStart;               // ksrq
+    QDate periodEnd;                 // jsrq
+    QDateTime sortDate;              // pxdrq: sort key of the display order (then insertion order)
 
     bool operator==(const StatementRow&) const = default;
 };
 
-// The row of x_cwhzb.
+// The row of x_cwhzb. A batch build keeps debt and credit apart; a single
+// one leaves both credits empty and signs the closing balance.
 struct StatementSummary {
-    QString khbh, khmc, lxr, lxdh, czhm;
-    QDate ksrq, jsrq;
-    double sqje = 0;
-    std::optional<double> sqye;
-    double bqxsje = 0, bqfkje = 0, bqjyje = 0;
-    std::optional<double> ye;
-    QDate dzrq;
-    QString zdr, zdjh, bzsm;
+    QString partnerNo;                     // khbh
+    QString partnerName;                   // khmc
+    QString contact;                       // lxr
+    QString phone;                         // lxdh
+    QString fax;                           // czhm
+    QDate periodStart;                     // ksrq
+    QDate periodEnd;                       // jsrq
+    double openingDebt = 0;                // sqje
+    std::optional<double> openingCredit;   // sqye
+    double periodPurchases = 0;            // bqxsje
+    double periodPayments = 0;             // bqfkje
+    double closingBalance = 0;             // bqjyje
+    std::optional<double> closingCredit;   // ye
+    QDate statementDate;                   // dzrq
+    QString preparedBy;                    // zdr
+    QString statementNo;                   // zdjh
+    QString remark;                        // bzsm
 
     bool operator==(const StatementSummary&) const = default;
 };

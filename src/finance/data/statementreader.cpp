@@ -60,14 +60,14 @@ void StatementReader::read(const QString& number, const QDate& start, const QDat
         QSqlQuery& q = m_lines.raw();
         while (m_lines.next()) {
             StatementExpense l;
-            l.iid = q.value(0).toLongLong();
-            l.zcdrq = Db::toDateTime(q.value(1));
-            l.djh = q.value(2).toString();
-            l.zcxmmc = q.value(3).toString();
-            l.sl = Db::toNumber(q.value(4));
-            l.dj = Db::toNumber(q.value(5));
-            l.je = Db::toNumber(q.value(6));
-            l.bzsm = q.value(7).toString();
+            l.id = q.value(0).toLongLong();
+            l.date = Db::toDateTime(q.value(1));
+            l.orderNo = q.value(2).toString();
+            l.item = q.value(3).toString();
+            l.quantity = Db::toNumber(q.value(4));
+            l.price = Db::toNumber(q.value(5));
+            l.amount = Db::toNumber(q.value(6));
+            l.remark = q.value(7).toString();
             in.lines.push_back(std::move(l));
         }
     }
@@ -82,12 +82,12 @@ void StatementReader::read(const QString& number, const QDate& start, const QDat
         QSqlQuery& q = m_payments.raw();
         while (m_payments.next()) {
             StatementPayment p;
-            p.iid = q.value(0).toLongLong();
-            p.zddh = q.value(1).toString();
-            p.djrq = Db::toDateTime(q.value(2));
-            p.hkje = Db::toNumber(q.value(3));
-            p.zy = q.value(4).toString();
-            p.bzsm = q.value(5).toString();
+            p.id = q.value(0).toLongLong();
+            p.paymentNo = q.value(1).toString();
+            p.date = Db::toDateTime(q.value(2));
+            p.amount = Db::toNumber(q.value(3));
+            p.summary = q.value(4).toString();
+            p.remark = q.value(5).toString();
             in.payments.push_back(std::move(p));
         }
     }

@@ -90,52 +90,52 @@ void StatementWriter::add(const Statement& s)
     // as empty text), amounts as numbers or NULL, dates as their stored text.
     SqliteRowWriter& w = m_line;
     for (const StatementRow& r : s.rows) {
-        w.bindText(0, r.khbh);
-        w.bindText(1, r.khmc);
-        if (r.drq.isValid())
-            bindDate(w, 2, r.drq);
+        w.bindText(0, r.partnerNo);
+        w.bindText(1, r.partnerName);
+        if (r.date.isValid())
+            bindDate(w, 2, r.date);
         else
             w.bindNull(2);
-        w.bindText(3, r.strdrq);
-        w.bindText(4, r.djh);
-        w.bindText(5, r.spmc);
-        w.bindText(6, r.xhgg);
-        w.bindText(7, r.dw);
-        w.bindNumber(8, r.sl);
-        w.bindNumber(9, r.dj);
-        w.bindNumber(10, r.je);
-        w.bindNumber(11, r.yfkje);
-        w.bindNumber(12, r.qkje);
-        w.bindNumber(13, r.ye);
-        w.bindText(14, r.bzsm);
-        bindDate(w, 15, r.ksrq);
-        bindDate(w, 16, r.jsrq);
+        w.bindText(3, r.dateText);
+        w.bindText(4, r.orderNo);
+        w.bindText(5, r.item);
+        w.bindText(6, r.spec);
+        w.bindText(7, r.unit);
+        w.bindNumber(8, r.quantity);
+        w.bindNumber(9, r.price);
+        w.bindNumber(10, r.amount);
+        w.bindNumber(11, r.paid);
+        w.bindNumber(12, r.owed);
+        w.bindNumber(13, r.credit);
+        w.bindText(14, r.remark);
+        bindDate(w, 15, r.periodStart);
+        bindDate(w, 16, r.periodEnd);
         // A row sorted by its own date takes that date's value as its key, NULL too.
-        if (r.pxdrq == r.drq && !r.drq.isValid())
+        if (r.sortDate == r.date && !r.date.isValid())
             w.bindNull(17);
         else
-            bindDate(w, 17, r.pxdrq == r.drq ? r.drq : r.pxdrq);
+            bindDate(w, 17, r.sortDate == r.date ? r.date : r.sortDate);
         w.run();
     }
     const StatementSummary& h = s.summary;
     SqliteRowWriter& m = m_summary;
-    m.bindText(0, h.khbh);
-    m.bindText(1, h.khmc);
-    m.bindText(2, h.lxr);
-    m.bindText(3, h.lxdh);
-    m.bindText(4, h.czhm);
-    bindDate(m, 5, h.ksrq);
-    bindDate(m, 6, h.jsrq);
-    m.bindNumber(7, h.sqje);
-    m.bindNumber(8, h.sqye);
-    m.bindNumber(9, h.bqxsje);
-    m.bindNumber(10, h.bqfkje);
-    m.bindNumber(11, h.bqjyje);
-    m.bindNumber(12, h.ye);
-    bindDate(m, 13, h.dzrq);
-    m.bindText(14, h.zdr);
-    m.bindText(15, h.zdjh);
-    m.bindText(16, h.bzsm);
+    m.bindText(0, h.partnerNo);
+    m.bindText(1, h.partnerName);
+    m.bindText(2, h.contact);
+    m.bindText(3, h.phone);
+    m.bindText(4, h.fax);
+    bindDate(m, 5, h.periodStart);
+    bindDate(m, 6, h.periodEnd);
+    m.bindNumber(7, h.openingDebt);
+    m.bindNumber(8, h.openingCredit);
+    m.bindNumber(9, h.periodPurchases);
+    m.bindNumber(10, h.periodPayments);
+    m.bindNumber(11, h.closingBalance);
+    m.bindNumber(12, h.closingCredit);
+    bindDate(m, 13, h.statementDate);
+    m.bindText(14, h.preparedBy);
+    m.bindText(15, h.statementNo);
+    m.bindText(16, h.remark);
     m.run();
 }
 

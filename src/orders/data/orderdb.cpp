@@ -1,5 +1,4 @@
 #include "orders/data/orderdb.h"
-#include "platform/base/clock.h"
 #include "data/docnumbers.h"
 #include "data/recordgone.h"
 #include "data/writelock.h"
@@ -299,14 +298,14 @@ bool orderHasLines(const QSqlDatabase& db, const QString& djh)
     return false;
 }
 
-void discardUnstoredOrder(const QSqlDatabase& db, const QString& djh)
+void discardUnstoredOrder(const QSqlDatabase& db, const QString& djh, const QDateTime& now)
 {
     Transaction t(db);
     // Checked inside the transaction: a header stored meanwhile keeps its lines.
     if (!orderHeaderStored(db, djh)) {
         for (const LineKind kind : {LineKind::Income, LineKind::Receipt, LineKind::Expense})
             deleteOrderLines(db, kind, djh);
-        releaseOrderNo(db, djh);
+        releaseOrderNo(db, djh, now);
     }
     t.commit();
 }
@@ -374,41 +373,42 @@ QVariant headerCopyValue(const OrderHeader& h, const QString& column)
 
 void writeIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& l)
 {
-    writeLine(db, LineKind::Income, write, h, l.iid,
-              {{QStringLiteral("srmc"), l.srmc}, {QStringLiteral("sl"), l.sl}, {QStringLiteral("dj"), l.dj},
-               {QStringLiteral("je"), l.je}, {QStringLiteral("bzsm"), l.bzsm}});
+    writeLine(db, LineKind::Income, write, h, l.id,
+              {{QStringLiteral("srmc"), l.item}, {QStringLiteral("sl"), l.quantity}, {QStringLiteral("dj"), l.price},
+               {QStringLiteral("je"), l.amount}, {QStringLiteral("bzsm"), l.remark}});
 }
 
 void writeReceiptLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ReceiptLine& l)
 {
-    writeLine(db, LineKind::Receipt, write, h, l.iid,
-              {{QStringLiteral("skrq"), l.skrq}, {QStringLiteral("xmmc"), l.xmmc}, {QStringLiteral("je"), l.je},
-               {QStringLiteral("jsfs"), l.jsfs}, {QStringLiteral("bzsm"), l.bzsm}});
+    writeLine(db, LineKind::Receipt, write, h, l.id,
+              {{QStringLiteral("skrq"), l.date}, {QStringLiteral("xmmc"), l.item}, {QStringLiteral("je"), l.amount},
+               {QStringLiteral("jsfs"), l.settlement}, {QStringLiteral("bzsm"), l.remark}});
 }
 
 void writeExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ExpenseLine& l)
 {
-    writeLine(db, LineKind::Expense, write, h, l.iid,
-              {{QStringLiteral("zcgsbh"), l.zcgsbh}, {QStringLiteral("zcgsmc"), l.zcgsmc},
-               {QStringLiteral("zcxmmc"), l.zcxmmc}, {QStringLiteral("sl"), l.sl}, {QStringLiteral("dj"), l.dj},
-               {QStringLiteral("je"), l.je}, {QStringLiteral("bzsm"), l.bzsm}, {QStringLiteral("jsfs"), l.jsfs}});
+    writeLine(db, LineKind::Expense, write, h, l.id,
+              {{QStringLiteral("zcgsbh"), l.partnerNo}, {QStringLiteral("zcgsmc"), l.partnerName},
+               {QStringLiteral("zcxmmc"), l.item}, {QStringLiteral("sl"), l.quantity}, {QStringLiteral("dj"), l.price},
+               {QStringLiteral("je"), l.amount}, {QStringLiteral("bzsm"), l.remark},
+               {QStringLiteral("jsfs"), l.settlement}});
 }
 
-QString reserveOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId)
+QString reserveOrderNo(const QSqlDatabase& db, const QDateTime& now, const QString& operatorId)
 {
     // The lock of the prefix is the one the document numbers take, so a
     // number drawn and stored meanwhile elsewhere is seen here.
-    const QString prefix = numberPrefix(DocumentKind::Order, today, operatorId);
+    const QString prefix = numberPrefix(DocumentKind::Order, now.date(), operatorId);
     return storeWithNewNumber(
         db, prefix, [&] { return nextOrderNo(db, prefix); },
         [&](const QString& no) {
             execSql(db, QStringLiteral("insert into h_ddbhyl(djh, czy, ydrq) values(:djh, :czy, :t)"),
-                    {{":djh", no}, {":czy", operatorId}, {":t", appClock().now()}});
+                    {{":djh", no}, {":czy", operatorId}, {":t", now}});
         });
 }
 
-void releaseOrderNo(const QSqlDatabase& db, const QString& djh)
+void releaseOrderNo(const QSqlDatabase& db, const QString& djh, const QDateTime& now)
 {
     execSql(db, QStringLiteral("update h_ddbhyl set sfrq= :t where djh= :djh and sfrq is null"),
-            {{":t", appClock().now()}, {":djh", djh}});
+            {{":t", now}, {":djh", djh}});
 }

@@ -58,29 +58,35 @@ struct OrderHeader {
     bool headerRequired = false;
 };
 
-// iid 0: not stored yet (the write inserts it).
+// id 0: not stored yet (the write inserts it).
 struct IncomeLine {
-    qint64 iid = 0;
-    QString srmc;
-    double sl = 0, dj = 0, je = 0;
-    QString bzsm;
+    qint64 id = 0;        // iid
+    QString item;         // srmc
+    double quantity = 0;  // sl
+    double price = 0;     // dj
+    double amount = 0;    // je
+    QString remark;       // bzsm
 };
 
 struct ReceiptLine {
-    qint64 iid = 0;
-    QDateTime skrq;
-    QString xmmc;
-    double je = 0;
-    QString jsfs;
-    QString bzsm;
+    qint64 id = 0;        // iid
+    QDateTime date;       // skrq
+    QString item;         // xmmc
+    double amount = 0;    // je
+    QString settlement;   // jsfs
+    QString remark;       // bzsm
 };
 
 struct ExpenseLine {
-    qint64 iid = 0;
-    QString zcgsbh, zcgsmc, zcxmmc;
-    double sl = 0, dj = 0, je = 0;
-    QString bzsm;
-    QString jsfs;
+    qint64 id = 0;        // iid
+    QString partnerNo;    // zcgsbh
+    QString partnerName;  // zcgsmc
+    QString item;         // zcxmmc
+    double quantity = 0;  // sl
+    double price = 0;     // dj
+    double amount = 0;    // je
+    QString remark;       // bzsm
+    QString settlement;   // jsfs
 };
 
 // The state of an order still open, and of one completed.
@@ -128,9 +134,9 @@ bool orderHeaderStored(const QSqlDatabase& db, const QString& djh);
 // Whether any line of any kind is stored under djh.
 bool orderHasLines(const QSqlDatabase& db, const QString& djh);
 // A new-order editor closed on an order it never stored: the lines it left
-// under the number are deleted and the number freed, together. Nothing is
-// deleted once a header of djh is stored.
-void discardUnstoredOrder(const QSqlDatabase& db, const QString& djh);
+// under the number are deleted and the number freed at now, together.
+// Nothing is deleted once a header of djh is stored.
+void discardUnstoredOrder(const QSqlDatabase& db, const QString& djh, const QDateTime& now);
 
 // The choices of the editors' "类别" (h_ddlbb) and "员工姓名" (h_ygb) lists, sorted.
 QStringList orderCategoryNames(const QSqlDatabase& db);
@@ -142,7 +148,7 @@ ReceiptLine receiptLineFromRow(const QVariantMap& row);
 ExpenseLine expenseLineFromRow(const QVariantMap& row);
 
 // Writes a line with the header copies its write takes: inserted when
-// line.iid is 0 (which must be LineWrite::New), else updated by iid. A line
+// line.id is 0 (which must be LineWrite::New), else updated by iid. A line
 // no longer stored, or a header required and gone, throws RecordGoneError
 // with nothing written.
 void writeIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& line);
@@ -154,11 +160,11 @@ QStringList headerCopies(LineKind kind, LineWrite write);
 // The header value a line column copies (dddrq and zcdrq are drq).
 QVariant headerCopyValue(const OrderHeader& h, const QString& column);
 
-// Draws the next order number of the operator and day and reserves it for
-// the calling editor: the serial follows every number a header, a line or a
+// Draws the next order number of the operator and of now's day and reserves
+// it for the calling editor at now: the serial follows every number a header, a line or a
 // reservation already uses, so no other editor on any workstation draws it
 // again, and lines left under an abandoned number are never adopted.
-QString reserveOrderNo(const QSqlDatabase& db, const QDate& today, const QString& operatorId);
-// The editor closed without storing its order. The number stays used: lines
-// may have been stored under it meanwhile.
-void releaseOrderNo(const QSqlDatabase& db, const QString& djh);
+QString reserveOrderNo(const QSqlDatabase& db, const QDateTime& now, const QString& operatorId);
+// The editor closed without storing its order, freed at now. The number
+// stays used: lines may have been stored under it meanwhile.
+void releaseOrderNo(const QSqlDatabase& db, const QString& djh, const QDateTime& now);

@@ -1,5 +1,4 @@
 #include "orders/data/orderlineimport.h"
-#include "platform/base/clock.h"
 #include "data/typedvalue.h"
 #include "data/writelock.h"
 #include <optional>
@@ -63,20 +62,20 @@ const LineLayout& layoutOf(LineKind kind)
 
 // A date cell or a date text; an empty cell, or a text that is no date,
 // is today: a receipt row is never refused for its date.
-QDateTime receiptDate(const WorkbookCell& cell)
+QDateTime receiptDate(const WorkbookCell& cell, const QDate& today)
 {
     QDateTime d = cell.toDateTime(); // a date cell; invalid for any other
     if (d.isValid() || TypedValue::toDateTime(TypedValue::cellText(cell), &d))
         return d;
-    return QDateTime(appClock().today(), QTime(0, 0));
+    return QDateTime(today, QTime(0, 0));
 }
 
-QVariant cellValue(const WorkbookCell& cell, const SheetColumn& column)
+QVariant cellValue(const WorkbookCell& cell, const SheetColumn& column, const QDate& today)
 {
     switch (column.kind) {
     case CellKind::Text: return TypedValue::cellText(cell);
     case CellKind::Number: return TypedValue::cellNumber(cell, QString::fromUtf8(column.caption));
-    case CellKind::ReceiptDate: return receiptDate(cell);
+    case CellKind::ReceiptDate: return receiptDate(cell, today);
     }
     return {};
 }
@@ -92,7 +91,7 @@ bool keysFilled(const Workbook& book, int row, const LineLayout& layout)
 } // namespace
 
 int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader& order, const Workbook& book,
-                        const std::function<void(int, int)>& progress)
+                        const QDate& today, const std::function<void(int, int)>& progress)
 {
     const LineLayout& layout = layoutOf(kind);
     const int last = std::max(0, book.rowCount() - 1);
@@ -124,7 +123,7 @@ int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader
             insert.bind(QLatin1String(param), QStringLiteral(""));
         try {
             for (const SheetColumn& c : layout.cells)
-                insert.bind(QLatin1String(c.param), cellValue(book.cell(r, c.column), c));
+                insert.bind(QLatin1String(c.param), cellValue(book.cell(r, c.column), c, today));
         } catch (const ConversionError& e) {
             // The sheet's own row number, its header being row 1.
             throw ConversionError(e.text(), QStringLiteral("导入失败，没有导入任何记录：第%1行，%2").arg(r + 1).arg(e.message()));

@@ -15,4 +15,4 @@ class Workbook;
 // either stores none of them. progress(position, maximum) is called before the first row
 // and once per stored row. Returns how many lines were stored.
 int importOrderLineRows(const QSqlDatabase& db, LineKind kind, const OrderHeader& order, const Workbook& book,
-                        const std::function<void(int, int)>& progress = {});
+                        const QDate& today, const std::function<void(int, int)>& progress = {});
