@@ -320,8 +320,12 @@ namespace ExportText {
 
 bool runsAsFormula(QStringView value)
 {
-    if (value.isEmpty() || !QStringView(u"=+-@\t\r").contains(value.front()))
+    if (value.isEmpty())
         return false;
+    switch (value.front().unicode()) {
+    case u'=': case u'+': case u'-': case u'@': case u'\t': case u'\r': break;
+    default: return false;
+    }
     // A signed number is data, not a formula: it stays a number.
     const bool numberChars = std::all_of(value.begin(), value.end(), [](QChar ch) {
         return ch.isDigit() || QStringView(u"+-.,eE").contains(ch);
