@@ -89,11 +89,27 @@ private:
 template <typename F>
 void eachRow(const GridSheet& s, F&& f)
 {
-    f(qsizetype(0), [&s](int c) { return s.titles.value(c); });
+    const auto at = [](const QStringList& texts, int c) {
+        return c < texts.size() ? QStringView(texts.at(c)) : QStringView();
+    };
+    f(qsizetype(0), [&](int c) { return at(s.titles, c); });
+    CellScratch scratch;
     for (qsizetype r = 0; r < s.rowCount; ++r)
-        f(r + 1, [&s, r](int c) { return s.text(r, c); });
+        f(r + 1, [&, r](int c) { return s.cell(r, c, scratch); });
     if (!s.footer.isEmpty())
-        f(s.rowCount + 1, [&s](int c) { return s.footer.value(c); });
+        f(s.rowCount + 1, [&](int c) { return at(s.footer, c); });
+}
+
+// The cell as the text formats write it (ExportText::inert): the text
+// itself, or a copy in room with the quote before it.
+QStringView inertView(QStringView value, QString& room)
+{
+    if (!ExportText::runsAsFormula(value))
+        return value;
+    room.resize(0);
+    room += u'\'';
+    room += value;
+    return room;
 }
 
 // A surrogate that is not half of a pair. The files have always held "?" for
@@ -170,7 +186,7 @@ int writeXls(const GridSheet& s, const QString& path)
     const int columns = int(s.titles.size());
     eachRow(s, [&](qsizetype row, const auto& cell) {
         for (int c = 0; c < columns; ++c) {
-            const QString text = cell(c);
+            const QStringView text = cell(c);
             if (text.isEmpty())
                 continue;
             bool ok = false;
@@ -191,12 +207,13 @@ void writeLines(const GridSheet& s, const QString& path, QChar separator, void (
     file.bytes(kUtf8Bom, 3);
     const int columns = int(s.titles.size());
     QString line;
+    QString room;
     eachRow(s, [&](qsizetype, const auto& cell) {
         line.resize(0);   // keeps its room for the next row
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 line += separator;
-            append(line, ExportText::inert(cell(c)));
+            append(line, inertView(cell(c), room));
         }
         line += QLatin1String("\r\n");
         file.text(line);
@@ -211,6 +228,7 @@ void writeHtml(const GridSheet& s, const QString& path)
               u"<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<thead>\n");
     const int columns = int(s.titles.size());
     QString line;
+    QString room;
     eachRow(s, [&](qsizetype row, const auto& cell) {
         const bool titles = row == 0;
         const bool footer = row == s.rowCount + 1;
@@ -223,7 +241,7 @@ void writeHtml(const GridSheet& s, const QString& path)
             if (!titles && s.numeric.value(c))
                 line += QLatin1String(" align=\"right\"");
             line += u'>';
-            appendHtml(line, ExportText::inert(cell(c)));
+            appendHtml(line, inertView(cell(c), room));
             line += titles ? QLatin1String("</th>") : QLatin1String("</td>");
         }
         line += QLatin1String("</tr>\n");
@@ -239,65 +257,8 @@ void writeHtml(const GridSheet& s, const QString& path)
     file.commit();
 }
 
-void writeRtf(const GridSheet& s, const QString& path)
+void appendRtf(QByteArray& out, QStringView value)
 {
-    const int columns = int(s.titles.size());
-    // Cell boundaries in twips: 15 to a screen pixel at 96 dpi.
-    QByteArray rowDef("\\trowd\\trgaph60\\trleft0");
-    int right = 0;
-    for (int c = 0; c < columns; ++c) {
-        right += qMax(s.widths.value(c), 20) * 15;
-        rowDef += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
-                  "\\clbrdrr\\brdrs\\brdrw10\\cellx" + QByteArray::number(right);
-    }
-    rowDef += '\n';
-    ExportFile file(path);
-    file.bytes("{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n\\f0\\fs18\n");
-    QByteArray line;
-    eachRow(s, [&](qsizetype row, const auto& cell) {
-        line = rowDef;
-        for (int c = 0; c < columns; ++c) {
-            line += "\\pard\\intbl";
-            line += row == 0 ? "\\qc\\b " : (s.numeric.value(c) ? "\\qr " : "\\ql ");
-            line += ExportText::rtf(ExportText::inert(cell(c)));
-            line += row == 0 ? "\\b0\\cell\n" : "\\cell\n";
-        }
-        line += "\\row\n";
-        file.bytes(line);
-    });
-    file.bytes("\\pard\\par\n}\n");
-    file.commit();
-}
-
-} // namespace
-
-namespace ExportText {
-
-QString inert(const QString& value)
-{
-    static const QString kLeads = QStringLiteral("=+-@\t\r");
-    if (value.isEmpty() || !kLeads.contains(value.front()))
-        return value;
-    // A signed number is data, not a formula: it stays a number.
-    const bool numberChars = std::all_of(value.begin(), value.end(), [](QChar ch) {
-        return ch.isDigit() || QStringView(u"+-.,eE").contains(ch);
-    });
-    bool number = false;
-    if (numberChars)
-        QString(value).remove(QLatin1Char(',')).toDouble(&number);
-    return number ? value : QLatin1Char('\'') + value;
-}
-
-QString html(const QString& value)
-{
-    QString s;
-    appendHtml(s, value);
-    return s;
-}
-
-QByteArray rtf(const QString& value)
-{
-    QByteArray out;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char16_t u = value.at(i).unicode();
         switch (u) {
@@ -320,10 +281,82 @@ QByteArray rtf(const QString& value)
         else   // RTF numbers are signed 16 bits; a surrogate pair is two escapes
             out += "\\u" + QByteArray::number(qint16(u)) + '?';
     }
+}
+
+void writeRtf(const GridSheet& s, const QString& path)
+{
+    const int columns = int(s.titles.size());
+    // Cell boundaries in twips: 15 to a screen pixel at 96 dpi.
+    QByteArray rowDef("\\trowd\\trgaph60\\trleft0");
+    int right = 0;
+    for (int c = 0; c < columns; ++c) {
+        right += qMax(s.widths.value(c), 20) * 15;
+        rowDef += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+                  "\\clbrdrr\\brdrs\\brdrw10\\cellx" + QByteArray::number(right);
+    }
+    rowDef += '\n';
+    ExportFile file(path);
+    file.bytes("{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n\\f0\\fs18\n");
+    QByteArray line;
+    QString room;
+    eachRow(s, [&](qsizetype row, const auto& cell) {
+        line = rowDef;
+        for (int c = 0; c < columns; ++c) {
+            line += "\\pard\\intbl";
+            line += row == 0 ? "\\qc\\b " : (s.numeric.value(c) ? "\\qr " : "\\ql ");
+            appendRtf(line, inertView(cell(c), room));
+            line += row == 0 ? "\\b0\\cell\n" : "\\cell\n";
+        }
+        line += "\\row\n";
+        file.bytes(line);
+    });
+    file.bytes("\\pard\\par\n}\n");
+    file.commit();
+}
+
+} // namespace
+
+namespace ExportText {
+
+bool runsAsFormula(QStringView value)
+{
+    if (value.isEmpty())
+        return false;
+    switch (value.front().unicode()) {
+    case u'=': case u'+': case u'-': case u'@': case u'\t': case u'\r': break;
+    default: return false;
+    }
+    // A signed number is data, not a formula: it stays a number.
+    const bool numberChars = std::all_of(value.begin(), value.end(), [](QChar ch) {
+        return ch.isDigit() || QStringView(u"+-.,eE").contains(ch);
+    });
+    bool number = false;
+    if (numberChars)
+        value.toString().remove(QLatin1Char(',')).toDouble(&number);
+    return !number;
+}
+
+QString inert(const QString& value)
+{
+    return runsAsFormula(value) ? QLatin1Char('\'') + value : value;
+}
+
+QString html(const QString& value)
+{
+    QString s;
+    appendHtml(s, value);
+    return s;
+}
+
+QByteArray rtf(const QString& value)
+{
+    QByteArray out;
+    appendRtf(out, value);
     return out;
 }
 
 } // namespace ExportText
+
 
 GridSheet GridSheet::of(const ListGrid& grid)
 {
@@ -339,7 +372,9 @@ GridSheet GridSheet::of(const ListGrid& grid)
         s.numeric << bool(model.alignment(c) & Qt::AlignRight);
     }
     s.rowCount = model.rowCount();
-    s.text = [&model, shown](qsizetype row, int column) { return model.text(int(row), shown.at(column)); };
+    s.cell = [&model, shown](qsizetype row, int column, CellScratch& scratch) {
+        return model.textView(int(row), shown.at(column), scratch);
+    };
     if (model.hasFooter())
         for (int c : shown)
             s.footer << model.footerText(c);
@@ -351,11 +386,12 @@ GridTable GridTable::of(const ListGrid& grid)
     const GridSheet s = GridSheet::of(grid);
     GridTable t{s.titles, s.widths, s.numeric, {}, s.footer};
     t.rows.reserve(size_t(s.rowCount));
+    CellScratch scratch;
     for (qsizetype r = 0; r < s.rowCount; ++r) {
         QStringList texts;
         texts.reserve(s.titles.size());
         for (int c = 0; c < s.titles.size(); ++c)
-            texts << s.text(r, c);
+            texts << s.cell(r, c, scratch).toString();
         t.rows.push_back(std::move(texts));
     }
     return t;
@@ -363,8 +399,10 @@ GridTable GridTable::of(const ListGrid& grid)
 
 GridSheet GridTable::sheet() const
 {
-    return {titles, widths, numeric, footer, qsizetype(rows.size()),
-            [this](qsizetype row, int column) { return rows[size_t(row)].value(column); }};
+    return {titles, widths, numeric, footer, qsizetype(rows.size()), [this](qsizetype row, int column, CellScratch&) {
+                const QStringList& texts = rows[size_t(row)];
+                return column < texts.size() ? QStringView(texts.at(column)) : QStringView();
+            }};
 }
 
 int writeGridSheet(const GridSheet& sheet, ExportFormat format, const QString& path)

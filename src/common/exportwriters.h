@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/gridtext.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,10 @@ struct GridSheet {
     QList<bool> numeric;         // columns the grid shows as numbers
     QStringList footer;          // empty: the grid has no footer row
     qsizetype rowCount = 0;
-    // The text of a row's cell; column counts the visible columns only.
-    std::function<QString(qsizetype row, int column)> text;
+    // The text of a row's cell; column counts the visible columns only. A
+    // view of the text where it is kept, or of one written into scratch:
+    // good until the next call with scratch.
+    std::function<QStringView(qsizetype row, int column, CellScratch& scratch)> cell;
 
     // Reads the grid's model as it stands, for as long as the grid keeps its rows.
     static GridSheet of(const ListGrid& grid);
@@ -68,6 +71,8 @@ namespace ExportText {
 // it, so it opens as text; a signed number stays as it is. .xls needs none:
 // its LABEL cells are text whatever they begin with.
 QString inert(const QString& value);
+// Whether inert puts the quote before the text.
+bool runsAsFormula(QStringView value);
 QString html(const QString& value);
 QByteArray rtf(const QString& value);
 }

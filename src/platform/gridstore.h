@@ -32,6 +32,7 @@ public:
         const TextRef& t = m_texts[r];
         return QStringView(m_blocks[t.block].data() + t.offset, qsizetype(t.length));
     }
+    const QDateTime& dateTime(size_t r) const { return m_dates[r]; }   // DateTime
 
     // Of a cell that is not NULL, as ValueConv::toNumber reads its value.
     double number(size_t r, bool* ok) const;

@@ -16,9 +16,9 @@ qint64 pow10(int n)
 namespace {
 
 // The decimal of units / 10^scale with its `scale` decimals, written from its
-// digits: no format is read and no text is made but the one returned.
+// digits onto out: no format is read and no text is made.
 // Needs 0 <= scale <= 18.
-QString decimalDigits(qint64 units, int scale)
+void appendDecimalDigits(QString& out, qint64 units, int scale)
 {
     char16_t buf[48];
     char16_t* const end = buf + 48;
@@ -34,7 +34,14 @@ QString decimalDigits(qint64 units, int scale)
     } while (m != 0);
     if (units < 0)
         *--at = u'-';
-    return QString(reinterpret_cast<const QChar*>(at), end - at);
+    out.append(reinterpret_cast<const QChar*>(at), end - at);
+}
+
+QString decimalDigits(qint64 units, int scale)
+{
+    QString s;
+    appendDecimalDigits(s, units, scale);
+    return s;
 }
 
 } // namespace
@@ -117,16 +124,26 @@ bool tenThousandths(double v, qint64* units)
 
 } // namespace
 
-QString general(double v)
+void appendGeneral(QString& out, double v)
 {
-    if (v == 0 || !std::isfinite(v))
-        return v == 0 ? QStringLiteral("0") : QString::number(v);
+    if (v == 0 || !std::isfinite(v)) {
+        out += v == 0 ? QStringLiteral("0") : QString::number(v);
+        return;
+    }
     // The double nearest to a decimal of at most 15 significant digits shows
     // that decimal in 15 digits: written from its digits, as it would print.
     qint64 units = 0;
     if (tenThousandths(v, &units))
-        return general(units, 4);
-    return QString::number(v, 'g', 15);
+        appendGeneral(out, units, 4);
+    else
+        out += QString::number(v, 'g', 15);
+}
+
+QString general(double v)
+{
+    QString s;
+    appendGeneral(s, v);
+    return s;
 }
 
 QString general(long double v)
@@ -134,16 +151,22 @@ QString general(long double v)
     return general(double(v));
 }
 
-QString general(qint64 units, int scale)
+void appendGeneral(QString& out, qint64 units, int scale)
 {
-    if (units == 0)
-        return QStringLiteral("0");
-    if (scale < 0 || scale > 18)
-        return QString::number(decimalToDouble(units, scale), 'g', 15);
+    if (units == 0) {
+        out += u'0';
+        return;
+    }
+    if (scale < 0 || scale > 18) {
+        out += QString::number(decimalToDouble(units, scale), 'g', 15);
+        return;
+    }
     const quint64 magnitude = units < 0 ? 0 - quint64(units) : quint64(units);
     // Below 0.0001 the general format writes an exponent: the double's own text.
-    if (magnitude < quint64(pow10(scale)) / 10000u)
-        return QString::number(decimalToDouble(units, scale), 'g', 15);
+    if (magnitude < quint64(pow10(scale)) / 10000u) {
+        out += QString::number(decimalToDouble(units, scale), 'g', 15);
+        return;
+    }
     quint64 m = magnitude;
     int trailing = 0;
     while (trailing < scale && m % 10 == 0) {
@@ -156,12 +179,21 @@ QString general(qint64 units, int scale)
     int digits = 0;
     for (quint64 k = m; k != 0; k /= 10)
         ++digits;
-    if (digits > 15)
-        return QString::number(decimalToDouble(units, scale), 'g', 15);
-    return decimalDigits(units < 0 ? -qint64(m) : qint64(m), scale - trailing);
+    if (digits > 15) {
+        out += QString::number(decimalToDouble(units, scale), 'g', 15);
+        return;
+    }
+    appendDecimalDigits(out, units < 0 ? -qint64(m) : qint64(m), scale - trailing);
 }
 
-QString fixed2(double v)
+QString general(qint64 units, int scale)
+{
+    QString s;
+    appendGeneral(s, units, scale);
+    return s;
+}
+
+void appendFixed2(QString& out, double v)
 {
     // A tie at the third decimal, or a negative that rounds to zero (shown
     // "-0.00"), is left to the double's own text; otherwise the decimal
@@ -171,10 +203,19 @@ QString fixed2(double v)
         const quint64 magnitude = units < 0 ? 0 - quint64(units) : quint64(units);
         const quint64 rest = magnitude % 100;
         const quint64 cents = magnitude / 100 + (rest > 50 ? 1 : 0);
-        if (rest != 50 && (units >= 0 || cents != 0))
-            return decimalDigits(units < 0 ? -qint64(cents) : qint64(cents), 2);
+        if (rest != 50 && (units >= 0 || cents != 0)) {
+            appendDecimalDigits(out, units < 0 ? -qint64(cents) : qint64(cents), 2);
+            return;
+        }
     }
-    return QString::number(v, 'f', 2);
+    out += QString::number(v, 'f', 2);
+}
+
+QString fixed2(double v)
+{
+    QString s;
+    appendFixed2(s, v);
+    return s;
 }
 
 QString dateTime(const QDateTime& dt)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <unordered_map>
 
 // How a column shows its values.
 enum class GridFormat {
@@ -12,6 +13,14 @@ enum class GridFormat {
     Number,  // general format, up to 15 significant digits ("12.5000" shows 12.5)
     Fixed2,  // two decimals ("0.00")
     Date,    // yyyy-mm-dd, with the time only when it is not midnight
+};
+
+// What a pass over many cells' texts (an export) keeps from one cell to the
+// next: room for a text written from a value, and which wall-clock times the
+// local clock has (one it skipped is left to the general conversion).
+struct CellScratch {
+    QString text;
+    std::unordered_map<qint64, bool> localTimes;   // ms from the start of the Julian day count
 };
 
 // Display texts shared by the grid, its footer, its exports and its printing.
@@ -24,6 +33,10 @@ QString general(long double v);
 QString general(qint64 units, int scale);
 // Two decimals, as QString::number(v, 'f', 2) writes them.
 QString fixed2(double v);
+// The same texts onto the end of out, which keeps its room from one cell to the next.
+void appendGeneral(QString& out, double v);
+void appendGeneral(QString& out, qint64 units, int scale);
+void appendFixed2(QString& out, double v);
 // yyyy-mm-dd, followed by the time (HH:mm:ss) when it is not midnight.
 QString dateTime(const QDateTime& dt);
 // A stored date or number, read as the database code reads it (ValueConv).

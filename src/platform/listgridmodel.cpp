@@ -2,6 +2,7 @@
 #include "platform/formkit.h"
 #include "platform/gridstore.h"
 #include "platform/gridtext.h"
+#include "platform/base/dateformat.h"
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -64,6 +65,106 @@ bool scaleExact(qint64 value, int scale, qint64* units)
     if (value > std::numeric_limits<qint64>::max() / m || value < std::numeric_limits<qint64>::min() / m)
         return false;
     *units = value * m;
+    return true;
+}
+
+constexpr qint64 kDayMs = 86400000;
+
+// Whether the local clock shows this wall-clock time (ms from the start of
+// the Julian day count): a QDateTime of it keeps its date and time, as
+// ValueConv and the grid's dates need. Asked once per time in a pass.
+bool localTimeExists(CellScratch& scratch, qint64 ms)
+{
+    const auto [it, fresh] = scratch.localTimes.try_emplace(ms, false);
+    if (fresh) {
+        const QDate d = QDate::fromJulianDay(ms / kDayMs);
+        const QTime t = QTime::fromMSecsSinceStartOfDay(int(ms % kDayMs));
+        const QDateTime dt(d, t);
+        it->second = dt.isValid() && dt.date() == d && dt.time() == t;
+    }
+    return it->second;
+}
+
+int digitsIn(QStringView s, qsizetype at, int n)
+{
+    int v = 0;
+    for (qsizetype i = at; i < at + n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// A date text of a form the backends store, "yyyy-MM-dd" or "yyyy-MM-dd
+// HH:mm:ss", of a real date and time in the years 1000 to 9999, as ms from
+// the start of the Julian day count; false for anything else. Such a text
+// that the local clock has shows as itself, less a midnight time.
+bool storedDateText(QStringView s, qint64* ms)
+{
+    if (s.size() != 10 && s.size() != 19)
+        return false;
+    if (s[4] != u'-' || s[7] != u'-')
+        return false;
+    const int y = digitsIn(s, 0, 4), mo = digitsIn(s, 5, 2), d = digitsIn(s, 8, 2);
+    int h = 0, mi = 0, sec = 0;
+    if (s.size() == 19) {
+        if (s[10] != u' ' || s[13] != u':' || s[16] != u':')
+            return false;
+        h = digitsIn(s, 11, 2), mi = digitsIn(s, 14, 2), sec = digitsIn(s, 17, 2);
+    }
+    if (y < 1000 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0)
+        return false;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    *ms = date.toJulianDay() * kDayMs + time.msecsSinceStartOfDay();
+    return true;
+}
+
+// As QString::number writes it.
+void appendInteger(QString& out, qint64 v)
+{
+    char16_t buf[24];
+    char16_t* const end = buf + 24;
+    char16_t* at = end;
+    quint64 m = v < 0 ? 0 - quint64(v) : quint64(v);
+    do {
+        *--at = char16_t(u'0' + int(m % 10));
+        m /= 10;
+    } while (m != 0);
+    if (v < 0)
+        *--at = u'-';
+    out.append(reinterpret_cast<const QChar*>(at), end - at);
+}
+
+// yyyy-MM-dd of a wall-clock time of the years 1000 to 9999, then HH:mm:ss
+// unless it is midnight, as DateFormat writes it; false for other years.
+bool writeWallClock(QString& out, qint64 ms)
+{
+    const QDate d = QDate::fromJulianDay(ms / kDayMs);
+    if (d.year() < 1000 || d.year() > 9999)
+        return false;
+    const int inDay = int(ms % kDayMs);
+    const bool withTime = inDay != 0;
+    out.resize(withTime ? 19 : 10);
+    char16_t* at = reinterpret_cast<char16_t*>(out.data());
+    at = DateFormat::detail::digits(at, d.year(), 4);
+    *at++ = u'-';
+    at = DateFormat::detail::digits(at, d.month(), 2);
+    *at++ = u'-';
+    at = DateFormat::detail::digits(at, d.day(), 2);
+    if (withTime) {
+        const int secs = inDay / 1000;
+        *at++ = u' ';
+        at = DateFormat::detail::digits(at, secs / 3600, 2);
+        *at++ = u':';
+        at = DateFormat::detail::digits(at, secs / 60 % 60, 2);
+        *at++ = u':';
+        DateFormat::detail::digits(at, secs % 60, 2);
+    }
     return true;
 }
 
@@ -343,6 +444,77 @@ QString ListGridModel::text(int row, int column) const
         }
     }
     return GridText::cell(raw(row, column), effectiveFormat(column));
+}
+
+QStringView ListGridModel::textView(int row, int column, CellScratch& scratch) const
+{
+    if (column < 0 || column >= m_columns.size() || row < 0 || row >= rowCount())
+        return {};
+    const int f = m_fieldOf[size_t(column)];
+    if (f < 0)
+        return {};
+    const FieldCells& cells = m_store->cells[size_t(f)];
+    const size_t r = size_t(m_order[size_t(row)]);
+    if (cells.isNull(r))
+        return {};
+    const GridFormat format = effectiveFormat(column);
+    QString& out = scratch.text;
+    out.resize(0);   // keeps its room for the next cell
+    // Each case writes what GridText::cell makes of the cell's value; the
+    // rest go through it.
+    switch (cells.kind()) {
+    case FieldCells::Kind::Text:
+        if (format == GridFormat::Text || format == GridFormat::Auto)
+            return cells.text(r);
+        if (format == GridFormat::Date) {
+            const QStringView t = cells.text(r);
+            qint64 ms = 0;
+            if (storedDateText(t, &ms) && localTimeExists(scratch, ms))
+                return ms % kDayMs == 0 ? t.first(10) : t;
+        }
+        break;
+    case FieldCells::Kind::Integer:
+        if (format == GridFormat::Number || format == GridFormat::Fixed2) {
+            const double d = double(cells.integer(r));
+            format == GridFormat::Number ? GridText::appendGeneral(out, d) : GridText::appendFixed2(out, d);
+        } else {   // no date: its digits
+            appendInteger(out, cells.integer(r));
+        }
+        return out;
+    case FieldCells::Kind::Real:
+        if ((format == GridFormat::Number || format == GridFormat::Fixed2) && std::isfinite(cells.real(r))) {
+            format == GridFormat::Number ? GridText::appendGeneral(out, cells.real(r))
+                                         : GridText::appendFixed2(out, cells.real(r));
+            return out;
+        }
+        break;
+    case FieldCells::Kind::Decimal:
+        if (format == GridFormat::Number) {
+            GridText::appendGeneral(out, cells.integer(r), cells.scale());
+            return out;
+        }
+        if (format == GridFormat::Fixed2) {
+            GridText::appendFixed2(out, decimalToDouble(cells.integer(r), cells.scale()));
+            return out;
+        }
+        break;
+    case FieldCells::Kind::WallClock:
+        if ((format == GridFormat::Text || format == GridFormat::Auto || format == GridFormat::Date)
+            && localTimeExists(scratch, cells.integer(r)) && writeWallClock(out, cells.integer(r)))
+            return out;
+        break;
+    case FieldCells::Kind::DateTime:
+        if ((format == GridFormat::Text || format == GridFormat::Auto || format == GridFormat::Date)
+            && cells.dateTime(r).isValid()) {
+            out = GridText::dateTime(cells.dateTime(r));
+            return out;
+        }
+        break;
+    default:
+        break;
+    }
+    out = text(row, column);
+    return out;
 }
 
 QMetaType ListGridModel::fieldType(int column) const

@@ -103,6 +103,11 @@ public:
     QVariant raw(int row, int column) const;                  // as loaded; invalid when the field is missing
     QVariant value(int row, const QString& field) const;      // any field of the query, shown or not
     QString text(int row, int column) const;                  // what the cell shows
+    // The same text for a pass over many cells (the exports): a view of the
+    // store's own text where the cell shows it as kept, else of the text
+    // written into scratch; good until the next call with scratch or a
+    // change of the rows.
+    QStringView textView(int row, int column, CellScratch& scratch) const;
     QMetaType fieldType(int column) const;                    // invalid when the field is missing
     bool hasField(int column) const;
     // A sum column's footer says it is loading (or incomplete) until every row is in.

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -119,6 +121,33 @@ std::unique_ptr<FakeSource> source(GridRows rows, std::shared_ptr<FakeSource::Lo
     log = std::make_shared<FakeSource::Log>();
     return std::make_unique<FakeSource>(std::move(rows), log, failAt);
 }
+
+// Hands its rows over as a driver with texts of its own does (PostgreSQL):
+// every cell given as a string goes in as the driver's UTF-8 text.
+class DriverTextSource : public GridRowSource {
+public:
+    explicit DriverTextSource(GridRows rows) : m_rows(std::move(rows)) {}
+    const GridFields& fields() const override { return m_rows; }
+    bool next() override { return ++m_at < int(m_rows.rows.size()); }
+    QVariant value(int field) const override { return m_rows.rows[size_t(m_at)].value(field); }
+    bool text(int field, QByteArrayView* text, bool* null) const override
+    {
+        const QVariant v = value(field);
+        *null = v.isNull();
+        if (*null)
+            return true;
+        if (v.metaType().id() != QMetaType::QString)
+            return false;
+        m_text = v.toString().toUtf8();
+        *text = m_text;
+        return true;
+    }
+
+private:
+    GridRows m_rows;
+    int m_at = -1;
+    mutable QByteArray m_text;
+};
 
 void clickTitle(ListGrid& g, int column, Qt::KeyboardModifiers mods = {})
 {
@@ -610,6 +639,106 @@ private Q_SLOTS:
         QCOMPARE(m.value(2, QStringLiteral("when")), QVariant(QDateTime()));
         QCOMPARE(m.value(3, QStringLiteral("when")), QVariant(QDateTime(QDate(2024, 1, 1), QTime())));
         QCOMPARE(m.value(4, QStringLiteral("when")), QVariant(QDateTime(QDate(2024, 5, 1), QTime(9, 30))));
+    }
+
+    // The texts the exports read a cell at a time are text()'s, for every
+    // kind of cell the store keeps, in every format, in sorted order too, and
+    // where the local clock skips a stored time.
+    void textViewsAreTexts_data()
+    {
+        QTest::addColumn<bool>("driverTexts");
+        QTest::newRow("values") << false;
+        QTest::newRow("driver texts") << true;
+    }
+    void textViewsAreTexts()
+    {
+        QFETCH(bool, driverTexts);
+        const QVariant nullS(QMetaType(QMetaType::QString)), nullD(QMetaType(QMetaType::Double)),
+            nullLL(QMetaType(QMetaType::LongLong)), nullDT(QMetaType(QMetaType::QDateTime));
+        const double inf = std::numeric_limits<double>::infinity();
+        struct Field {
+            const char* name;
+            QMetaType type;
+            int scale;
+            QVariantList cells;
+        };
+        const QList<Field> fields = {
+            {"name", QMetaType(QMetaType::QString), -1,
+             {QStringLiteral("北京花店"), QString(""), nullS, QStringLiteral("=1+1"), QStringLiteral("a,b"),
+              QStringLiteral("-5"), QStringLiteral("12.5"), QStringLiteral("喜糖\U0001F36C")}},
+            // Dates as SQLite keeps them: text of several forms, some no date at all.
+            {"sqlitedate", QMetaType(QMetaType::QString), -1,
+             {QStringLiteral("2024-05-01 00:00:00"), QStringLiteral("2024-03-31 02:30:00"), QStringLiteral("2024-05-01"),
+              QStringLiteral("0999-01-01"), QStringLiteral("2024-02-30"), QStringLiteral("2024-05-01T10:00:00"),
+              QStringLiteral(" 2024-05-01 "), QStringLiteral("2024-05-01 24:00:00")}},
+            {"pgdate", QMetaType(QMetaType::QDateTime), -1,
+             {QStringLiteral("2024-05-01 00:00:00"), QStringLiteral("2024-03-31 02:30:00"), nullDT,
+              QStringLiteral("0999-01-01 00:00:00"), QStringLiteral("9999-12-31 23:59:59"),
+              QStringLiteral("2024-05-01 09:05:07"), QStringLiteral("1000-01-01 00:00:01"), QStringLiteral("2024-05-01 10:00:00")}},
+            {"when", QMetaType(QMetaType::QDateTime), -1,
+             {QDateTime(QDate(2024, 5, 1), QTime(9, 30)), nullDT, QDateTime(), QDateTime(QDate(999, 1, 1), QTime()),
+              QDateTime(QDate(2024, 1, 1), QTime()), QDateTime(QDate(2024, 3, 31), QTime(2, 30)),
+              QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0, 500)), QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))}},
+            {"iid", QMetaType(QMetaType::LongLong), -1,
+             {qlonglong(1), qlonglong(-4), nullLL, qlonglong(1) << 60, std::numeric_limits<qlonglong>::min(),
+              qlonglong(0), qlonglong(123456789012345678), qlonglong(-70000)}},
+            {"int4", QMetaType(QMetaType::Int), -1,
+             {7, -1, QVariant(QMetaType(QMetaType::Int)), 0, 2147483647, -2147483647 - 1, 65536, 12}},
+            // SQLite's NUMERIC: whole amounts come as integers, the rest as doubles.
+            {"sqlitemoney", QMetaType(QMetaType::Double), -1,
+             {nullD, qlonglong(10), 12.5, qlonglong(3), 0.1 + 0.2, std::nan(""), inf, -0.005}},
+            {"pgmoney", QMetaType(QMetaType::Double), 4,
+             {QStringLiteral("12.5000"), QStringLiteral("-0.5000"), nullD, QStringLiteral("0.0000"),
+              QStringLiteral("12345678901234.5678"), QStringLiteral("0.0050"), QStringLiteral("-0.0050"), QStringLiteral("3.1250")}},
+            {"mixed", QMetaType(QMetaType::QString), -1,
+             {QStringLiteral("a"), qlonglong(5), nullS, 2.5, QStringLiteral("2024-05-01 00:00:00"), QVariant(),
+              QDateTime(QDate(2024, 5, 1), QTime()), QStringLiteral("b")}},
+        };
+        const GridFormat formats[] = {GridFormat::Auto, GridFormat::Text, GridFormat::Number, GridFormat::Fixed2,
+                                      GridFormat::Date};
+        GridRows rows;
+        QList<GridColumn> columns;
+        for (const Field& f : fields) {
+            rows.fields << QString::fromLatin1(f.name);
+            rows.types << f.type;
+            rows.scales << f.scale;
+            for (GridFormat format : formats) {
+                GridColumn c(QString::fromLatin1(f.name), QString::fromLatin1(f.name));
+                c.format = format;
+                columns << c;
+            }
+        }
+        columns << GridColumn(QStringLiteral("nosuch"), QStringLiteral("nosuch"));
+        for (int r = 0; r < 8; ++r) {
+            QVariantList row;
+            for (const Field& f : fields)
+                row << f.cells.at(r);
+            rows.rows.push_back(row);
+        }
+        ListGridModel m(columns);
+        if (driverTexts)
+            m.setSource(std::make_unique<DriverTextSource>(rows));
+        else
+            m.setRows(rows);
+        QVERIFY(m.loadAll());
+        const auto compareAll = [&m](const char* pass) {
+            CellScratch scratch;
+            for (int r = 0; r < m.rowCount(); ++r)
+                for (int c = 0; c < m.columnCount(); ++c) {
+                    const QByteArray where = QByteArray(pass) + ": row " + QByteArray::number(r) + ", column "
+                                             + m.columns().at(c).field.toLatin1() + " format "
+                                             + QByteArray::number(int(m.columns().at(c).format));
+                    QVERIFY2(m.textView(r, c, scratch).toString() == m.text(r, c), where.constData());
+                }
+        };
+        compareAll("as loaded");
+        m.sort(0, Qt::DescendingOrder);
+        compareAll("sorted");
+        // A zone whose clocks skip 02:00 to 03:00 on 31 March 2024.
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+        compareAll("clocks skip");
+        qputenv("TZ", zone);
     }
 
     void generalDecimals_data()

@@ -71,7 +71,7 @@ char* cellStart(XlsFile& f, char* at, quint16 record, qsizetype length, int row,
 }
 
 // The most bytes gbkInto writes for a text.
-qsizetype gbkRoom(QStringEncoder& gbk, const QString& text)
+qsizetype gbkRoom(QStringEncoder& gbk, QStringView text)
 {
     return gbk.requiredSpace(text.size()) + 1;
 }
@@ -152,7 +152,7 @@ void XlsWriteFormat(XlsFile& f, const QString& text)
     f.used += 5 + n;
 }
 
-void XlsWriteLabel(XlsFile& f, int row, int col, const QString& text)
+void XlsWriteLabel(XlsFile& f, int row, int col, QStringView text)
 {
     char* at = room(f, 12 + gbkRoom(f.gbk, text));
     bool faithful = true;

@@ -29,7 +29,7 @@ void XlsCheckRowCount(qsizetype rows);
 // Creates the file: BOF, CODEPAGE 936, FORMATCOUNT 21 and the built-in FORMAT records.
 XlsHandle XlsBeginFile(const QString& path);
 void XlsWriteFormat(XlsFile& f, const QString& text);
-void XlsWriteLabel(XlsFile& f, int row, int col, const QString& text);
+void XlsWriteLabel(XlsFile& f, int row, int col, QStringView text);
 // A value outside 0..65535 does not fit an INTEGER record and goes as NUMBER.
 void XlsWriteInteger(XlsFile& f, int row, int col, qint64 value);
 void XlsWriteNumber(XlsFile& f, int row, int col, double value);
