@@ -11,40 +11,6 @@ using GridText::parseDecimal;
 
 namespace {
 
-constexpr qint64 kDayMs = 86400000;
-
-// The digits of s[at..at+n), or -1.
-int digitsAt(QByteArrayView s, qsizetype at, int n)
-{
-    int v = 0;
-    for (qsizetype i = at; i < at + n; ++i) {
-        const char c = s[i];
-        if (c < '0' || c > '9')
-            return -1;
-        v = v * 10 + (c - '0');
-    }
-    return v;
-}
-
-// PostgreSQL's "yyyy-MM-dd HH:mm:ss" as milliseconds from the start of the
-// Julian day count; false for any other form (fractions, zones, eras), which
-// the driver converts itself.
-bool wallClock(QByteArrayView s, qint64* ms)
-{
-    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
-        return false;
-    const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
-    const int h = digitsAt(s, 11, 2), mi = digitsAt(s, 14, 2), sec = digitsAt(s, 17, 2);
-    if (y < 1 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0)
-        return false;
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec);
-    if (!date.isValid() || !time.isValid())
-        return false;
-    *ms = date.toJulianDay() * kDayMs + time.msecsSinceStartOfDay();
-    return true;
-}
-
 bool parseInteger(QByteArrayView s, qint64* out)
 {
     bool ok = false;
@@ -81,7 +47,7 @@ QVariant FieldCells::value(size_t r) const
     case Kind::Text: return QVariant(text(r).toString());
     case Kind::DateTime: return QVariant(m_dates[r]);
     case Kind::WallClock:
-        return QVariant(QDateTime(QDate::fromJulianDay(m_ints[r] / kDayMs), QTime::fromMSecsSinceStartOfDay(int(m_ints[r] % kDayMs))));
+        return QVariant(QDateTime(WallClock::date(m_ints[r]), WallClock::time(m_ints[r])));
     default: return {};
     }
 }
@@ -276,7 +242,9 @@ bool FieldCells::appendText(QByteArrayView text)
         break;
     }
     case QMetaType::QDateTime:
-        if (!wallClock(text, &units))
+        // PostgreSQL's own form; any other (fractions, zones, eras) the
+        // driver converts itself.
+        if (!WallClock::parse(text, false, 1, &units))
             return false;
         want = Kind::WallClock;
         break;

@@ -68,60 +68,19 @@ bool scaleExact(qint64 value, int scale, qint64* units)
     return true;
 }
 
-constexpr qint64 kDayMs = 86400000;
-
-// Whether the local clock shows this wall-clock time (ms from the start of
-// the Julian day count): a QDateTime of it keeps its date and time, as
-// ValueConv and the grid's dates need. Asked once per time in a pass.
+// Whether the local clock shows this wall-clock time: a QDateTime of it
+// keeps its date and time, as ValueConv and the grid's dates need. Asked
+// once per time in a pass.
 bool localTimeExists(CellScratch& scratch, qint64 ms)
 {
     const auto [it, fresh] = scratch.localTimes.try_emplace(ms, false);
     if (fresh) {
-        const QDate d = QDate::fromJulianDay(ms / kDayMs);
-        const QTime t = QTime::fromMSecsSinceStartOfDay(int(ms % kDayMs));
+        const QDate d = WallClock::date(ms);
+        const QTime t = WallClock::time(ms);
         const QDateTime dt(d, t);
         it->second = dt.isValid() && dt.date() == d && dt.time() == t;
     }
     return it->second;
-}
-
-int digitsIn(QStringView s, qsizetype at, int n)
-{
-    int v = 0;
-    for (qsizetype i = at; i < at + n; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        v = v * 10 + (c - u'0');
-    }
-    return v;
-}
-
-// A date text of a form the backends store, "yyyy-MM-dd" or "yyyy-MM-dd
-// HH:mm:ss", of a real date and time in the years 1000 to 9999, as ms from
-// the start of the Julian day count; false for anything else. Such a text
-// that the local clock has shows as itself, less a midnight time.
-bool storedDateText(QStringView s, qint64* ms)
-{
-    if (s.size() != 10 && s.size() != 19)
-        return false;
-    if (s[4] != u'-' || s[7] != u'-')
-        return false;
-    const int y = digitsIn(s, 0, 4), mo = digitsIn(s, 5, 2), d = digitsIn(s, 8, 2);
-    int h = 0, mi = 0, sec = 0;
-    if (s.size() == 19) {
-        if (s[10] != u' ' || s[13] != u':' || s[16] != u':')
-            return false;
-        h = digitsIn(s, 11, 2), mi = digitsIn(s, 14, 2), sec = digitsIn(s, 17, 2);
-    }
-    if (y < 1000 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0)
-        return false;
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec);
-    if (!date.isValid() || !time.isValid())
-        return false;
-    *ms = date.toJulianDay() * kDayMs + time.msecsSinceStartOfDay();
-    return true;
 }
 
 // As QString::number writes it.
@@ -144,27 +103,13 @@ void appendInteger(QString& out, qint64 v)
 // unless it is midnight, as DateFormat writes it; false for other years.
 bool writeWallClock(QString& out, qint64 ms)
 {
-    const QDate d = QDate::fromJulianDay(ms / kDayMs);
-    if (d.year() < 1000 || d.year() > 9999)
+    const QDate d = WallClock::date(ms);
+    if (!DateFormat::detail::plainYear(d))
         return false;
-    const int inDay = int(ms % kDayMs);
-    const bool withTime = inDay != 0;
-    out.resize(withTime ? 19 : 10);
-    char16_t* at = reinterpret_cast<char16_t*>(out.data());
-    at = DateFormat::detail::digits(at, d.year(), 4);
-    *at++ = u'-';
-    at = DateFormat::detail::digits(at, d.month(), 2);
-    *at++ = u'-';
-    at = DateFormat::detail::digits(at, d.day(), 2);
-    if (withTime) {
-        const int secs = inDay / 1000;
-        *at++ = u' ';
-        at = DateFormat::detail::digits(at, secs / 3600, 2);
-        *at++ = u':';
-        at = DateFormat::detail::digits(at, secs / 60 % 60, 2);
-        *at++ = u':';
-        DateFormat::detail::digits(at, secs % 60, 2);
-    }
+    const QTime t = WallClock::time(ms);
+    out.resize(19);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    out.resize(DateFormat::detail::write(begin, d, ms % WallClock::dayMs != 0 ? &t : nullptr) - begin);
     return true;
 }
 
@@ -469,8 +414,10 @@ QStringView ListGridModel::textView(int row, int column, CellScratch& scratch) c
         if (format == GridFormat::Date) {
             const QStringView t = cells.text(r);
             qint64 ms = 0;
-            if (storedDateText(t, &ms) && localTimeExists(scratch, ms))
-                return ms % kDayMs == 0 ? t.first(10) : t;
+            // A date text of a form the backends store, from the year 1000 on,
+            // shows as itself less a midnight time.
+            if (WallClock::parse(t, true, 1000, &ms) && localTimeExists(scratch, ms))
+                return ms % WallClock::dayMs == 0 ? t.first(10) : t;
         }
         break;
     case FieldCells::Kind::Integer:

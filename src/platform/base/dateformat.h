@@ -17,11 +17,11 @@ inline char16_t* digits(char16_t* at, int value, int width)
     return at + width;
 }
 // yyyy-MM-dd of a date of the years 1000 to 9999, then the time as HH:mm:ss
-// when withTime: written from the numbers, as the formats would write them.
-inline QString written(const QDate& d, const QTime* t)
+// when t is given: written from the numbers, as the formats would write
+// them, into at (room for 19); returns the end.
+inline char16_t* write(char16_t* at, const QDate& d, const QTime* t)
 {
-    char16_t buf[19];
-    char16_t* at = digits(buf, d.year(), 4);
+    at = digits(at, d.year(), 4);
     *at++ = u'-';
     at = digits(at, d.month(), 2);
     *at++ = u'-';
@@ -34,7 +34,12 @@ inline QString written(const QDate& d, const QTime* t)
         *at++ = u':';
         at = digits(at, t->second(), 2);
     }
-    return QString(reinterpret_cast<const QChar*>(buf), at - buf);
+    return at;
+}
+inline QString written(const QDate& d, const QTime* t)
+{
+    char16_t buf[19];
+    return QString(reinterpret_cast<const QChar*>(buf), write(buf, d, t) - buf);
 }
 inline bool plainYear(const QDate& d) { return d.year() >= 1000 && d.year() <= 9999; }
 }
