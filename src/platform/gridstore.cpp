@@ -72,7 +72,12 @@ QVariant FieldCells::value(size_t r) const
         return QVariant(m_nullType);
     switch (m_kind) {
     case Kind::Integer:
-        return m_type.id() == QMetaType::Int ? QVariant(int(m_ints[r])) : QVariant(qlonglong(m_ints[r]));
+        if (m_type.id() == QMetaType::Int)
+            return QVariant(int(m_ints[r]));
+        // A bigint's text: the driver makes it unsigned unless it has a sign.
+        if (m_type.id() == QMetaType::ULongLong && m_ints[r] >= 0)
+            return QVariant(qulonglong(m_ints[r]));
+        return QVariant(qlonglong(m_ints[r]));
     case Kind::Real:
         if (r < m_realInt.size() && m_realInt[r])
             return QVariant(qlonglong(m_reals[r]));
@@ -262,6 +267,8 @@ bool FieldCells::appendText(QByteArrayView text)
         if (!parseInteger(text, &units) || (m_declared.id() == QMetaType::Int && units != qint64(int(units))))
             return false;
         want = Kind::Integer;
+        if (m_declared.id() == QMetaType::LongLong)
+            type = QMetaType(QMetaType::ULongLong);
         break;
     case QMetaType::Double: {
         // A decimal the driver hands over as its text.
