@@ -130,9 +130,9 @@ private Q_SLOTS:
         const QVariant noStamp(QMetaType::fromType<QDateTime>());
         const QList<QVariantList> rows = {
             {1, qlonglong(9007199254740993), QStringLiteral("12.5"), QStringLiteral("0.1"), 0.1, QStringLiteral("花店"),
-             QStringLiteral("abc"), QStringLiteral("2024-05-01 00:00:00")},
+             QStringLiteral("abc\uFEFF\uFFFF"), QStringLiteral("2024-05-01 00:00:00")},
             {-2147483647 - 1, qlonglong(-5), QStringLiteral("-0.0001"), QStringLiteral("123456789.123456789"), -1e300,
-             QStringLiteral("Ä a"), QString(), QStringLiteral("2024-05-02 09:30:05")},
+             QStringLiteral("Ä a😀𠀀"), QString(), QStringLiteral("2024-05-02 09:30:05")},
             {QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<qlonglong>()), noNumber, noNumber,
              noNumber, noText, noText, noStamp},
             {0, qlonglong(0), QStringLiteral("0"), QStringLiteral("7"), 2.0, QStringLiteral(""),
