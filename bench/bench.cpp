@@ -177,13 +177,15 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
         return n % 1000 == 0 ? QStringLiteral("%1k").arg(n / 1000) : QString::number(n);
     };
     const int orders = quick ? 20000 : 100000;
+    const int orders300 = quick ? 60000 : 300000;
     const int importRows = quick ? 2000 : 10000;
     const int exportRows = quick ? 12000 : 60000;
 
     if (quick) {
         const StatementBenchSize st = statementBenchSize(true);
         out << "Quick run, smaller than the README's figures: catalogues of " << rowsText(k100) << " and "
-            << rowsText(k300) << " items (README 100k and 300k), " << rowsText(orders) << " orders (100k), a "
+            << rowsText(k300) << " items (README 100k and 300k), " << rowsText(orders) << " and " << rowsText(orders300)
+            << " orders (100k and 300k), a "
             << rowsText(importRows) << "-row workbook (10k), " << rowsText(exportRows) << " exported rows (60k), "
             << "statements on " << rowsText(st.partners) << " partners, " << rowsText(st.lines) << " lines and "
             << rowsText(st.payments) << " payments (1k, 1M, 100k); " << pairs << " pairs (5).\n";
@@ -206,12 +208,18 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
         makePgCatalogue(target, k100);
     }
 
+    // The order list's own figures also on 300k orders; the other order
+    // measures on the smaller set.
     const QString ordersDb = QDir(dir).filePath(QStringLiteral("orders.db"));
+    const QString orders300Db = QDir(dir).filePath(QStringLiteral("orders300.db"));
     makeSqliteOrders(ordersDb, orders);
-    PgTarget ordersPg;
+    makeSqliteOrders(orders300Db, orders300);
+    PgTarget ordersPg, orders300Pg;
     if (pg) {
         ordersPg = pgTarget(QStringLiteral("velnaro_bench_orders"));
         makePgOrders(ordersPg, orders);
+        orders300Pg = pgTarget(QStringLiteral("velnaro_bench_orders300"));
+        makePgOrders(orders300Pg, orders300);
     }
 
     const QString listSql = QString::fromLatin1(kCliListSql);
@@ -274,24 +282,34 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
         QString name;
         QString target;
         std::function<Side(const QString&)> anchor;
+        QString target300;
+        std::function<Side(const QString&)> anchor300;
     };
-    std::vector<OrderTarget> orderTargets{{QStringLiteral("SQLite"), ordersDb, [&](const QString& sql) { return sqliteTimed(ordersDb, sql); }}};
+    std::vector<OrderTarget> orderTargets{{QStringLiteral("SQLite"), ordersDb,
+                                           [&](const QString& sql) { return sqliteTimed(ordersDb, sql); }, orders300Db,
+                                           [&](const QString& sql) { return sqliteTimed(orders300Db, sql); }}};
     if (pg)
         orderTargets.push_back({QStringLiteral("PostgreSQL"), QStringLiteral("pg:") + ordersPg.dbName,
-                                [&](const QString& sql) { return psqlTimed(ordersPg, sql); }});
+                                [&](const QString& sql) { return psqlTimed(ordersPg, sql); },
+                                QStringLiteral("pg:") + orders300Pg.dbName,
+                                [&](const QString& sql) { return psqlTimed(orders300Pg, sql); }});
     for (const OrderTarget& o : orderTargets) {
-        ms.push_back({QStringLiteral("order list, dates cleared, first screen (%1)").arg(o.name), rowsText(orders),
-                      {QStringLiteral("project"), op({QStringLiteral("orders-screen"), o.target}), true},
-                      o.anchor(QString::fromLatin1(kCliOrderScreenSql))});
-        ms.push_back({QStringLiteral("order list, dates cleared, all rows in and footer summed (%1)").arg(o.name),
-                      rowsText(orders),
-                      {QStringLiteral("project"), op({QStringLiteral("orders-all"), o.target}), true},
-                      o.anchor(QString::fromLatin1(kCliOrderListSql))});
-        ms.push_back({QStringLiteral("order list, dates cleared, all rows in and footer summed (%1)").arg(o.name),
-                      rowsText(orders),
-                      {QStringLiteral("project"), op({QStringLiteral("orders-all"), o.target}), true},
-                      {QStringLiteral("QSqlQueryModel + QTableView, every row fetched and summed"),
-                       op({QStringLiteral("orders-all-bare"), o.target}), true}});
+        const std::pair<QString, int> screen[] = {{o.target, orders}, {o.target300, orders300}};
+        for (const auto& [target, n] : screen)
+            ms.push_back({QStringLiteral("order list, dates cleared, first screen (%1)").arg(o.name), rowsText(n),
+                          {QStringLiteral("project"), op({QStringLiteral("orders-screen"), target}), true},
+                          (n == orders ? o.anchor : o.anchor300)(QString::fromLatin1(kCliOrderScreenSql))});
+        for (const auto& [target, n] : screen) {
+            ms.push_back({QStringLiteral("order list, dates cleared, all rows in and footer summed (%1)").arg(o.name),
+                          rowsText(n),
+                          {QStringLiteral("project"), op({QStringLiteral("orders-all"), target}), true},
+                          (n == orders ? o.anchor : o.anchor300)(QString::fromLatin1(kCliOrderListSql))});
+            ms.push_back({QStringLiteral("order list, dates cleared, all rows in and footer summed (%1)").arg(o.name),
+                          rowsText(n),
+                          {QStringLiteral("project"), op({QStringLiteral("orders-all"), target}), true},
+                          {QStringLiteral("QSqlQueryModel + QTableView, every row fetched and summed"),
+                           op({QStringLiteral("orders-all-bare"), target}), true}});
+        }
         ms.push_back({QStringLiteral("order list, moving to another order: its three line grids (%1)").arg(o.name),
                       rowsText(orders),
                       {QStringLiteral("project"), op({QStringLiteral("orders-switch"), o.target}), true},

@@ -19,6 +19,16 @@ GridFields fieldsOf(const QSqlRecord& record)
 
 namespace {
 
+// The driver's result behind a handle. Qt registers the pointer under the
+// struct's own name (pg_result*) or, in some builds, the typedef's.
+const PGresult* pgResult(const QVariant& handle)
+{
+    const char* name = handle.typeName();
+    if (!name || (qstrcmp(name, "pg_result*") != 0 && qstrcmp(name, "PGresult*") != 0))
+        return nullptr;
+    return *static_cast<PGresult* const*>(handle.constData());
+}
+
 class SqlRowSource final : public GridRowSource {
 public:
     SqlRowSource(const QSqlDatabase& db, const BoundSql& statement) : m_q(db, statement.sql)
@@ -34,11 +44,8 @@ public:
         m_select = m_q.raw().isSelect();
         // The whole result is the driver's: its texts are read as they are,
         // without a QVariant (and a date parsed) per cell.
-        if (postgres && m_select) {
-            const QVariant handle = m_q.raw().result()->handle();
-            if (qstrcmp(handle.typeName(), "PGresult*") == 0)
-                m_pg = *static_cast<PGresult* const*>(handle.constData());
-        }
+        if (postgres && m_select)
+            m_pg = pgResult(m_q.raw().result()->handle());
         if (m_pg) {
             const bool exact = m_q.raw().numericalPrecisionPolicy() == QSql::HighPrecision;
             for (int f = 0; f < m_fields.fields.size(); ++f)

@@ -13,9 +13,74 @@ namespace {
 
 bool parseInteger(QByteArrayView s, qint64* out)
 {
+    // The driver's own form, an optional minus and up to 18 digits, read here.
+    const bool negative = !s.isEmpty() && s[0] == '-';
+    const qsizetype digits = s.size() - (negative ? 1 : 0);
+    if (digits > 0 && digits <= 18) {
+        qint64 v = 0;
+        qsizetype i = negative ? 1 : 0;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+            v = v * 10 + (s[i] - '0');
+        if (i == s.size()) {
+            *out = negative ? -v : v;
+            return true;
+        }
+    }
     bool ok = false;
     *out = s.toLongLong(&ok);
     return ok;
+}
+
+// Well-formed UTF-8 of ordinary characters into UTF-16 at out (room for
+// in.size() units); -1 for anything else (a malformed sequence, a
+// noncharacter, a byte-order mark), which QString::fromUtf8 decodes instead.
+qsizetype decodeUtf8(QByteArrayView in, char16_t* out)
+{
+    const auto* p = reinterpret_cast<const uchar*>(in.data());
+    const uchar* const end = p + in.size();
+    char16_t* o = out;
+    while (p < end) {
+        const uchar b = *p;
+        if (b < 0x80) {
+            *o++ = b;
+            ++p;
+            continue;
+        }
+        char32_t cp = 0;
+        int more = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            cp = b & 0x1F;
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            cp = b & 0x0F;
+            more = 2;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            cp = b & 0x07;
+            more = 3;
+        } else {
+            return -1;
+        }
+        if (end - p <= more)
+            return -1;
+        for (int k = 1; k <= more; ++k) {
+            const uchar c = p[k];
+            if ((c & 0xC0) != 0x80)
+                return -1;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))
+            || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE || cp == 0xFEFF)
+            return -1;
+        p += more + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            *o++ = char16_t(0xD800 + (cp >> 10));
+            *o++ = char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            *o++ = char16_t(cp);
+        }
+    }
+    return o - out;
 }
 
 } // namespace
@@ -38,7 +103,12 @@ QVariant FieldCells::value(size_t r) const
         return QVariant(m_nullType);
     switch (m_kind) {
     case Kind::Integer:
-        return m_type.id() == QMetaType::Int ? QVariant(int(m_ints[r])) : QVariant(qlonglong(m_ints[r]));
+        if (m_type.id() == QMetaType::Int)
+            return QVariant(int(m_ints[r]));
+        // A bigint's text: the driver makes it unsigned unless it has a sign.
+        if (m_type.id() == QMetaType::ULongLong && m_ints[r] >= 0)
+            return QVariant(qulonglong(m_ints[r]));
+        return QVariant(qlonglong(m_ints[r]));
     case Kind::Real:
         if (r < m_realInt.size() && m_realInt[r])
             return QVariant(qlonglong(m_reals[r]));
@@ -184,36 +254,47 @@ bool FieldCells::store(const QVariant& v)
     }
 }
 
-char16_t* FieldCells::reserveText(qsizetype size)
+// Room for a text of up to size characters at the end of the last block
+// (a new one when it is full); nullptr for a text too long to keep.
+char16_t* FieldCells::textRoom(qsizetype size)
 {
     if (size >= kBlockChars * 1024)
         return nullptr;
-    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < size_t(size)) {
-        m_blocks.emplace_back();
-        m_blocks.back().reserve(size_t(std::max(kBlockChars, size)));
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().size < size) {
+        const qsizetype capacity = std::max(kBlockChars, size);
+        m_blocks.push_back({std::make_unique_for_overwrite<char16_t[]>(size_t(capacity)), 0, capacity});
     }
-    std::vector<char16_t>& block = m_blocks.back();
-    m_texts.push_back({quint32(m_blocks.size() - 1), quint32(block.size()), quint32(size)});
-    // Within the capacity reserved: the block never moves, so views into it stay good.
-    block.resize(block.size() + size_t(size));
-    return block.data() + block.size() - size;
+    return m_blocks.back().chars.get() + m_blocks.back().size;
+}
+
+// The text just written at textRoom, length characters of it, as the next cell.
+void FieldCells::keepText(qsizetype length)
+{
+    TextBlock& block = m_blocks.back();
+    m_texts.push_back({quint32(m_blocks.size() - 1), quint32(block.size), quint32(length)});
+    block.size += length;
 }
 
 bool FieldCells::storeText(QStringView t)
 {
-    char16_t* at = reserveText(t.size());
+    char16_t* at = textRoom(t.size());
     if (!at)
         return false;
     std::copy(t.utf16(), t.utf16() + t.size(), at);
+    keepText(t.size());
     return true;
 }
 
-bool FieldCells::storeLatin1(QByteArrayView t)
+bool FieldCells::storeUtf8(QByteArrayView t)
 {
-    char16_t* at = reserveText(t.size());
+    // UTF-16 takes no more units than UTF-8 has bytes.
+    char16_t* at = textRoom(t.size());
     if (!at)
         return false;
-    std::transform(t.begin(), t.end(), at, [](char c) { return char16_t(uchar(c)); });
+    const qsizetype n = decodeUtf8(t, at);
+    if (n < 0)
+        return storeText(QString::fromUtf8(t));
+    keepText(n);
     return true;
 }
 
@@ -228,6 +309,8 @@ bool FieldCells::appendText(QByteArrayView text)
         if (!parseInteger(text, &units) || (m_declared.id() == QMetaType::Int && units != qint64(int(units))))
             return false;
         want = Kind::Integer;
+        if (m_declared.id() == QMetaType::LongLong)
+            type = QMetaType(QMetaType::ULongLong);
         break;
     case QMetaType::Double: {
         // A decimal the driver hands over as its text.
@@ -259,8 +342,7 @@ bool FieldCells::appendText(QByteArrayView text)
     if (m_kind != want)
         return false;
     if (want == Kind::Text) {
-        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
-        if (!(ascii ? storeLatin1(text) : storeText(QString::fromUtf8(text))))
+        if (!storeUtf8(text))
             return false;
     } else {
         m_ints.push_back(units);
@@ -300,7 +382,8 @@ void FieldCells::toVariants()
     m_realInt = {};
     m_texts = {};
     m_dates = {};
-    m_blocks = {};
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
     m_nulls = {};
 }
 

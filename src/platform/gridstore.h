@@ -4,6 +4,7 @@
 #include <QMetaType>
 #include <QStringView>
 #include <QVariant>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -81,7 +82,7 @@ public:
     QStringView text(size_t r) const                             // Text
     {
         const TextRef& t = m_texts[r];
-        return QStringView(m_blocks[t.block].data() + t.offset, qsizetype(t.length));
+        return QStringView(m_blocks[t.block].chars.get() + t.offset, qsizetype(t.length));
     }
     const QDateTime& dateTime(size_t r) const { return m_dates[r]; }   // DateTime
 
@@ -99,6 +100,11 @@ private:
     struct TextRef {
         quint32 block, offset, length;
     };
+    // Texts are written into blocks that never move, so views into them stay good.
+    struct TextBlock {
+        std::unique_ptr<char16_t[]> chars;
+        qsizetype size = 0, capacity = 0;
+    };
     static constexpr qsizetype kBlockChars = 1 << 18;
 
     void choose(const QVariant& v);
@@ -106,8 +112,9 @@ private:
     void placeholder();
     bool store(const QVariant& v);
     bool storeText(QStringView t);
-    bool storeLatin1(QByteArrayView t);
-    char16_t* reserveText(qsizetype size);
+    bool storeUtf8(QByteArrayView t);
+    char16_t* textRoom(qsizetype size);
+    void keepText(qsizetype length);
     bool toReals();
     void toVariants();
 
@@ -124,7 +131,7 @@ private:
     std::vector<bool> m_realInt;   // Real: the cell came as an integer (up to the last such)
     std::vector<TextRef> m_texts;
     std::vector<QDateTime> m_dates;
-    std::vector<std::vector<char16_t>> m_blocks;
+    std::vector<TextBlock> m_blocks;
     std::vector<QVariant> m_vars;
 };
 

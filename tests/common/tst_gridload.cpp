@@ -130,9 +130,9 @@ private Q_SLOTS:
         const QVariant noStamp(QMetaType::fromType<QDateTime>());
         const QList<QVariantList> rows = {
             {1, qlonglong(9007199254740993), QStringLiteral("12.5"), QStringLiteral("0.1"), 0.1, QStringLiteral("花店"),
-             QStringLiteral("abc"), QStringLiteral("2024-05-01 00:00:00")},
+             QStringLiteral("abc\uFEFF\uFFFF"), QStringLiteral("2024-05-01 00:00:00")},
             {-2147483647 - 1, qlonglong(-5), QStringLiteral("-0.0001"), QStringLiteral("123456789.123456789"), -1e300,
-             QStringLiteral("Ä a"), QString(), QStringLiteral("2024-05-02 09:30:05")},
+             QStringLiteral("Ä a😀𠀀"), QString(), QStringLiteral("2024-05-02 09:30:05")},
             {QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<qlonglong>()), noNumber, noNumber,
              noNumber, noText, noText, noStamp},
             {0, qlonglong(0), QStringLiteral("0"), QStringLiteral("7"), 2.0, QStringLiteral(""),
@@ -164,6 +164,23 @@ private Q_SLOTS:
                                                                      : GridText::isDateType(g.model().fieldType(f))
                                                                      ? GridFormat::Date
                                                                      : GridFormat::Auto));
+            }
+        }
+        // On PostgreSQL what is kept above is the driver's own text, read
+        // without a QVariant per cell; SQLite has no such text.
+        const std::unique_ptr<GridRowSource> source =
+            queryRowSource(t.db(), {QStringLiteral("select * from kinds where n = 1"), {}});
+        QVERIFY(source->next());
+        const bool postgres = Db::isPostgres(t.db());
+        const QList<std::pair<int, const char*>> texts = {
+            {0, "1"}, {2, "12.5000"}, {5, "花店"}, {7, "2024-05-01 00:00:00"}};
+        for (const auto& [field, want] : texts) {
+            QByteArrayView text;
+            bool null = true;
+            QCOMPARE(source->text(field, &text, &null), postgres);
+            if (postgres) {
+                QVERIFY(!null);
+                QCOMPARE(QString::fromUtf8(text), QString::fromUtf8(want));
             }
         }
         g.titleClicked(7, false);

@@ -30,8 +30,8 @@ void insert(const QSqlDatabase& db, const Order& o)
                            "values(:djh, :djh, :drq, :k1, :k2, :ddzt, :fwdrq)"),
             {{":djh", QString::fromLatin1(o.djh)},
              {":drq", o.drq.isValid() ? QVariant(o.drq) : QVariant()},
-             {":k1", QString::fromUtf8(o.khmc1)},
-             {":k2", QString::fromUtf8(o.khmc2)},
+             {":k1", o.khmc1 ? QVariant(QString::fromUtf8(o.khmc1)) : QVariant()},
+             {":k2", o.khmc2 ? QVariant(QString::fromUtf8(o.khmc2)) : QVariant()},
              {":ddzt", QString::fromUtf8(o.ddzt)},
              {":fwdrq", o.fwdrq.isValid() ? QVariant(o.fwdrq) : QVariant()}});
 }
@@ -71,6 +71,7 @@ private Q_SLOTS:
         insert(db, {"H03", at(QDate(2024, 5, 7), 15, 30), "Smith", "", "未完结", {}}); // a time of day on the end day
         insert(db, {"H04", at(QDate(2024, 5, 8)), "赵六", "李四", "完结", {}});
         insert(db, {"H05", {}, "钱七", "", "未完结", {}}); // no registration date
+        insert(db, {"H06", at(QDate(2024, 5, 2)), nullptr, nullptr, "完结", {}}); // no name: in no list
 
         const struct {
             const char* name;
@@ -78,6 +79,8 @@ private Q_SLOTS:
             QStringList expected;
         } cases[] = {
             {"no condition", typed(""), {"H01", "H02", "H03", "H04", "H05"}},
+            {"wildcard alone", typed("%"), {"H01", "H02", "H03", "H04", "H05"}},
+            {"any one character", typed("_"), {"H01", "H02", "H03", "H04", "H05"}},
             {"either name", typed("三"), {"H01", "H02"}},
             {"second name only", typed("李"), {"H04"}},
             {"case ignored", typed("sMI"), {"H03"}},

@@ -3,6 +3,7 @@
 #include "data/typedvalue.h"
 #include "data/settings.h"
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -45,8 +46,14 @@ namespace {
 BoundSql orderListWhere(const OrderListFilter& f)
 {
     const QString like = QStringLiteral("%") + f.customer + QStringLiteral("%");
-    BoundSql b{QStringLiteral("select * from h_ddhzb where (khmc1 like :khmc1 or khmc2 like :khmc2 ) "),
-               {{QStringLiteral(":khmc1"), like}, {QStringLiteral(":khmc2"), like}}};
+    // A pattern of wildcards alone matches every name there is. Said so,
+    // PostgreSQL need not fold the case of every name of the list (ILIKE),
+    // which takes longer than reading the rows.
+    const bool anyName = std::all_of(like.cbegin(), like.cend(), [](QChar c) { return c == QLatin1Char('%'); });
+    BoundSql b = anyName
+        ? BoundSql{QStringLiteral("select * from h_ddhzb where (khmc1 is not null or khmc2 is not null ) "), {}}
+        : BoundSql{QStringLiteral("select * from h_ddhzb where (khmc1 like :khmc1 or khmc2 like :khmc2 ) "),
+                   {{QStringLiteral(":khmc1"), like}, {QStringLiteral(":khmc2"), like}}};
     appendDateRange(b, QStringLiteral("drq"), f.from, f.to, false, QStringLiteral("登记日期"));
     if (!f.state.isEmpty() && f.state != allStatesText()) {
         b.sql += QStringLiteral(" and ddzt= :ddzt ");
