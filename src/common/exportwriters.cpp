@@ -100,8 +100,8 @@ void eachRow(const GridSheet& s, F&& f)
         f(s.rowCount + 1, [&](int c) { return at(s.footer, c); });
 }
 
-// The cell as the text formats write it (ExportText::inert): the text
-// itself, or a copy in room with the quote before it.
+// The cell as the text formats write it: the text itself, or a copy in room
+// with the quote before it when it would run as a formula.
 QStringView inertView(QStringView value, QString& room)
 {
     if (!ExportText::runsAsFormula(value))
@@ -334,18 +334,6 @@ bool runsAsFormula(QStringView value)
     if (numberChars)
         value.toString().remove(QLatin1Char(',')).toDouble(&number);
     return !number;
-}
-
-QString inert(const QString& value)
-{
-    return runsAsFormula(value) ? QLatin1Char('\'') + value : value;
-}
-
-QString html(const QString& value)
-{
-    QString s;
-    appendHtml(s, value);
-    return s;
 }
 
 QByteArray rtf(const QString& value)

@@ -49,7 +49,7 @@ struct GridTable {
 // file and the cause. Returns how many cells the file does not hold
 // faithfully (only .xls loses any: GBK, 255 bytes).
 //  xls:  BIFF2, title row, rows, footer; numbers of number columns as NUMBER cells
-//  (the text formats write each cell through ExportText::inert)
+//  (in the text formats a cell that would run as a formula gets a quote first: ExportText)
 //  txt:  UTF-8 with BOM, TAB between cells, CRLF after each row; TAB, CR, LF in a value become blanks
 //  csv:  UTF-8 with BOM, commas, CRLF, fields quoted as RFC 4180 asks
 //  htm:  UTF-8 table, title row in th cells, footer in tfoot
@@ -66,13 +66,10 @@ int writeGridXls(const ListGrid& grid, const QString& path);
 
 // Texts of the formats that have to be escaped, exposed for their tests.
 namespace ExportText {
-// A cell of the text formats (txt, csv, htm, rtf) that a spreadsheet would run
-// as a formula ("=", "+", "-", "@", TAB or CR first) gets a single quote before
-// it, so it opens as text; a signed number stays as it is. .xls needs none:
-// its LABEL cells are text whatever they begin with.
-QString inert(const QString& value);
-// Whether inert puts the quote before the text.
+// Whether a spreadsheet would run a cell as a formula ("=", "+", "-", "@",
+// TAB or CR first; a signed number is no formula): the text formats (txt,
+// csv, htm, rtf) then write a single quote before it, so it opens as text.
+// .xls needs none: its LABEL cells are text whatever they begin with.
 bool runsAsFormula(QStringView value);
-QString html(const QString& value);
 QByteArray rtf(const QString& value);
 }

@@ -1,4 +1,5 @@
 #include "data/db.h"
+#include "data/typedvalue.h"
 #include "data/workstations.h"
 #include <map>
 #include "platform/base/valueconv.h"
@@ -161,6 +162,7 @@ QString DbError::sentence(Cause cause)
     case Cause::NumericOverflow: return QStringLiteral("输入的数值太大，超出了数据库允许的范围");
     case Cause::Busy: return QStringLiteral("数据库正忙（被其他用户锁定），请稍后再试");
     case Cause::Damaged: return QStringLiteral("数据库文件已损坏，请从备份恢复数据库");
+    case Cause::OperatorDeleted: break; // DeletedError's own sentence
     }
     return {};
 }
@@ -596,4 +598,18 @@ void Transaction::commit()
     if (!m_db.commit())
         throw errorFrom(m_db, m_db.lastError(), QStringLiteral("COMMIT"));
     m_done = true;
+}
+
+void appendDateRange(BoundSql& b, const QString& column, const QString& from, const QString& to, bool required,
+                     const QString& caption)
+{
+    if (required || !from.isEmpty()) {
+        b.sql += QStringLiteral(" and %1>= :rq0 ").arg(column);
+        b.params.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(from, caption + QStringLiteral("从")));
+    }
+    if (required || !to.isEmpty()) {
+        b.sql += QStringLiteral(" and %1<= :rq1 ").arg(column);
+        b.params.emplace_back(QStringLiteral(":rq1"),
+                              Db::dayEndParam(TypedValue::dateTime(to, caption + QStringLiteral("到")).date()));
+    }
 }

@@ -28,6 +28,7 @@ public:
         NumericOverflow,
         Busy,             // locked by another workstation, or a deadlock
         Damaged,
+        OperatorDeleted,  // the operator signed in was deleted elsewhere: sign out
     };
 
     // The program's own refusal, for the user as it is.
@@ -139,9 +140,8 @@ QVariant param(const QVariant& value);
 // the repaints of a long import would otherwise let in) waits for none.
 int openTransactions();
 
-// A check run before the first write of an action on a connection: before
-// an insert, update or delete outside a transaction, and as a transaction
-// begins. It throws to refuse the write (the signed-in operator was
+// A check run before each insert, update or delete outside a transaction,
+// and as each transaction begins (a read-only one too). It throws to refuse the write (the signed-in operator was
 // deleted). None: no check; checks do not nest.
 void setWriteCheck(const QString& connectionName, std::function<void(const QSqlDatabase&)> check);
 void runWriteCheck(const QSqlDatabase& db);
@@ -211,6 +211,14 @@ struct BoundSql {
     QString sql;
     SqlBinds params;
 };
+
+// Appends the bounds of a typed date range on column. Unless required, an
+// empty field drops its bound. The end binds as its last second, inclusive:
+// the whole end day is in, whatever time of day a row carries. caption names
+// the range as its window labels it ("日期" for "日期从"/"日期到"), for the
+// ConversionError of a text that is no date.
+void appendDateRange(BoundSql& b, const QString& column, const QString& from, const QString& to, bool required,
+                     const QString& caption);
 
 // Runs one statement with its parameters; returns the rows affected.
 int execSql(const QSqlDatabase& db, const QString& sql,

@@ -39,7 +39,8 @@ void recordLogin(const QSqlDatabase& db, const QString& code, const QDateTime& n
 }
 
 DeletedError::DeletedError()
-    : DbError(QStringLiteral("您的操作员代号已被其他工作站删除，不能再保存数据。系统已退出登录，请重新登录"))
+    : DbError(QStringLiteral("您的操作员代号已被其他工作站删除，不能再保存数据。系统已退出登录，请重新登录"),
+              Cause::OperatorDeleted)
 {
 }
 
@@ -220,15 +221,16 @@ PasswordChange changePassword(const QSqlDatabase& db, const QString& signedIn, c
     pub.bind(QStringLiteral("sm"), dm).exec();
     if (!pub.next() || !Passwords::verify(pub.text(QStringLiteral("pd")), request.oldPassword))
         return PasswordChange::WrongOldPassword;
-    execSql(db, QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"),
-            {{"aaspd", Passwords::hash(request.newPassword)}, {"qdsm", dm}});
+    requireRecord(execSql(db, QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"),
+                          {{"aaspd", Passwords::hash(request.newPassword)}, {"qdsm", dm}}));
     return PasswordChange::Changed;
 }
 
 void rename(const QSqlDatabase& db, const QString& signedIn, const QString& dm, const QString& name)
 {
     refuseUnless(refusalToRename(signedIn, dm));
-    execSql(db, QStringLiteral("update userk set loginuser= :t0 where dm= :t1 "), {{"t0", name}, {"t1", dm}});
+    requireRecord(
+        execSql(db, QStringLiteral("update userk set loginuser= :t0 where dm= :t1 "), {{"t0", name}, {"t1", dm}}));
 }
 
 } // namespace Operators

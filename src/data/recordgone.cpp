@@ -1,11 +1,6 @@
 #include "data/recordgone.h"
 
-QString recordGoneText()
-{
-    return QStringLiteral("这条记录已不存在，可能已被其他工作站删除");
-}
-
-RecordGoneError::RecordGoneError() : DbError(recordGoneText()) {}
+RecordGoneError::RecordGoneError() : DbError(QStringLiteral("这条记录已不存在，可能已被其他工作站删除")) {}
 
 void requireRecord(int rowsAffected)
 {

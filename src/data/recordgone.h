@@ -2,11 +2,9 @@
 #include "data/db.h"
 #include <QString>
 
-// What the user is told when the row a window changes, deletes or writes
-// under is no longer stored: another workstation deleted it meanwhile (or
-// emptied the books). Thrown as a DbError; nothing was stored.
-QString recordGoneText();
-
+// The row a window changes, deletes or writes under is no longer stored:
+// another workstation deleted it meanwhile (or emptied the books). Nothing
+// was stored.
 class RecordGoneError : public DbError {
 public:
     RecordGoneError();

@@ -5,6 +5,9 @@
 #include <libpq-fe.h>
 #include <algorithm>
 
+namespace {
+
+// The fields of a query's record, with their types and declared decimals.
 GridFields fieldsOf(const QSqlRecord& record)
 {
     GridFields out;
@@ -16,8 +19,6 @@ GridFields fieldsOf(const QSqlRecord& record)
     }
     return out;
 }
-
-namespace {
 
 // The driver's result behind a handle. Qt registers the pointer under the
 // struct's own name (pg_result*) or, in some builds, the typedef's.

@@ -5,11 +5,6 @@
 #include <functional>
 #include <memory>
 
-class QSqlRecord;
-
-// The fields of a query's record, with their types and declared decimals.
-GridFields fieldsOf(const QSqlRecord& record);
-
 // A statement's rows for a grid that takes them a slice at a time. Runs the
 // statement at once (throws DbError). On SQLite the rows are read as the
 // grid asks for them; on PostgreSQL the whole result arrives here (a result

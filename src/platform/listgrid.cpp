@@ -334,29 +334,26 @@ int ListGrid::rowHeight() const
 
 void ListGrid::load(GridRows rows)
 {
-    const bool wasEmpty = m_model->rowCount() == 0;
     m_model->setRows(std::move(rows));
-    afterLoad(wasEmpty);
+    afterLoad();
 }
 
 void ListGrid::load(std::unique_ptr<GridRowSource> source)
 {
-    const bool wasEmpty = m_model->rowCount() == 0;
     m_model->setSource(std::move(source));
-    afterLoad(wasEmpty);
-}
-
-void ListGrid::loadWhole(std::unique_ptr<GridRowSource> source)
-{
-    const bool wasEmpty = m_model->rowCount() == 0;
-    m_model->setSource(std::move(source), std::numeric_limits<int>::max());
-    afterLoad(wasEmpty);
+    afterLoad();
     // The first rows paint before the rest starts to arrive; a grid that
     // gets no paint soon (covered, say) loads on regardless.
     if (!m_model->isComplete() && isVisible()) {
         m_model->holdSlices(true);
         QTimer::singleShot(kPaintWaitMs, m_model, [model = m_model] { model->holdSlices(false); });
     }
+}
+
+void ListGrid::loadWhole(std::unique_ptr<GridRowSource> source)
+{
+    m_model->setSource(std::move(source), std::numeric_limits<int>::max());
+    afterLoad();
 }
 
 bool ListGrid::eventFilter(QObject* watched, QEvent* e)
@@ -370,7 +367,7 @@ bool ListGrid::eventFilter(QObject* watched, QEvent* e)
     return QFrame::eventFilter(watched, e);
 }
 
-void ListGrid::afterLoad(bool)
+void ListGrid::afterLoad()
 {
     updateIndicator();
     if (m_model->rowCount() > 0)

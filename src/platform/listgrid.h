@@ -100,7 +100,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void afterLoad(bool wasEmpty);
+    void afterLoad();
     void moveTo(int row, int column);
     void showLoadState();
     void updateIndicator();

@@ -1,5 +1,4 @@
 #include "shell/guarded.h"
-#include "data/operators.h"
 #include "data/datamodule.h"
 #include "platform/uiservices.h"
 #include <QCursor>
@@ -74,7 +73,8 @@ void setSignOut(std::function<void()> signOut)
 
 void failed(const DbError& e, int cursorDepthAtStart)
 {
-    if (dynamic_cast<const Operators::DeletedError*>(&e)) {
+    // By its cause, which a message reworded on the way (an import's) keeps.
+    if (e.cause() == DbError::Cause::OperatorDeleted) {
         showBox(cursorDepthAtStart, [&] { ui().show(UiServices::Box::Stop, boxText(e.text(), {})); });
         if (signOutHook())
             signOutHook()();

@@ -200,6 +200,27 @@ private Q_SLOTS:
         QCOMPARE(readOrderHeader(t.db(), h.documentNo)->remark, QStringLiteral("改过"));
     }
 
+    // Lines whose sum the backend holds a hair off the stored total (SQLite
+    // sums 0.1 + 0.2 to 0.30000000000000004): the total still follows them.
+    void totalsOfFractionalLinesFollowTheLines_data() { addBackendRows(); }
+    void totalsOfFractionalLinesFollowTheLines()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        OrderHeader h = sampleOrderHeader();
+        h.received = 0.3;
+        h.expenseTotal = 0.3;
+        insertOrderHeader(t.db(), h);
+        execSql(t.db(), QStringLiteral("update h_ddhzb set zcje=0.3 where djh=:djh"), {{":djh", h.documentNo}});
+        for (const double je : {0.1, 0.2}) {
+            writeReceiptLine(t.db(), LineWrite::New, h, {0, h.registrationDate, QStringLiteral("定金"), je, {}, {}});
+            writeExpenseLine(t.db(), LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, je, je, {}, {}});
+        }
+        const OpenedOrder o = *openOrderForEditor(t.db(), h.documentNo, true);
+        QCOMPARE(o.received, TotalSource::Lines);
+        QCOMPARE(o.expense, TotalSource::Lines);
+    }
+
     // Two workstations on one order: B adds a receipt, deletes the only
     // expense line, completes the order and edits the remark while A's
     // editor with expenses is open; A changes the song fee and saves.

@@ -1,5 +1,6 @@
 #include "data/datamodule.h"
 #include "data/db.h"
+#include "data/operators.h"
 #include "fakeui.h"
 #include "platform/formkit.h"
 #include "shell/guarded.h"
@@ -101,6 +102,21 @@ private Q_SLOTS:
         QCOMPARE(fake.shown.size(), size_t(1));
         QCOMPARE(fake.shown.at(0).kind, UiServices::Box::Stop);
         QCOMPARE(fake.shown.at(0).text, QStringLiteral("单价 '12a' 不是有效的数值."));
+    }
+
+    // An operator deleted at another workstation signs the user out, also
+    // where the failure reached the guard in other words (an import's).
+    void deletedOperatorSignsOut()
+    {
+        CursorUi fake;
+        int signedOut = 0;
+        Guard::setSignOut([&] { ++signedOut; });
+        QVERIFY(!guarded([] { throw Operators::DeletedError(); }));
+        QVERIFY(!guarded([] { throw Operators::DeletedError().withText(QStringLiteral("导入失败，没有导入任何记录：…")); }));
+        QVERIFY(!guarded([] { throw DbError(QStringLiteral("失败")); }));
+        Guard::setSignOut({});
+        QCOMPARE(signedOut, 2);
+        QCOMPARE(fake.shown.size(), size_t(3));
     }
 
     // Behind the box the log has the code and the statement, never a bound

@@ -4,6 +4,7 @@
 #include "fakeui.h"
 #include "data/operators.h"
 #include "data/passwords.h"
+#include "data/recordgone.h"
 #include "data/schema.h"
 #include "testdb.h"
 #include "shell/operatorswindow.h"
@@ -422,6 +423,9 @@ private Q_SLOTS:
         Operators::store(db, admin, {"lee", "黎", "04", "", 1}, {}, QStringLiteral("4"));
         QCOMPARE(grants(db, QStringLiteral("lee")), 0);
         QCOMPARE(grants(db, admin), adminGrants);
+        // Gone meanwhile: a rename is refused, not reported done.
+        Operators::remove(db, admin, QStringLiteral("zhao"));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, Operators::rename(db, admin, QStringLiteral("zhao"), QStringLiteral("赵二")));
     }
 
     void lockedDatabaseIsNotADuplicate_data() { addBackendRows(); }

@@ -44,16 +44,7 @@ QString allExpenseNames()
 BoundSql dailyExpenseList(const ExpenseListFilter& filter)
 {
     BoundSql q{QStringLiteral("select * from h_rczcb where  1=1 "), {}};
-    if (!filter.from.isEmpty()) {
-        q.sql += QStringLiteral(" and drq>= :rq0 ");
-        q.params.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(filter.from, QStringLiteral("日期从")));
-    }
-    if (!filter.to.isEmpty()) {
-        // To the last second: an expense stored with a time of day on the
-        // last day is in the range.
-        q.sql += QStringLiteral(" and drq<= :rq1 ");
-        q.params.emplace_back(QStringLiteral(":rq1"), Db::dayEndParam(TypedValue::dateTime(filter.to, QStringLiteral("日期到")).date()));
-    }
+    appendDateRange(q, QStringLiteral("drq"), filter.from, filter.to, false, QStringLiteral("日期"));
     if (!filter.name.isEmpty() && filter.name != allExpenseNames()) {
         q.sql += QStringLiteral(" and fymc= :fymc ");
         q.params.emplace_back(QStringLiteral(":fymc"), filter.name);

@@ -111,16 +111,7 @@ BoundSql paymentsQuery(const PaymentFilter& filter)
     BoundSql q;
     q.sql = QStringLiteral("select * from dd_hkb where   khmc like :khmc  ");
     q.params.emplace_back(QStringLiteral(":khmc"), QLatin1Char('%') + filter.company + QLatin1Char('%'));
-    if (!filter.from.isEmpty()) {
-        q.sql += QStringLiteral(" and djrq>= :rq0 ");
-        q.params.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(filter.from, QStringLiteral("日期从")));
-    }
-    if (!filter.to.isEmpty()) {
-        // The whole end day: a payment stamped with a time of day on it belongs to the range.
-        const QDate end = TypedValue::dateTime(filter.to, QStringLiteral("日期到")).date();
-        q.sql += QStringLiteral(" and djrq<= :rq1 ");
-        q.params.emplace_back(QStringLiteral(":rq1"), Db::dayEndParam(end));
-    }
+    appendDateRange(q, QStringLiteral("djrq"), filter.from, filter.to, false, QStringLiteral("日期"));
     q.sql += QStringLiteral(" and bz= :bz ");
     q.params.emplace_back(QStringLiteral(":bz"), paymentKind());
     q.sql += QStringLiteral(" order by zddh");

@@ -58,7 +58,7 @@ struct PaymentFilter {
 };
 
 // The list's statement for the filter, ordered by number. The range's end
-// day is taken whole (before the next day), so a payment with a time of day
+// day is taken whole (to its last second), so a payment with a time of day
 // on it is listed. Throws ConversionError for a date that is not one.
 BoundSql paymentsQuery(const PaymentFilter& filter);
 // That list for a grid.

@@ -114,7 +114,7 @@ void StatementWriter::add(const Statement& s)
         if (r.sortDate == r.date && !r.date.isValid())
             w.bindNull(17);
         else
-            bindDate(w, 17, r.sortDate == r.date ? r.date : r.sortDate);
+            bindDate(w, 17, r.sortDate);
         w.run();
     }
     const StatementSummary& h = s.summary;

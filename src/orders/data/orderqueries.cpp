@@ -16,23 +16,6 @@ void bindDue(BoundSql& b, const QDateTime& limit)
     b.params.emplace_back(QStringLiteral(":fwdrq"), limit);
 }
 
-// Appends the bounds of a typed date range on column. Unless required, an
-// empty field drops its bound. The end binds as its last second, inclusive:
-// the whole end day is in, whatever time of day a row carries.
-// caption names the range as its window labels it, for the messages.
-void appendDateRange(BoundSql& b, const QString& column, const QString& from, const QString& to, bool required,
-                     const QString& caption)
-{
-    if (required || !from.isEmpty()) {
-        b.sql += QStringLiteral(" and %1>= :rq0 ").arg(column);
-        b.params.emplace_back(QStringLiteral(":rq0"), TypedValue::dateTime(from, caption + QStringLiteral("从")));
-    }
-    if (required || !to.isEmpty()) {
-        b.sql += QStringLiteral(" and %1<= :rq1 ").arg(column);
-        b.params.emplace_back(QStringLiteral(":rq1"), Db::dayEndParam(TypedValue::dateTime(to, caption + QStringLiteral("到")).date()));
-    }
-}
-
 } // namespace
 
 QString allStatesText()
