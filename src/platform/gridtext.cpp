@@ -193,6 +193,11 @@ QString general(qint64 units, int scale)
     return s;
 }
 
+void appendInteger(QString& out, qint64 v)
+{
+    appendDecimalDigits(out, v, 0);
+}
+
 void appendFixed2(QString& out, double v)
 {
     // A tie at the third decimal, or a negative that rounds to zero (shown

@@ -37,6 +37,8 @@ QString fixed2(double v);
 void appendGeneral(QString& out, double v);
 void appendGeneral(QString& out, qint64 units, int scale);
 void appendFixed2(QString& out, double v);
+// v as QString::number writes it.
+void appendInteger(QString& out, qint64 v);
 // yyyy-mm-dd, followed by the time (HH:mm:ss) when it is not midnight.
 QString dateTime(const QDateTime& dt);
 // A stored date or number, read as the database code reads it (ValueConv).

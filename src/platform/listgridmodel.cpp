@@ -83,22 +83,6 @@ bool localTimeExists(CellScratch& scratch, qint64 ms)
     return it->second;
 }
 
-// As QString::number writes it.
-void appendInteger(QString& out, qint64 v)
-{
-    char16_t buf[24];
-    char16_t* const end = buf + 24;
-    char16_t* at = end;
-    quint64 m = v < 0 ? 0 - quint64(v) : quint64(v);
-    do {
-        *--at = char16_t(u'0' + int(m % 10));
-        m /= 10;
-    } while (m != 0);
-    if (v < 0)
-        *--at = u'-';
-    out.append(reinterpret_cast<const QChar*>(at), end - at);
-}
-
 // yyyy-MM-dd of a wall-clock time of the years 1000 to 9999, then HH:mm:ss
 // unless it is midnight, as DateFormat writes it; false for other years.
 bool writeWallClock(QString& out, qint64 ms)
@@ -425,7 +409,7 @@ QStringView ListGridModel::textView(int row, int column, CellScratch& scratch) c
             const double d = double(cells.integer(r));
             format == GridFormat::Number ? GridText::appendGeneral(out, d) : GridText::appendFixed2(out, d);
         } else {   // no date: its digits
-            appendInteger(out, cells.integer(r));
+            GridText::appendInteger(out, cells.integer(r));
         }
         return out;
     case FieldCells::Kind::Real:
