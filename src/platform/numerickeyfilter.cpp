@@ -2,7 +2,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QInputMethodEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QWidget>
 
 NumericKeyFilter::NumericKeyFilter(QObject* parent) : QObject(parent) {}
@@ -45,9 +48,34 @@ bool NumericKeyFilter::accepts(const QKeyEvent* e)
     return t.size() == 1 && QStringLiteral("-.0123456789").contains(t.at(0));
 }
 
+QMenu* NumericKeyFilter::contextMenu(QLineEdit* edit)
+{
+    QMenu* menu = edit->createStandardContextMenu();
+    for (QAction* a : menu->actions()) {
+        // The standard items carry their key after a tab: "粘贴(&P)\tCtrl+V".
+        const qsizetype tab = a->text().indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            continue;
+        const QKeySequence keys(a->text().mid(tab + 1), QKeySequence::NativeText);
+        const QKeyCombination key = keys.isEmpty() ? QKeyCombination() : keys[0];
+        const QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+        if (keys.isEmpty() || !accepts(&press))
+            a->setText(a->text().left(tab));
+    }
+    return menu;
+}
+
 bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ContextMenu:
+        if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && edit->contextMenuPolicy() == Qt::DefaultContextMenu) {
+            QMenu* menu = contextMenu(edit);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        break;
     case QEvent::KeyPress:
         if (!accepts(static_cast<QKeyEvent*>(event)))
             return true;

@@ -2,6 +2,8 @@
 #include <QObject>
 
 class QKeyEvent;
+class QLineEdit;
+class QMenu;
 class QWidget;
 
 // The key filter of amount and password fields: digits, '.', '-', Backspace
@@ -20,6 +22,9 @@ public:
     static NumericKeyFilter* install(QWidget* edit);
     // Whether a key press may reach the edit.
     static bool accepts(const QKeyEvent* e);
+    // The edit's own context menu, its labels showing only the shortcuts the
+    // filter lets through. The caller owns the menu.
+    static QMenu* contextMenu(QLineEdit* edit);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

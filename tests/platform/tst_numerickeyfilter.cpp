@@ -5,6 +5,8 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <memory>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -88,6 +90,32 @@ private Q_SLOTS:
         QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(&edit, QStringLiteral("30"));
         QCOMPARE(edit.text(), QStringLiteral("30"));
+    }
+
+    // The context menu still pastes, and names no key the field discards.
+    void contextMenuShowsOnlyKeysThatWork()
+    {
+        QLineEdit edit;
+        NumericKeyFilter::install(&edit);
+        edit.setText(QStringLiteral("12"));
+        edit.selectAll();
+        std::unique_ptr<QMenu> menu(NumericKeyFilter::contextMenu(&edit));
+        QStringList labels;
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions()) {
+            labels << a->text();
+            if (a->text().startsWith(QStringLiteral("&Paste")))
+                paste = a;
+        }
+        const QString all = labels.join(QLatin1Char('|'));
+        for (const QKeySequence::StandardKey k : {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut,
+                                                  QKeySequence::Undo, QKeySequence::Redo})
+            QVERIFY2(!all.contains(QKeySequence(k).toString(QKeySequence::NativeText)), qPrintable(all));
+        QVERIFY2(all.contains(QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText)), qPrintable(all));
+        QVERIFY(paste);
+        QApplication::clipboard()->setText(QStringLiteral("7.5"));
+        paste->trigger();
+        QCOMPARE(edit.text(), QStringLiteral("7.5"));
     }
 
     void tabStillMovesOn()
