@@ -1,5 +1,13 @@
 #include "platform/uiservices.h"
 #include "platform/reportpreview.h"
+#include "platform/base/localzone.h"
+#include "platform/formkit.h"
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QProcess>
+#include <QTreeView>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -105,23 +113,158 @@ bool QtUiServices::askOkCancel(const QString& text, const QString& caption, Box 
     return box.clickedButton() == ok;
 }
 
+namespace {
+
+// Kinds of file by extension, as a Chinese desktop names them: the system's
+// own names come in the language the program runs in, which is not the
+// user's.
+const struct {
+    const char* suffix;
+    const char* name;
+} kFileKinds[] = {
+    {"xls", "Excel 工作表"},  {"xlsx", "Excel 工作表"},  {"csv", "逗号分隔值文件"}, {"txt", "文本文档"},
+    {"htm", "HTML 文档"},    {"html", "HTML 文档"},     {"rtf", "RTF 文档"},      {"pdf", "PDF 文档"},
+    {"db", "数据库文件"},     {"ini", "配置设置"},        {"png", "PNG 图片"},      {"jpg", "JPEG 图片"},
+    {"jpeg", "JPEG 图片"},   {"bmp", "BMP 图片"},
+};
+
+class ChineseFileKinds : public QFileIconProvider {
+public:
+    // Called from the file list's gatherer thread too: reads nothing shared.
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        const QString suffix = info.suffix().toLower();
+        for (const auto& k : kFileKinds) {
+            if (suffix == QLatin1String(k.suffix))
+                return QString::fromUtf8(k.name);
+        }
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+
+// The file list's size and time columns in Chinese, times in the user's zone
+// (the program's own local time is UTC).
+class FileListTexts : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 1)
+            return files->isDir(source) ? QString() : fileSizeText(files->size(source));
+        const QDateTime modified = files->lastModified(source);
+        if (!modified.isValid())
+            return QString();
+        return modified.toUTC().toTimeZone(realLocalZone()).toString(QStringLiteral("yyyy/M/d HH:mm"));
+    }
+};
+
+void fitFileColumns(QFileDialog* dialog)
+{
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list)
+        return;
+    const QFontMetrics fm(list->font());
+    const int pad = 3 * fm.horizontalAdvance(QLatin1Char('0'));
+    QString widestKind;
+    for (const auto& k : kFileKinds) {
+        if (fm.horizontalAdvance(QString::fromUtf8(k.name)) > fm.horizontalAdvance(widestKind))
+            widestKind = QString::fromUtf8(k.name);
+    }
+    QHeaderView* header = list->header();
+    header->resizeSection(1, fm.horizontalAdvance(QStringLiteral("999.99 MB")) + pad);
+    header->resizeSection(2, fm.horizontalAdvance(widestKind) + pad);
+    header->resizeSection(3, fm.horizontalAdvance(QStringLiteral("2026/12/28 23:59")) + pad);
+    header->resizeSection(0, qMax(header->sectionSize(0), 2 * header->sectionSize(3)));
+}
+
+} // namespace
+
+QString fileSizeText(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 字节").arg(bytes);
+    static const char* const units[] = {"KB", "MB", "GB", "TB"};
+    double size = double(bytes) / 1024;
+    int unit = 0;
+    while (size >= 1024 && unit < 3) {
+        size /= 1024;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(QString::number(size, 'f', 2), QLatin1String(units[unit]));
+}
+
+std::unique_ptr<QFileDialog> newFileDialog(QWidget* parent, const QString& caption, const QString& dir,
+                                           const QString& filter)
+{
+    static ChineseFileKinds kinds;
+    auto dialog = std::make_unique<QFileDialog>(parent, caption);
+    // Qt's own dialog on every desktop, so that the columns below are its.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setIconProvider(&kinds);
+    dialog->setProxyModel(new FileListTexts(dialog.get()));
+    dialog->setNameFilter(filter);
+    if (!dir.isEmpty()) {
+        const QFileInfo start(dir);
+        if (start.isDir()) {
+            dialog->setDirectory(dir);
+        } else {
+            dialog->setDirectory(start.absolutePath());
+            dialog->selectFile(start.fileName());
+        }
+    }
+    dialog->setViewMode(QFileDialog::Detail);
+    FormKit::resizeWithinScreen(dialog.get(), QSize(860, 520));
+    fitFileColumns(dialog.get());
+    return dialog;
+}
+
 QString QtUiServices::saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter, QString* selectedFilter)
 {
+    auto dialog = newFileDialog(parent ? parent : boxParent(), caption, dir, filter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
     // The callers ask about overwriting themselves.
-    return QFileDialog::getSaveFileName(parent ? parent : boxParent(), caption, dir, filter, selectedFilter,
-                                        QFileDialog::DontConfirmOverwrite);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog->selectNameFilter(*selectedFilter);
+    if (dialog->exec() != QDialog::Accepted)
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dialog->selectedNameFilter();
+    return dialog->selectedFiles().value(0);
 }
 
 QString QtUiServices::openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent ? parent : boxParent(), caption, dir, filter);
+    auto dialog = newFileDialog(parent ? parent : boxParent(), caption, dir, filter);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (dialog->exec() != QDialog::Accepted)
+        return {};
+    return dialog->selectedFiles().value(0);
 }
 
 bool QtUiServices::openPath(const QString& path)
 {
+#ifdef Q_OS_UNIX
+    // Started with the user's environment: the program's own runs in UTC.
+    QProcess opener;
+    opener.setProgram(QStringLiteral("xdg-open"));
+    opener.setArguments({QFileInfo(path).absoluteFilePath()});
+    opener.setProcessEnvironment(userEnvironment());
+    return opener.startDetached();
+#else
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+#endif
 }
 
 int QtUiServices::runModal(QDialog* dialog)

@@ -1,10 +1,12 @@
 #pragma once
+#include <memory>
 #include <QPageLayout>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QDialog;
+class QFileDialog;
 class QPrinter;
 class QWidget;
 
@@ -94,6 +96,13 @@ void setUi(UiServices* services);
 // The application title shown on plain and stop boxes.
 QString appTitle();
 void setAppTitle(const QString& title);
+
+// A file size as the file dialogs show it: "2 字节", "1.46 KB".
+QString fileSizeText(qint64 bytes);
+// The save and open dialogs' common form: Chinese sizes and kinds, times in
+// the user's zone, columns wide enough for them. dir is a folder or a file.
+std::unique_ptr<QFileDialog> newFileDialog(QWidget* parent, const QString& caption, const QString& dir,
+                                           const QString& filter);
 
 class QtUiServices : public UiServices {
 public:

@@ -14,6 +14,12 @@ QTimeZone& realZone()
 }
 bool g_switched = false; // constant-initialised
 
+QProcessEnvironment& startEnvironment()
+{
+    static QProcessEnvironment env(QProcessEnvironment::InheritFromParent);
+    return env;
+}
+
 QTimeZone zoneNow()
 {
     const QTimeZone named = QTimeZone::systemTimeZone();
@@ -27,6 +33,8 @@ QTimeZone zoneNow()
 
 void useWallClockTime()
 {
+    if (!g_switched)
+        startEnvironment() = QProcessEnvironment::systemEnvironment();
     realZone() = zoneNow();
     g_switched = true;
     // POSIX form: needs no zone file, and glibc has nothing to look up again
@@ -48,4 +56,9 @@ QDateTime wallClockNow()
     if (!there.isValid())
         return QDateTime::currentDateTime();
     return QDateTime(there.date(), there.time());
+}
+
+QProcessEnvironment userEnvironment()
+{
+    return g_switched ? startEnvironment() : QProcessEnvironment::systemEnvironment();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QProcessEnvironment>
 #include <QTimeZone>
 
 // Stored dates and times are wall-clock values: "1988-04-17 02:30:00" is what
@@ -19,3 +20,8 @@ QTimeZone realLocalZone();
 // The wall-clock date and time in the real zone, as a QDateTime of the
 // program's local time (see above).
 QDateTime wallClockNow();
+
+// The environment the program was started with, before it changed its own
+// zone: programs it starts (a file manager, a help viewer) show times in the
+// user's zone.
+QProcessEnvironment userEnvironment();
