@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QEvent>
 #include <memory>
 #include <utility>
 
@@ -74,6 +75,50 @@ ButtonRow buttonRow(QDialog* dialog, const QString& okCaption, const QString& ba
     return row;
 }
 
+namespace {
+
+// Widens a form dialog, within the screen, until the texts put in its
+// fields show whole: a partner's long name picked into a field.
+class FitsItsTexts : public QObject {
+public:
+    explicit FitsItsTexts(QDialog* dialog) : QObject(dialog), m_dialog(dialog)
+    {
+        dialog->installEventFilter(this);
+        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+            connect(e, &QLineEdit::textChanged, this, [this] {
+                if (m_dialog->isVisible())
+                    fit();
+            });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Show)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        if (m_dialog->layout())
+            m_dialog->layout()->activate();
+        int extra = 0;
+        for (const QLineEdit* e : m_dialog->findChildren<QLineEdit*>()) {
+            if (!e->isVisibleTo(m_dialog) || e->text().isEmpty())
+                continue;
+            const int need = e->fontMetrics().horizontalAdvance(e->text()) + 14;
+            extra = std::max(extra, need - e->width());
+        }
+        if (extra > 0)
+            resizeWithinScreen(m_dialog, QSize(m_dialog->width() + extra, m_dialog->height()));
+    }
+
+    QDialog* m_dialog;
+};
+
+} // namespace
+
 ButtonRow formDialog(QDialog* dialog, QFormLayout* form, const QString& okCaption, const QString& backCaption,
                      QPushButton* extra)
 {
@@ -82,6 +127,7 @@ ButtonRow formDialog(QDialog* dialog, QFormLayout* form, const QString& okCaptio
     root->addLayout(form);
     root->addLayout(row.layout);
     dialog->setMinimumWidth(420);
+    new FitsItsTexts(dialog);
     return row;
 }
 

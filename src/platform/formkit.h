@@ -37,7 +37,8 @@ struct ButtonRow {
 };
 ButtonRow buttonRow(QDialog* dialog, const QString& okCaption, const QString& backCaption,
                     QPushButton* extra = nullptr);
-// A dialog laid out as a form above its button row.
+// A dialog laid out as a form above its button row. It widens, within the
+// screen, for a text put in one of its fields that would not show whole.
 ButtonRow formDialog(QDialog* dialog, QFormLayout* form, const QString& okCaption,
                      const QString& backCaption, QPushButton* extra = nullptr);
 

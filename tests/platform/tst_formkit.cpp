@@ -1,5 +1,7 @@
 #include "platform/formkit.h"
+#include <QApplication>
 #include <QFormLayout>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -52,6 +54,31 @@ private Q_SLOTS:
         QTest::keyClicks(address, QStringLiteral("12"));
         QVERIFY2(address->text().endsWith(QStringLiteral("12")), qPrintable(address->text()));
         QCOMPARE(address->cursorPosition(), address->text().size());
+    }
+
+    // A long name put in a form dialog's field shows whole, when it is put
+    // in before the dialog opens and when picked while it is open.
+    void formDialogWidensForLongTexts()
+    {
+        // Wider than the field at the dialog's least width, narrower than the screen.
+        QString name = QStringLiteral("上海浦东新区");
+        while (QFontMetrics(QApplication::font()).horizontalAdvance(name) < 480)
+            name += QStringLiteral("婚庆礼仪工程");
+        name += QStringLiteral("有限公司");
+        for (const bool open : {false, true}) {
+            QDialog d;
+            auto* form = new QFormLayout;
+            QLineEdit* company = FormKit::labelledEdit(&d, form, QStringLiteral("支出公司"), "Edit6");
+            FormKit::formDialog(&d, form, QStringLiteral("保存"), QStringLiteral("返回"));
+            if (!open)
+                company->setText(name);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            if (open)
+                company->setText(name);
+            QTRY_VERIFY2(company->width() > company->fontMetrics().horizontalAdvance(name) + 4,
+                         qPrintable(QString::number(company->width())));
+        }
     }
 };
 

@@ -363,6 +363,10 @@ private Q_SLOTS:
             << QList<int>{50, 50, 50} << QList<int>{200, 70, 60} << 200 << QList<int>{70, 70, 60};
         QTest::newRow("never below the given width") << QList<int>{100, 30} << QList<int>{40, 30} << 500
                                                      << QList<int>{100, 30};
+        QTest::newRow("too wide: the widest slack gives first, no more than needed")
+            << QList<int>{160, 100, 200} << QList<int>{80, 90, 300} << 400 << QList<int>{100, 100, 200};
+        QTest::newRow("too wide: never below the texts") << QList<int>{160, 100, 200} << QList<int>{80, 90, 300} << 300
+                                                         << QList<int>{80, 90, 200};
     }
     void fitWidths()
     {
