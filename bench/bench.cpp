@@ -336,6 +336,10 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
                   {QStringLiteral("project"), op({QStringLiteral("xls"), QString::number(exportRows), dir}), true},
                   {QStringLiteral("plain C BIFF2 writer"),
                    op({QStringLiteral("xls-bare"), QString::number(exportRows), dir}), true}});
+    ms.push_back({QStringLiteral("statement printed to PDF, a 4000 x 4000 logo drawn 10 x 10 forty times"),
+                  QStringLiteral("300 lines"),
+                  {QStringLiteral("project"), op({QStringLiteral("print-pictures"), dir}), true},
+                  {QStringLiteral("the same statement without pictures"), op({QStringLiteral("print-pictures-bare"), dir}), true}});
     const Side sqliteCsv{QStringLiteral("sqlite3 -csv"),
                          {QStringLiteral("sh"), QStringLiteral("-c"),
                           QStringLiteral("sqlite3 -csv -header \"$0\" \"$1\" > \"$2\""), db100,

@@ -11,6 +11,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/dateformat.h"
 #include "platform/listgrid.h"
+#include "platform/reportpreview.h"
 #include "orders/orderlist.h"
 #include "orders/data/orderqueries.h"
 #include "data/settings.h"
@@ -20,7 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QEvent>
 #include <QKeyEvent>
@@ -600,6 +603,38 @@ int dueCount(const QString& target)
     return n > 0 ? 0 : 1;
 }
 
+// A statement of 300 lines printed to PDF, with a 4000 x 4000 logo drawn
+// 10 x 10 forty times in its head, or without pictures.
+int printPictures(int argc, char** argv, const QString& dir, bool pictures)
+{
+    QApplication app(argc, argv);
+    const QString logo = QDir(dir).filePath(QStringLiteral("logo.png"));
+    if (!QFile::exists(logo)) {
+        QImage big(4000, 4000, QImage::Format_RGB32);
+        for (int y = 0; y < big.height(); ++y)
+            std::fill_n(reinterpret_cast<quint32*>(big.scanLine(y)), big.width(), y < 2000 ? 0xffc02020u : 0xff2020c0u);
+        big.save(logo);
+    }
+    QString html = QStringLiteral("<html><body><p>");
+    if (pictures)
+        html += QStringLiteral("<img src=\"logo.png\" width=\"10\" height=\"10\">").repeated(40);
+    html += QStringLiteral("花艺公司 对账单</p><table border=\"1\" cellspacing=\"0\">"
+                           "<tr><th>日期</th><th>订单号</th><th>项目名称</th><th>数量</th><th>金额</th><th>备注说明</th></tr>");
+    for (int i = 0; i < 300; ++i)
+        html += QStringLiteral("<tr><td>2024-11-%1</td><td>H2411%2</td><td>鲜花布置</td><td>1</td><td>%3.00</td><td>备注</td></tr>")
+                    .arg(i % 28 + 1, 2, 10, QLatin1Char('0')).arg(i, 6, 10, QLatin1Char('0')).arg(100 + i);
+    html += QStringLiteral("</table></body></html>");
+    QElapsedTimer t;
+    t.start();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(dir).filePath(QStringLiteral("print.pdf")));
+    printer.setPageLayout(reportPageLayout(QPageLayout::Landscape));
+    const QStringList leftOut = printReportHtml(&printer, html, dir);
+    report(t);
+    return leftOut.isEmpty() ? 0 : 1;
+}
+
 } // namespace
 
 int runOperation(int argc, char** argv)
@@ -656,6 +691,9 @@ int runOperation(int argc, char** argv)
             return dueCount(arg(3));
         if (name == "import" || name == "import-bare")
             return importBook(arg(3), arg(4), name == "import-bare");
+        // print-pictures[-bare]: a folder to write in
+        if (name == "print-pictures" || name == "print-pictures-bare")
+            return printPictures(argc, argv, arg(3), name == "print-pictures");
         if (name == "xls" || name == "xls-bare")
             return xls(arg(3).toInt(), arg(4), name == "xls-bare");
     } catch (const std::exception& e) {

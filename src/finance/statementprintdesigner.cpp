@@ -38,7 +38,13 @@ StatementTemplateEditor::StatementTemplateEditor(const QString& programDir, Repo
     m_preview->setOpenLinks(false);
     // Laid out as the print lays it out: pictures from the report folder only.
     m_document = new ReportDocument(StatementPrint::pictureDir(programDir), m_preview);
+    m_document->setDefaultFont(reportFont());
     m_preview->setDocument(m_document);
+    // Lines as wide as the printed page's, however narrow the pane: a wide
+    // table would otherwise squeeze its columns to a character a line.
+    m_preview->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    m_preview->setLineWrapColumnOrWidth(
+        reportPageLayout(QPageLayout::Landscape).paintRectPixels(m_preview->logicalDpiX()).width());
     m_problems = new QLabel(this);
     m_problems->setObjectName(QStringLiteral("problems"));
     m_problems->setWordWrap(true);

@@ -4,7 +4,10 @@
 #include "platform/formkit.h"
 #include <QAction>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QScreen>
+#include <QtMath>
 #include <QUrl>
 #include <QDir>
 #include <QFile>
@@ -39,9 +42,49 @@ void ReportDocument::setReportHtml(const QString& html)
     m_read = 0;
     m_decoded = 0;
     m_pictures.clear();
+    m_drawn.clear();
     m_leftOut.clear();
     setHtml(html);
     keepFiguresWhole();
+    noteDrawnSizes();
+}
+
+void ReportDocument::noteDrawnSizes()
+{
+    for (QTextBlock b = begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+            if (!f.isValid())
+                continue;
+            const QUrl url = baseUrl().resolved(QUrl(f.name()));
+            const QString real = url.isLocalFile() ? QFileInfo(url.toLocalFile()).canonicalFilePath() : QString();
+            if (!real.isEmpty())
+                m_drawn[real] << QSizeF(qMax(0.0, f.width()), qMax(0.0, f.height()));
+        }
+    }
+}
+
+QSize ReportDocument::pixelsNeeded(const QString& real, const QSize& natural) const
+{
+    const auto drawn = m_drawn.constFind(real);
+    if (drawn == m_drawn.constEnd() || natural.isEmpty())
+        return natural;
+    // The largest the picture is drawn, in the layout's units; a side left
+    // out follows the other as the layout does, none given is its own size.
+    QSizeF largest;
+    for (const QSizeF& d : *drawn) {
+        QSizeF size = d;
+        if (size.width() <= 0 && size.height() <= 0)
+            size = natural;
+        else if (size.width() <= 0)
+            size.setWidth(size.height() * natural.width() / natural.height());
+        else if (size.height() <= 0)
+            size.setHeight(size.width() * natural.height() / natural.width());
+        largest = largest.expandedTo(size);
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal scale = kPrintDpi / (screen ? screen->logicalDotsPerInchX() : 96.0);
+    return natural.boundedTo(QSize(qCeil(largest.width() * scale), qCeil(largest.height() * scale)));
 }
 
 void ReportDocument::keepFiguresWhole()
@@ -67,22 +110,25 @@ QVariant ReportDocument::loadResource(int type, const QUrl& name)
     // The copy that QTextDocument::print lays out asks here with the names as
     // written, so they are resolved here against the folder.
     const QUrl url = baseUrl().resolved(name);
-    QVariant v = type == QTextDocument::ImageResource ? picture(url) : QVariant(QString());
+    QVariant v = type == QTextDocument::ImageResource ? QVariant(picture(url)) : QVariant(QString());
     addResource(type, url, v);
     return v;
 }
 
-QImage ReportDocument::refuse(const QString& why)
+QPixmap ReportDocument::refuse(const QString& why)
 {
     if (!why.isEmpty() && !m_leftOut.contains(why))
         m_leftOut << why;
     // A null picture would make Qt's image handler load the file itself.
-    QImage none(1, 1, QImage::Format_ARGB32);
-    none.fill(Qt::transparent);
-    return none;
+    if (m_none.isNull()) {
+        QImage none(1, 1, QImage::Format_ARGB32);
+        none.fill(Qt::transparent);
+        m_none = QPixmap::fromImage(none);
+    }
+    return m_none;
 }
 
-QVariant ReportDocument::picture(const QUrl& name)
+QPixmap ReportDocument::picture(const QUrl& name)
 {
     // Named as the user knows it: in the folder by its place there, else as
     // the template wrote it (the print's copy asks with other spellings).
@@ -103,7 +149,7 @@ QVariant ReportDocument::picture(const QUrl& name)
     const auto known = m_pictures.constFind(real);
     if (known != m_pictures.constEnd())
         return known->isNull() ? refuse({}) : *known;
-    m_pictures.insert(real, QImage());
+    m_pictures.insert(real, QPixmap());
     const QFileInfo target(real);
     if (!target.isFile())
         return leftOut(QStringLiteral("不是图片文件"));
@@ -133,25 +179,42 @@ QVariant ReportDocument::picture(const QUrl& name)
     if (size.isValid() && qint64(size.width()) * size.height() * 4 > budget)
         return leftOut(overDecoded);
     reader.setAllocationLimit(int(qMax<qint64>(1, budget / kMiB)));
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull())
         return leftOut(QStringLiteral("无法读取，或不是图片"));
     if (image.sizeInBytes() > budget)
         return leftOut(overDecoded);
     m_decoded += image.sizeInBytes();
-    m_pictures.insert(real, image);
-    return image;
+    // Kept at the resolution the paper needs where it is drawn smaller, and
+    // as one pixmap: the PDF then holds it once, however often it is drawn
+    // (each image handed to the painter anew would be written again).
+    const QSize needed = pixelsNeeded(real, image.size());
+    if (needed != image.size())
+        image = image.scaled(needed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QPixmap picture = QPixmap::fromImage(std::move(image));
+    m_pictures.insert(real, picture);
+    return picture;
 }
 
-QStringList printReportHtml(QPrinter* printer, const QString& html, const QString& pictureDir)
+QFont reportFont()
 {
-    ReportDocument doc(pictureDir);
     QFont font;
     // Where 宋体 is not installed a Chinese font of the system stands in.
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
                       QStringLiteral("Noto Sans CJK SC")});
     font.setPointSize(10);
-    doc.setDefaultFont(font);
+    return font;
+}
+
+QPageLayout reportPageLayout(QPageLayout::Orientation orientation)
+{
+    return QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+}
+
+QStringList printReportHtml(QPrinter* printer, const QString& html, const QString& pictureDir)
+{
+    ReportDocument doc(pictureDir);
+    doc.setDefaultFont(reportFont());
     doc.setReportHtml(html);
     doc.print(printer);
     return doc.leftOut();
@@ -163,9 +226,7 @@ ReportPreviewDialog::ReportPreviewDialog(ReportPreviewRequest request, QWidget* 
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(m_request.caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    m_printer.setPageSize(QPageSize(QPageSize::A4));
-    m_printer.setPageOrientation(m_request.orientation);
-    m_printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    m_printer.setPageLayout(reportPageLayout(m_request.orientation));
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
@@ -193,18 +254,16 @@ ReportPreviewDialog::ReportPreviewDialog(ReportPreviewRequest request, QWidget* 
     act("zoomOutAction", QStringLiteral("缩小"), [this] { m_preview->zoomOut(); });
     bar->addSeparator();
 
-    act("firstPageAction", QStringLiteral("首页"), [this] { m_preview->setCurrentPage(1); });
-    act("previousPageAction", QStringLiteral("上一页"),
-                        [this] { m_preview->setCurrentPage(m_preview->currentPage() - 1); });
+    act("firstPageAction", QStringLiteral("首页"), [this] { showPage(1); });
+    act("previousPageAction", QStringLiteral("上一页"), [this] { showPage(m_preview->currentPage() - 1); });
     m_page = new QSpinBox(bar);
     m_page->setObjectName(QStringLiteral("pageNumber"));
     m_page->setMinimum(1);
     bar->addWidget(m_page);
     m_pageCount = new QLabel(bar);
     bar->addWidget(m_pageCount);
-    act("nextPageAction", QStringLiteral("下一页"),
-                        [this] { m_preview->setCurrentPage(m_preview->currentPage() + 1); });
-    act("lastPageAction", QStringLiteral("末页"), [this] { m_preview->setCurrentPage(m_preview->pageCount()); });
+    act("nextPageAction", QStringLiteral("下一页"), [this] { showPage(m_preview->currentPage() + 1); });
+    act("lastPageAction", QStringLiteral("末页"), [this] { showPage(m_preview->pageCount()); });
     bar->addSeparator();
     act("closeAction", QStringLiteral("退出"), &QDialog::reject);
 
@@ -218,7 +277,7 @@ ReportPreviewDialog::ReportPreviewDialog(ReportPreviewRequest request, QWidget* 
 
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &ReportPreviewDialog::render);
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreviewDialog::pagesChanged);
-    connect(m_page, &QSpinBox::valueChanged, m_preview, &QPrintPreviewWidget::setCurrentPage);
+    connect(m_page, &QSpinBox::valueChanged, this, &ReportPreviewDialog::showPage);
     FormKit::resizeWithinScreen(this, QSize(1000, 760));
     m_preview->updatePreview();
     m_preview->fitToWidth();
@@ -242,6 +301,14 @@ void ReportPreviewDialog::pagesChanged()
     m_page->setMaximum(qMax(1, m_preview->pageCount()));
     m_page->setValue(m_preview->currentPage());
     m_pageCount->setText(QStringLiteral(" / %1 ").arg(m_preview->pageCount()));
+}
+
+// The preview tells of a page change only when scrolling lands on another
+// page, not when it is told to go there: the box is set here for each move.
+void ReportPreviewDialog::showPage(int page)
+{
+    m_preview->setCurrentPage(page);
+    pagesChanged();
 }
 
 void ReportPreviewDialog::print()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPixmap>
 #include "platform/uiservices.h"
 #include <QDialog>
 #include <QHash>
@@ -38,15 +39,23 @@ public:
     // Invokable: the copy QTextDocument::print lays out asks its parent, this.
     Q_INVOKABLE QVariant loadResource(int type, const QUrl& name) override;
 
+    // Pictures drawn smaller than they are keep this many dots an inch.
+    static constexpr qreal kPrintDpi = 300;
+
 private:
-    QVariant picture(const QUrl& name);
-    QImage refuse(const QString& why);
+    QPixmap picture(const QUrl& name);
+    QPixmap refuse(const QString& why);
     void keepFiguresWhole();
+    // Where each picture is drawn, and the pixels that needs on paper.
+    void noteDrawnSizes();
+    QSize pixelsNeeded(const QString& real, const QSize& natural) const;
 
     QString m_dir;        // canonical, empty: none
     qint64 m_read = 0;    // bytes of pictures read so far
     qint64 m_decoded = 0; // bytes their images take
-    QHash<QString, QImage> m_pictures;   // canonical path -> its image, or null when refused
+    QHash<QString, QPixmap> m_pictures;  // canonical path -> its picture, or null when refused
+    QHash<QString, QList<QSizeF>> m_drawn; // canonical path -> each size it is drawn at (0: not given)
+    QPixmap m_none;
     QStringList m_leftOut;
 };
 
@@ -54,6 +63,10 @@ private:
 // page after page, with the page numbers at the foot; pictures come from
 // pictureDir only (see ReportDocument). Returns the pictures left out.
 QStringList printReportHtml(QPrinter* printer, const QString& html, const QString& pictureDir = {});
+// The font reports are printed in, and the paper they are printed on (A4,
+// 10 mm margins): a preview on screen lays them out the same way.
+QFont reportFont();
+QPageLayout reportPageLayout(QPageLayout::Orientation orientation);
 
 // The preview of a report: zoom, page navigation, page set-up, print, and
 // copies saved as PDF and (when the request can) as an .xls workbook. Dialogs
@@ -76,6 +89,7 @@ public:
 private:
     QString askPath(const QString& caption, const QString& suffix, const QString& filter);
     void pagesChanged();
+    void showPage(int page);
 
     void render(QPrinter* printer);
 

@@ -19,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <memory>
 
 using namespace statementfixture;
@@ -62,6 +65,7 @@ private Q_SLOTS:
     void changedTemplateShowsInTheNextPrint();
     void editorKeepsTheOldTemplateWhenSavingFails();
     void templateReadingDevicesStillOpensTheDesigner();
+    void livePreviewKeepsHeadingsOnOneLine();
     void refusedTemplatePrintsTheShippedLayout_data();
     void refusedTemplatePrintsTheShippedLayout();
 
@@ -289,6 +293,26 @@ void TestStatementPrintWindows::templateReadingDevicesStillOpensTheDesigner()
     QVERIFY2(clock.elapsed() < 20000, "the devices were read");
 }
 
+// However narrow the designer's preview pane, the statement's table is laid
+// out as wide as the paper: no heading broken a character a line.
+void TestStatementPrintWindows::livePreviewKeepsHeadingsOnOneLine()
+{
+    StatementTemplateEditor editor(m_app->dir(), StatementPrint::reportData(m_app->data().local()));
+    editor.resize(900, 600);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QTextDocument* doc = editor.findChild<QTextBrowser*>(QStringLiteral("livePreview"))->document();
+    doc->documentLayout()->documentSize();
+    int headings = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b.text() == QStringLiteral("项目名称") || b.text() == QStringLiteral("备注说明")) {
+            ++headings;
+            QCOMPARE(b.layout()->lineCount(), 1);
+        }
+    }
+    QCOMPARE(headings, 2);
+}
+
 void TestStatementPrintWindows::refusedTemplatePrintsTheShippedLayout_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -300,6 +324,8 @@ void TestStatementPrintWindows::refusedTemplatePrintsTheShippedLayout_data()
     QTest::newRow("100000 nested divs") << QByteArray("<div>").repeated(100000) + QByteArray("</div>").repeated(100000)
                                         << "模板大小超过 64 KB 的上限";
     QTest::newRow("10 MB") << QByteArray("<p>{{khb.khmc}}</p>").repeated(10 * 1024 * 1024 / 19) << "模板大小超过 64 KB 的上限";
+    QTest::newRow("a span of a hundred million columns") << QByteArray("<table><tr><td colspan=\"100000000\">x</td></tr></table>")
+                                                        << "表格一行超过 200 列";
 }
 
 // A template the layout would hang or crash on prints with the shipped

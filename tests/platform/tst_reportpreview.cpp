@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void templatePicturesComeFromTheReportFolderOnly();
     void picturesShareOneDecodedBudget();
     void everyViewShowsTheSamePictures();
+    void picturesGoIntoThePdfOnceAtPaperResolution();
     void figuresInCellsStayOnOneLine();
 };
 
@@ -85,12 +88,17 @@ void TestReportPreview::pagesZoomAndNotice()
     QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("notice"))->isVisible());
     QVERIFY(!action(dialog, "saveXlsAction"));   // the request has no workbook
 
-    action(dialog, "nextPageAction")->trigger();
-    QCOMPARE(pages->currentPage(), 2);
-    action(dialog, "lastPageAction")->trigger();
+    // The page box follows every move.
+    auto* box = dialog.findChild<QSpinBox*>(QStringLiteral("pageNumber"));
+    const struct { const char* action; int page; } moves[] = {
+        {"nextPageAction", 2}, {"lastPageAction", 3}, {"previousPageAction", 2}, {"firstPageAction", 1}};
+    for (const auto& m : moves) {
+        action(dialog, m.action)->trigger();
+        QCOMPARE(pages->currentPage(), m.page);
+        QCOMPARE(box->value(), m.page);
+    }
+    box->setValue(3);
     QCOMPARE(pages->currentPage(), 3);
-    action(dialog, "firstPageAction")->trigger();
-    QCOMPARE(pages->currentPage(), 1);
     const qreal zoom = pages->zoomFactor();
     action(dialog, "zoomInAction")->trigger();
     QVERIFY(pages->zoomFactor() > zoom);
@@ -290,6 +298,23 @@ QStringList pdfPictures(const QString& pdf)
     return drawn;
 }
 
+// How many pictures the PDF holds, however often each is drawn.
+int pdfPictureObjects(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return -1;
+    QSet<QString> objects;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : lines.mid(2)) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() > 11 && f.at(2) == QLatin1String("image"))
+            objects << f.at(10);
+    }
+    return int(objects.size());
+}
+
 QString printedPdf(const QString& html, const QString& pictures, const QString& pdf, QStringList* leftOut)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -321,8 +346,8 @@ void TestReportPreview::picturesShareOneDecodedBudget()
     QStringList leftOut;
     const QString pdf = printedPdf(html, dir.path(), out.filePath(QStringLiteral("a.pdf")), &leftOut);
     QCOMPARE(leftOut, over);
-    // Five pictures drawn, p4 as nothing.
-    QCOMPARE(pdfPictures(pdf), QStringList(QStringList{QStringLiteral("1x1")} << QStringList(5, QStringLiteral("3000x3000"))));
+    // Five pictures drawn 20 wide, at 300 dpi of that; p4 as nothing.
+    QCOMPARE(pdfPictures(pdf), QStringList(QStringList{QStringLiteral("1x1")} << QStringList(5, QStringLiteral("63x63"))));
 
     FakeUi fake;
     ReportPreviewRequest r = request(html);
@@ -366,7 +391,36 @@ void TestReportPreview::everyViewShowsTheSamePictures()
     QStringList leftOut;
     const QString pdf = printedPdf(html, dir.path(), out.filePath(QStringLiteral("a.pdf")), &leftOut);
     QCOMPARE(leftOut, QStringList());
-    QCOMPARE(pdfPictures(pdf), QStringList(3, QStringLiteral("1080x1080")));
+    QCOMPARE(pdfPictures(pdf), QStringList(3, QStringLiteral("313x313")));
+}
+
+// A large logo named forty times, drawn small: decoded once, held in the PDF
+// once, at 300 dpi of the size it is drawn at; sides not given follow the
+// picture's own shape, and a picture drawn at its own size stays whole.
+void TestReportPreview::picturesGoIntoThePdfOnceAtPaperResolution()
+{
+    QTemporaryDir dir;
+    QImage logo(4000, 4000, QImage::Format_RGB32);
+    logo.fill(QColor(200, 30, 30));
+    QVERIFY(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    QImage wide(400, 100, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QVERIFY(wide.save(dir.filePath(QStringLiteral("wide.png"))));
+    QString html = QStringLiteral("<p>")
+                   + QStringLiteral("<img src=\"logo.png\" width=\"10\" height=\"10\">").repeated(39)
+                   + QStringLiteral("<img src=\"logo.png?2\" width=\"10\" height=\"10\">")
+                   + QStringLiteral("<img src=\"wide.png\" height=\"16\"><img src=\"wide.png\" width=\"32\"></p>");
+    QTemporaryDir out;
+    QStringList leftOut;
+    const QString pdf = printedPdf(html, dir.path(), out.filePath(QStringLiteral("a.pdf")), &leftOut);
+    QCOMPARE(leftOut, QStringList());
+    QCOMPARE(pdfPictures(pdf), QStringList(QStringList{QStringLiteral("200x50"), QStringLiteral("200x50")}
+                                           << QStringList(40, QStringLiteral("32x32"))));
+    QCOMPARE(pdfPictureObjects(pdf), 2);
+
+    const QString own = QStringLiteral("<img src=\"wide.png\"><img src=\"wide.png\" width=\"1000\">");
+    printedPdf(own, dir.path(), out.filePath(QStringLiteral("b.pdf")), &leftOut);
+    QCOMPARE(pdfPictures(out.filePath(QStringLiteral("b.pdf"))), QStringList(2, QStringLiteral("400x100")));
 }
 
 // A narrow table, as in the designer's live preview: dates, order numbers and

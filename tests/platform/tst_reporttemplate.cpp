@@ -192,6 +192,15 @@ void TestReportTemplate::refusesWhatTheLayoutCannotTake_data()
         << QStringLiteral("<!--") + QStringLiteral("<div>").repeated(100) + QStringLiteral("--><style>")
                + QStringLiteral("<div>").repeated(100) + QStringLiteral("</style><p title=\"<div><div>\">x</p>")
         << "";
+    QTest::newRow("a row of 200 columns") << QStringLiteral("<table><tr><td colspan=\"150\">a<td COLSPAN='49'>b<td>c</table>") << "";
+    QTest::newRow("one cell of a hundred million columns") << QStringLiteral("<table><tr><td colspan=\"100000000\">x</td></tr></table>")
+                                                          << "表格一行超过 200 列";
+    QTest::newRow("fifty cells of 20000 columns") << QStringLiteral("<table><tr>") + QStringLiteral("<td colspan=20000>x</td>").repeated(50)
+                                                  << "表格一行超过 200 列";
+    QTest::newRow("a detail row of five million columns")
+        << QString(detail).replace(QStringLiteral("<td>"), QStringLiteral("<td colspan=\" 5000000 \">")) << "表格一行超过 200 列";
+    QTest::newRow("spans that are no number") << QStringLiteral("<table><tr><td colspan=\"1e9\" rowspan=x>a</table>") << "";
+    QTest::newRow("a cell of a million rows") << QStringLiteral("<table><tr><td rowspan=1000000>a</table>") << "单元格跨行超过 200 行";
     QTest::newRow("64 KB of text") << QString(64 * 1024, QLatin1Char('x')) << "";
     QTest::newRow("a byte over 64 KB") << QString(64 * 1024 - 1, QLatin1Char('x')) + QStringLiteral("婚")
                                        << "模板大小超过 64 KB 的上限";

@@ -190,6 +190,27 @@ bool isVoidElement(QStringView name)
     return kVoid.contains(name);
 }
 
+// A cell's span as the layout reads it: the attribute's whole number, 1
+// when it is missing or no number.
+qint64 spanValue(QStringView tag, QStringView attribute)
+{
+    static const QRegularExpression value(
+        QStringLiteral("(?:^|[\\s\"'/])(colspan|rowspan)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    qint64 span = 1;
+    for (auto it = value.globalMatch(tag); it.hasNext();) {
+        const auto m = it.next();
+        if (m.capturedView(1).compare(attribute, Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringView text = !m.capturedView(2).isNull() ? m.capturedView(2)
+                               : !m.capturedView(3).isNull() ? m.capturedView(3) : m.capturedView(4);
+        bool ok = false;
+        const int n = text.trimmed().toInt(&ok);
+        span = ok ? std::max(1, n) : 1;
+    }
+    return span;
+}
+
 // How deep the elements of the html nest, counted as Qt's parser builds its
 // tree: an end tag closes what is open inside its element, a cell or row
 // closes the cell or row before it, a p or li the same one just before it.
@@ -198,12 +219,14 @@ bool isVoidElement(QStringView name)
 QString nestingRefusal(const QString& html)
 {
     QList<QString> open;
+    QList<int> columns; // for each open element: the columns its cells take, if a row
     int tables = 0;
     auto popTo = [&](qsizetype at) {
         while (open.size() > at) {
             if (open.back() == QLatin1String("table"))
                 --tables;
             open.pop_back();
+            columns.pop_back();
         }
     };
     // The nearest open element among names: its place, or -1.
@@ -262,6 +285,17 @@ QString nestingRefusal(const QString& html)
             const qsizetype k = nearest({"td", "th", "tr", "table"});
             if (k >= 0 && (open.at(k) == QLatin1String("td") || open.at(k) == QLatin1String("th")))
                 popTo(k);
+            // The layout makes a column for each spanned one, a row for each
+            // spanned row: a few bytes of span could ask for millions.
+            const QStringView tag = QStringView(html).mid(nameEnd, at - nameEnd);
+            if (spanValue(tag, u"rowspan") > kMaxTableColumns)
+                return QStringLiteral("单元格跨行超过 %1 行").arg(kMaxTableColumns);
+            const qsizetype row = nearest({"tr", "table"});
+            if (row >= 0 && open.at(row) == QLatin1String("tr")) {
+                columns[row] += int(std::min<qint64>(spanValue(tag, u"colspan"), kMaxTableColumns + 1));
+                if (columns.at(row) > kMaxTableColumns)
+                    return QStringLiteral("表格一行超过 %1 列").arg(kMaxTableColumns);
+            }
         } else if (name == QLatin1String("tr")) {
             const qsizetype k = nearest({"tr", "table", "thead", "tbody", "tfoot"});
             if (k >= 0 && open.at(k) == QLatin1String("tr"))
@@ -281,6 +315,7 @@ QString nestingRefusal(const QString& html)
             continue;
         }
         open.push_back(name);
+        columns.push_back(0);
         if (name == QLatin1String("table") && ++tables > kMaxTableNesting)
             return QStringLiteral("表格嵌套超过 %1 层").arg(kMaxTableNesting);
         if (open.size() > kMaxNesting)

@@ -64,6 +64,7 @@ inline constexpr qsizetype kMaxTemplateBytes = 64 * 1024;   // UTF-8
 inline constexpr qsizetype kMaxDetailBytes = 4 * 1024;
 inline constexpr int kMaxNesting = 64;        // elements inside one another
 inline constexpr int kMaxTableNesting = 8;    // tables inside one another
+inline constexpr int kMaxTableColumns = 200;  // columns of a row, rows a cell spans
 
 // Why the template must not be laid out ("表格嵌套超过 8 层"); empty when it may.
 QString refusal(const QString& templateText);
