@@ -1,8 +1,11 @@
 #include "data/passwords.h"
 #include <sodium.h>
+#include <atomic>
 #include <stdexcept>
 
 namespace {
+std::atomic<bool> g_testCost{false};
+
 void ensureInit()
 {
     static const bool ok = sodium_init() >= 0;
@@ -25,6 +28,11 @@ QString notAcceptableMessage()
     return QStringLiteral("密码必须为数字值！");
 }
 
+void useTestCost()
+{
+    g_testCost.store(true, std::memory_order_relaxed);
+}
+
 QString hash(const QString& password)
 {
     if (!isAcceptable(password))
@@ -32,8 +40,10 @@ QString hash(const QString& password)
     ensureInit();
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, pw.constData(), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    const bool cheap = g_testCost.load(std::memory_order_relaxed);
+    if (crypto_pwhash_str(out, pw.constData(), pw.size(),
+                          cheap ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          cheap ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw std::runtime_error("password hashing ran out of memory");
     return QString::fromLatin1(out);
 }

@@ -15,5 +15,9 @@ QString notAcceptableMessage();
 // std::runtime_error when out of memory.
 QString hash(const QString& password);
 bool verify(const QString& storedHash, const QString& typed);
+// Hashes made from now on take the least time and memory Argon2id allows:
+// for tests only, which make hundreds. A hash keeps its own cost, so every
+// hash verifies whatever this says.
+void useTestCost();
 
 } // namespace Passwords
