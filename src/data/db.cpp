@@ -1,4 +1,5 @@
 #include "data/db.h"
+#include "data/schema.h"
 #include "data/typedvalue.h"
 #include "data/workstations.h"
 #include <map>
@@ -71,6 +72,17 @@ bool postgresConnectionGone(const QSqlDatabase& db)
     return probe.lastError().nativeErrorCode().isEmpty();
 }
 
+// The caption of the field a refused duplicate repeats, from the backend's
+// text: PostgreSQL names the index (in the server's language, the name
+// itself as it is), SQLite the table and columns.
+QString duplicateField(bool postgres, const QString& driverText)
+{
+    static const QRegularExpression index(QStringLiteral("\\b(ux_[a-z0-9_]+)"));
+    static const QRegularExpression columns(QStringLiteral("UNIQUE constraint failed: ([^\\n]+)"));
+    const QRegularExpressionMatch m = (postgres ? index : columns).match(driverText);
+    return m.hasMatch() ? schema::uniqueFieldCaption(m.captured(1).trimmed()) : QString();
+}
+
 DbError errorFrom(const QSqlDatabase& db, const QSqlError& e, const QString& sql)
 {
     const bool pg = Db::isPostgres(db);
@@ -107,8 +119,14 @@ DbError DbError::withText(const QString& text) const
 DbError DbError::fromBackend(bool postgres, const QString& driverText, const QString& code, const QString& sql,
                              Cause known)
 {
-    const Cause cause = known != Cause::Other ? known : causeOf(postgres, code);
+    Cause cause = known != Cause::Other ? known : causeOf(postgres, code);
+    // SQLite without its extended codes says only "constraint"; its text tells a UNIQUE one.
+    if (cause == Cause::Other && !postgres && code == QLatin1String("19")
+        && driverText.contains(QLatin1String("UNIQUE constraint failed")))
+        cause = Cause::Duplicate;
     const QString driver = withoutValues(driverText);
+    if (cause == Cause::Duplicate)
+        return DbError(duplicateSentence(duplicateField(postgres, driverText)), driver, code, sql, cause);
     return DbError(cause == Cause::Other ? driver : sentence(cause), driver, code, sql, cause);
 }
 
@@ -129,6 +147,8 @@ DbError::Cause DbError::causeOf(bool postgres, const QString& code)
         for (const auto& e : exact)
             if (code == QLatin1String(e.code))
                 return e.cause;
+        if (code == QLatin1String("23505"))
+            return Cause::Duplicate;
         if (code.startsWith(QLatin1String("08"))) // connection exception
             return Cause::ConnectionLost;
         return Cause::Other;
@@ -137,6 +157,8 @@ DbError::Cause DbError::causeOf(bool postgres, const QString& code)
     const int extended = code.toInt(&ok);
     if (!ok)
         return Cause::Other;
+    if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return Cause::Duplicate;
     switch (extended & 0xff) { // the primary result code
     case SQLITE_FULL: return Cause::DiskFull;
     case SQLITE_IOERR: return Cause::DiskError;
@@ -163,18 +185,20 @@ QString DbError::sentence(Cause cause)
     case Cause::Busy: return QStringLiteral("数据库正忙（被其他用户锁定），请稍后再试");
     case Cause::Damaged: return QStringLiteral("数据库文件已损坏，请从备份恢复数据库");
     case Cause::OperatorDeleted: break; // DeletedError's own sentence
+    case Cause::Duplicate: return duplicateSentence({});
     }
     return {};
 }
 
+QString DbError::duplicateSentence(const QString& caption)
+{
+    const QString same = QStringLiteral("存在相同记录！");
+    return caption.isEmpty() ? same : caption + QStringLiteral("重复，") + same;
+}
+
 bool DbError::isUniqueViolation() const
 {
-    // PostgreSQL: SQLSTATE unique_violation. SQLite: the extended codes for a
-    // UNIQUE index or key, or the plain constraint code with SQLite's text.
-    if (m_code == QLatin1String("23505") || m_code == QLatin1String("2067")
-        || m_code == QLatin1String("1555"))
-        return true;
-    return m_code == QLatin1String("19") && m_driverText.contains(QLatin1String("UNIQUE constraint failed"));
+    return m_cause == Cause::Duplicate;
 }
 
 namespace Db {

@@ -29,6 +29,7 @@ public:
         Busy,             // locked by another workstation, or a deadlock
         Damaged,
         OperatorDeleted,  // the operator signed in was deleted elsewhere: sign out
+        Duplicate,        // a UNIQUE column already holds the value (another workstation stored it first)
     };
 
     // The program's own refusal, for the user as it is.
@@ -46,8 +47,12 @@ public:
     // The same failure told in other words (say, with what it undid); the
     // backend's text, code and statement stay for the log.
     DbError withText(const QString& text) const;
-    // The backend's own text when text() is our sentence; else empty.
-    QString detail() const { return m_cause == Cause::Other ? QString() : m_driverText; }
+    // The backend's own text when text() is our sentence; else empty. A
+    // duplicate is told whole by our sentence: the user mends it by the field.
+    QString detail() const
+    {
+        return m_cause == Cause::Other || m_cause == Cause::Duplicate ? QString() : m_driverText;
+    }
     const QString& driverText() const { return m_driverText; }
     const QString& code() const { return m_code; }
     const QString& sql() const { return m_sql; }
@@ -63,6 +68,9 @@ public:
     static Cause causeOf(bool postgres, const QString& code);
     // Our sentence for a cause; empty for Other.
     static QString sentence(Cause cause);
+    // The windows' own duplicate message, naming the field by its caption
+    // when there is one.
+    static QString duplicateSentence(const QString& caption);
 
 private:
     DbError(const QString& text, const QString& driverText, const QString& code, const QString& sql,
