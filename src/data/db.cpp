@@ -3,11 +3,14 @@
 #include "data/typedvalue.h"
 #include "data/workstations.h"
 #include <map>
+#include "platform/base/textbytes.h"
 #include "platform/base/valueconv.h"
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 #include <algorithm>
@@ -348,6 +351,45 @@ QDateTime toDateTime(const QVariant& v)
     return ValueConv::toDateTime(v);
 }
 
+const pg_result* postgresResult(const QSqlResult* result)
+{
+    if (!result)
+        return nullptr;
+    // Qt registers the pointer under the struct's own name (pg_result*) or,
+    // in some builds, the typedef's.
+    const QVariant handle = result->handle();
+    const char* name = handle.typeName();
+    if (!name || (qstrcmp(name, "pg_result*") != 0 && qstrcmp(name, "PGresult*") != 0))
+        return nullptr;
+    return *static_cast<PGresult* const*>(handle.constData());
+}
+
+QVariant storedValue(const QSqlQuery& q, int field)
+{
+    QVariant v = q.value(field);
+    if (v.metaType().id() != QMetaType::QString || v.isNull())
+        return v;
+    const PGresult* pg = postgresResult(q.result());
+    // The driver reads the current row at 0 of a forward-only result: it
+    // holds one row at a time.
+    const int row = q.isForwardOnly() ? 0 : q.at();
+    if (!pg || row < 0 || row >= PQntuples(pg) || field < 0 || field >= PQnfields(pg))
+        return v;
+    const QByteArrayView bytes(PQgetvalue(pg, row, field), PQgetlength(pg, row, field));
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return v;
+    return TextBytes::fromUtf8(bytes);
+}
+
+QSqlRecord storedRecord(const QSqlQuery& q)
+{
+    QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i)
+        if (r.value(i).metaType().id() == QMetaType::QString)
+            r.setValue(i, storedValue(q, i));
+    return r;
+}
+
 QString storedText(const QString& text)
 {
     const auto control = [](QChar c) {
@@ -476,6 +518,20 @@ QString paramName(const QString& name)
 {
     return name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
 }
+
+// A value as the backend's driver binds it. Qt's SQLite driver binds text
+// as UTF-16, and SQLite takes a U+FEFF at its start for a byte-order mark
+// and drops it (one only): the text goes with one more in front.
+QVariant boundFor(const QSqlDatabase& db, const QVariant& value)
+{
+    QVariant v = Db::param(value);
+    if (v.metaType().id() == QMetaType::QString && !Db::isPostgres(db)) {
+        const QString text = v.toString();
+        if (text.startsWith(QChar(0xFEFF)))
+            return QVariant(QChar(0xFEFF) + text);
+    }
+    return v;
+}
 }
 
 SqlQuery::SqlQuery(const QSqlDatabase& db, const QString& sql)
@@ -489,7 +545,7 @@ SqlQuery& SqlQuery::bind(const QString& name, const QVariant& value)
 {
     // Binding a name again replaces its value: a prepared statement is reused.
     QString key = paramName(name);
-    QVariant bound = Db::param(value);
+    QVariant bound = boundFor(m_db, value);
     for (auto& [k, v] : m_binds)
         if (k == key) {
             v = std::move(bound);
@@ -546,7 +602,7 @@ QVariant SqlQuery::value(const QString& column) const
     const int i = m_q.record().indexOf(column);
     if (i < 0)
         throw DbError(QStringLiteral("字段 %1 不存在").arg(column));
-    return m_q.value(i);
+    return Db::storedValue(m_q, i);
 }
 
 PreparedQuery::PreparedQuery(const QSqlDatabase& db, const QString& sql)
@@ -560,7 +616,7 @@ PreparedQuery::PreparedQuery(const QSqlDatabase& db, const QString& sql)
 
 PreparedQuery& PreparedQuery::bind(const QString& name, const QVariant& value)
 {
-    m_q.bindValue(paramName(name), Db::param(value));
+    m_q.bindValue(paramName(name), boundFor(m_db, value));
     return *this;
 }
 
@@ -587,7 +643,7 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql,
     for (const auto& [name, v] : params)
         q.bind(name, v);
     q.exec();
-    return q.next() ? q.raw().value(0) : QVariant();
+    return q.next() ? q.value(0) : QVariant();
 }
 
 QStringList Db::columnTexts(const QSqlDatabase& db, const QString& sql, const QString& column,

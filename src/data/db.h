@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -83,6 +84,9 @@ private:
 };
 
 class QSqlError;
+class QSqlRecord;
+class QSqlResult;
+struct pg_result;
 
 namespace Db {
 
@@ -143,6 +147,16 @@ QString storedText(const QString& text);
 // storedText.
 QVariant param(const QVariant& value);
 
+// The driver's result behind a PostgreSQL query, its texts as the server
+// sent them; null on another backend.
+const pg_result* postgresResult(const QSqlResult* result);
+// A value of the query's current row as stored. PostgreSQL's driver decodes
+// text with QString::fromUtf8, which drops a U+FEFF at its start: such a
+// text is decoded again from the driver's bytes.
+QVariant storedValue(const QSqlQuery& q, int field);
+// The current row with its texts as storedValue reads them.
+QSqlRecord storedRecord(const QSqlQuery& q);
+
 // How many transactions the program holds open now, on any connection.
 // Work that must not run in the middle of one (the due-order reminder, which
 // the repaints of a long import would otherwise let in) waits for none.
@@ -182,6 +196,8 @@ public:
     bool next();
     bool first();
     QVariant value(const QString& column) const;
+    QVariant value(int field) const { return Db::storedValue(m_q, field); }
+    QSqlRecord record() const { return Db::storedRecord(m_q); }
     QString text(const QString& column) const { return value(column).toString(); }
     double number(const QString& column) const { return Db::toNumber(value(column)); }
     QDateTime dateTime(const QString& column) const { return Db::toDateTime(value(column)); }
