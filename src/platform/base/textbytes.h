@@ -12,4 +12,9 @@ namespace TextBytes {
 // and drop.
 QString fromUtf8(QByteArrayView utf8);
 
+// Whether a GBK encoder wrote fewer characters than text holds: it drops
+// some characters it has no code for (format characters such as U+200B,
+// U+202E, U+FEFF) without a "?" or an error.
+bool gbkDroppedSome(QStringView text, QByteArrayView gbk);
+
 } // namespace TextBytes
