@@ -85,12 +85,6 @@ void failed(const DbError& e, int cursorDepthAtStart)
                                 .arg(e.code().isEmpty() ? QStringLiteral("-") : e.code(),
                                      e.driverText().isEmpty() ? e.text() : e.driverText(),
                                      e.sql().isEmpty() ? QStringLiteral("-") : e.sql());
-    // A duplicate another workstation stored first reads as the windows'
-    // own duplicate check tells it, in the same box.
-    if (e.cause() == DbError::Cause::Duplicate) {
-        showBox(cursorDepthAtStart, [&] { ui().message(e.text()); });
-        return;
-    }
     QString text = boxText(e.text(), e.detail());
     if (e.isConnectionLost()) {
         Tdbhouse* data = dbhouseIfAny();
