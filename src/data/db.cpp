@@ -1,12 +1,16 @@
 #include "data/db.h"
+#include "data/schema.h"
 #include "data/typedvalue.h"
 #include "data/workstations.h"
 #include <map>
+#include "platform/base/textbytes.h"
 #include "platform/base/valueconv.h"
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 #include <algorithm>
@@ -71,6 +75,17 @@ bool postgresConnectionGone(const QSqlDatabase& db)
     return probe.lastError().nativeErrorCode().isEmpty();
 }
 
+// The caption of the field a refused duplicate repeats, from the backend's
+// text: PostgreSQL names the index (in the server's language, the name
+// itself as it is), SQLite the table and columns.
+QString duplicateField(bool postgres, const QString& driverText)
+{
+    static const QRegularExpression index(QStringLiteral("\\b(ux_[a-z0-9_]+)"));
+    static const QRegularExpression columns(QStringLiteral("UNIQUE constraint failed: ([^\\n]+)"));
+    const QRegularExpressionMatch m = (postgres ? index : columns).match(driverText);
+    return m.hasMatch() ? schema::uniqueFieldCaption(m.captured(1).trimmed()) : QString();
+}
+
 DbError errorFrom(const QSqlDatabase& db, const QSqlError& e, const QString& sql)
 {
     const bool pg = Db::isPostgres(db);
@@ -107,8 +122,14 @@ DbError DbError::withText(const QString& text) const
 DbError DbError::fromBackend(bool postgres, const QString& driverText, const QString& code, const QString& sql,
                              Cause known)
 {
-    const Cause cause = known != Cause::Other ? known : causeOf(postgres, code);
+    Cause cause = known != Cause::Other ? known : causeOf(postgres, code);
+    // SQLite without its extended codes says only "constraint"; its text tells a UNIQUE one.
+    if (cause == Cause::Other && !postgres && code == QLatin1String("19")
+        && driverText.contains(QLatin1String("UNIQUE constraint failed")))
+        cause = Cause::Duplicate;
     const QString driver = withoutValues(driverText);
+    if (cause == Cause::Duplicate)
+        return DbError(duplicateSentence(duplicateField(postgres, driverText)), driver, code, sql, cause);
     return DbError(cause == Cause::Other ? driver : sentence(cause), driver, code, sql, cause);
 }
 
@@ -129,6 +150,8 @@ DbError::Cause DbError::causeOf(bool postgres, const QString& code)
         for (const auto& e : exact)
             if (code == QLatin1String(e.code))
                 return e.cause;
+        if (code == QLatin1String("23505"))
+            return Cause::Duplicate;
         if (code.startsWith(QLatin1String("08"))) // connection exception
             return Cause::ConnectionLost;
         return Cause::Other;
@@ -137,6 +160,8 @@ DbError::Cause DbError::causeOf(bool postgres, const QString& code)
     const int extended = code.toInt(&ok);
     if (!ok)
         return Cause::Other;
+    if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return Cause::Duplicate;
     switch (extended & 0xff) { // the primary result code
     case SQLITE_FULL: return Cause::DiskFull;
     case SQLITE_IOERR: return Cause::DiskError;
@@ -163,18 +188,20 @@ QString DbError::sentence(Cause cause)
     case Cause::Busy: return QStringLiteral("数据库正忙（被其他用户锁定），请稍后再试");
     case Cause::Damaged: return QStringLiteral("数据库文件已损坏，请从备份恢复数据库");
     case Cause::OperatorDeleted: break; // DeletedError's own sentence
+    case Cause::Duplicate: return duplicateSentence({});
     }
     return {};
 }
 
+QString DbError::duplicateSentence(const QString& caption)
+{
+    const QString same = QStringLiteral("存在相同记录！");
+    return caption.isEmpty() ? same : caption + QStringLiteral("重复，") + same;
+}
+
 bool DbError::isUniqueViolation() const
 {
-    // PostgreSQL: SQLSTATE unique_violation. SQLite: the extended codes for a
-    // UNIQUE index or key, or the plain constraint code with SQLite's text.
-    if (m_code == QLatin1String("23505") || m_code == QLatin1String("2067")
-        || m_code == QLatin1String("1555"))
-        return true;
-    return m_code == QLatin1String("19") && m_driverText.contains(QLatin1String("UNIQUE constraint failed"));
+    return m_cause == Cause::Duplicate;
 }
 
 namespace Db {
@@ -324,6 +351,45 @@ QDateTime toDateTime(const QVariant& v)
     return ValueConv::toDateTime(v);
 }
 
+const pg_result* postgresResult(const QSqlResult* result)
+{
+    if (!result)
+        return nullptr;
+    // Qt registers the pointer under the struct's own name (pg_result*) or,
+    // in some builds, the typedef's.
+    const QVariant handle = result->handle();
+    const char* name = handle.typeName();
+    if (!name || (qstrcmp(name, "pg_result*") != 0 && qstrcmp(name, "PGresult*") != 0))
+        return nullptr;
+    return *static_cast<PGresult* const*>(handle.constData());
+}
+
+QVariant storedValue(const QSqlQuery& q, int field)
+{
+    QVariant v = q.value(field);
+    if (v.metaType().id() != QMetaType::QString || v.isNull())
+        return v;
+    const PGresult* pg = postgresResult(q.result());
+    // The driver reads the current row at 0 of a forward-only result: it
+    // holds one row at a time.
+    const int row = q.isForwardOnly() ? 0 : q.at();
+    if (!pg || row < 0 || row >= PQntuples(pg) || field < 0 || field >= PQnfields(pg))
+        return v;
+    const QByteArrayView bytes(PQgetvalue(pg, row, field), PQgetlength(pg, row, field));
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return v;
+    return TextBytes::fromUtf8(bytes);
+}
+
+QSqlRecord storedRecord(const QSqlQuery& q)
+{
+    QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i)
+        if (r.value(i).metaType().id() == QMetaType::QString)
+            r.setValue(i, storedValue(q, i));
+    return r;
+}
+
 QString storedText(const QString& text)
 {
     const auto control = [](QChar c) {
@@ -452,6 +518,20 @@ QString paramName(const QString& name)
 {
     return name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
 }
+
+// A value as the backend's driver binds it. Qt's SQLite driver binds text
+// as UTF-16, and SQLite takes a U+FEFF at its start for a byte-order mark
+// and drops it (one only): the text goes with one more in front.
+QVariant boundFor(const QSqlDatabase& db, const QVariant& value)
+{
+    QVariant v = Db::param(value);
+    if (v.metaType().id() == QMetaType::QString && !Db::isPostgres(db)) {
+        const QString text = v.toString();
+        if (text.startsWith(QChar(0xFEFF)))
+            return QVariant(QChar(0xFEFF) + text);
+    }
+    return v;
+}
 }
 
 SqlQuery::SqlQuery(const QSqlDatabase& db, const QString& sql)
@@ -465,7 +545,7 @@ SqlQuery& SqlQuery::bind(const QString& name, const QVariant& value)
 {
     // Binding a name again replaces its value: a prepared statement is reused.
     QString key = paramName(name);
-    QVariant bound = Db::param(value);
+    QVariant bound = boundFor(m_db, value);
     for (auto& [k, v] : m_binds)
         if (k == key) {
             v = std::move(bound);
@@ -522,7 +602,7 @@ QVariant SqlQuery::value(const QString& column) const
     const int i = m_q.record().indexOf(column);
     if (i < 0)
         throw DbError(QStringLiteral("字段 %1 不存在").arg(column));
-    return m_q.value(i);
+    return Db::storedValue(m_q, i);
 }
 
 PreparedQuery::PreparedQuery(const QSqlDatabase& db, const QString& sql)
@@ -536,7 +616,7 @@ PreparedQuery::PreparedQuery(const QSqlDatabase& db, const QString& sql)
 
 PreparedQuery& PreparedQuery::bind(const QString& name, const QVariant& value)
 {
-    m_q.bindValue(paramName(name), Db::param(value));
+    m_q.bindValue(paramName(name), boundFor(m_db, value));
     return *this;
 }
 
@@ -563,7 +643,7 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql,
     for (const auto& [name, v] : params)
         q.bind(name, v);
     q.exec();
-    return q.next() ? q.raw().value(0) : QVariant();
+    return q.next() ? q.value(0) : QVariant();
 }
 
 QStringList Db::columnTexts(const QSqlDatabase& db, const QString& sql, const QString& column,

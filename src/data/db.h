@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -29,6 +30,7 @@ public:
         Busy,             // locked by another workstation, or a deadlock
         Damaged,
         OperatorDeleted,  // the operator signed in was deleted elsewhere: sign out
+        Duplicate,        // a UNIQUE column already holds the value (another workstation stored it first)
     };
 
     // The program's own refusal, for the user as it is.
@@ -46,8 +48,12 @@ public:
     // The same failure told in other words (say, with what it undid); the
     // backend's text, code and statement stay for the log.
     DbError withText(const QString& text) const;
-    // The backend's own text when text() is our sentence; else empty.
-    QString detail() const { return m_cause == Cause::Other ? QString() : m_driverText; }
+    // The backend's own text when text() is our sentence; else empty. A
+    // duplicate is told whole by our sentence: the user mends it by the field.
+    QString detail() const
+    {
+        return m_cause == Cause::Other || m_cause == Cause::Duplicate ? QString() : m_driverText;
+    }
     const QString& driverText() const { return m_driverText; }
     const QString& code() const { return m_code; }
     const QString& sql() const { return m_sql; }
@@ -63,6 +69,9 @@ public:
     static Cause causeOf(bool postgres, const QString& code);
     // Our sentence for a cause; empty for Other.
     static QString sentence(Cause cause);
+    // The windows' own duplicate message, naming the field by its caption
+    // when there is one.
+    static QString duplicateSentence(const QString& caption);
 
 private:
     DbError(const QString& text, const QString& driverText, const QString& code, const QString& sql,
@@ -75,6 +84,9 @@ private:
 };
 
 class QSqlError;
+class QSqlRecord;
+class QSqlResult;
+struct pg_result;
 
 namespace Db {
 
@@ -135,6 +147,16 @@ QString storedText(const QString& text);
 // storedText.
 QVariant param(const QVariant& value);
 
+// The driver's result behind a PostgreSQL query, its texts as the server
+// sent them; null on another backend.
+const pg_result* postgresResult(const QSqlResult* result);
+// A value of the query's current row as stored. PostgreSQL's driver decodes
+// text with QString::fromUtf8, which drops a U+FEFF at its start: such a
+// text is decoded again from the driver's bytes.
+QVariant storedValue(const QSqlQuery& q, int field);
+// The current row with its texts as storedValue reads them.
+QSqlRecord storedRecord(const QSqlQuery& q);
+
 // How many transactions the program holds open now, on any connection.
 // Work that must not run in the middle of one (the due-order reminder, which
 // the repaints of a long import would otherwise let in) waits for none.
@@ -174,6 +196,8 @@ public:
     bool next();
     bool first();
     QVariant value(const QString& column) const;
+    QVariant value(int field) const { return Db::storedValue(m_q, field); }
+    QSqlRecord record() const { return Db::storedRecord(m_q); }
     QString text(const QString& column) const { return value(column).toString(); }
     double number(const QString& column) const { return Db::toNumber(value(column)); }
     QDateTime dateTime(const QString& column) const { return Db::toDateTime(value(column)); }

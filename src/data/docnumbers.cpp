@@ -72,7 +72,7 @@ QString nextNumberAfter(const QSqlDatabase& db, const QString& prefix, const std
         q.raw().setForwardOnly(true);
         q.bind(QStringLiteral("lo"), prefix).bind(QStringLiteral("hi"), prefix + QChar(0xFFFF)).exec();
         while (q.next()) {
-            const QString no = q.raw().value(0).toString();
+            const QString no = q.value(0).toString();
             if (!no.startsWith(prefix))
                 continue;
             QString serial = no.mid(prefix.size());

@@ -20,16 +20,6 @@ GridFields fieldsOf(const QSqlRecord& record)
     return out;
 }
 
-// The driver's result behind a handle. Qt registers the pointer under the
-// struct's own name (pg_result*) or, in some builds, the typedef's.
-const PGresult* pgResult(const QVariant& handle)
-{
-    const char* name = handle.typeName();
-    if (!name || (qstrcmp(name, "pg_result*") != 0 && qstrcmp(name, "PGresult*") != 0))
-        return nullptr;
-    return *static_cast<PGresult* const*>(handle.constData());
-}
-
 class SqlRowSource final : public GridRowSource {
 public:
     SqlRowSource(const QSqlDatabase& db, const BoundSql& statement) : m_q(db, statement.sql)
@@ -46,7 +36,7 @@ public:
         // The whole result is the driver's: its texts are read as they are,
         // without a QVariant (and a date parsed) per cell.
         if (postgres && m_select)
-            m_pg = pgResult(m_q.raw().result()->handle());
+            m_pg = Db::postgresResult(m_q.raw().result());
         if (m_pg) {
             const bool exact = m_q.raw().numericalPrecisionPolicy() == QSql::HighPrecision;
             for (int f = 0; f < m_fields.fields.size(); ++f)
@@ -57,7 +47,7 @@ public:
     const GridFields& fields() const override { return m_fields; }
     // Every row or an error: a damaged file must not show as a shorter list.
     bool next() override { return m_select && m_q.next(); }
-    QVariant value(int field) const override { return m_q.raw().value(field); }
+    QVariant value(int field) const override { return m_q.value(field); }
 
     bool text(int field, QByteArrayView* text, bool* null) const override
     {

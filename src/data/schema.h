@@ -50,6 +50,13 @@ struct SeedRow {
     std::vector<std::pair<const char*, QVariant>> values;
 };
 
+// The caption of the field a UNIQUE index of the business tables keeps
+// unique, as its window labels it ("合作公司编号"), for the message of a
+// refused duplicate. key: the index's name, as PostgreSQL reports it
+// ("ux_h_hzgsmcb_gsbh"), or its columns as SQLite does ("h_hzgsmcb.gsbh").
+// Empty for any other key.
+QString uniqueFieldCaption(const QString& key);
+
 // Tables of the business database (SQLite file or PostgreSQL).
 const std::vector<Table>& businessTables();
 // Tables of the local statement database (always SQLite).

@@ -476,6 +476,35 @@ const std::vector<Table>& businessTables()
     return tables;
 }
 
+namespace {
+// What the windows call the columns the business tables keep unique.
+struct UniqueField {
+    const char* table;
+    const char* column;
+    const char* caption;
+};
+const UniqueField kUniqueFields[] = {
+    {"userk", "dm", "用户代号"},
+    {"fcd", "ownerename", "主要功能"},
+    {"scd", "funcename", "相关子功能"},
+    {"h_hzgsmcb", "gsbh", "合作公司编号"},
+    {"h_ddhzb", "djh", "订单号"},
+    {"h_ddbhyl", "djh", "订单号"},
+    {"dd_hkb", "zddh", "自动编号"},
+    {"h_rczcb", "djh", "自动编号"},
+};
+} // namespace
+
+QString uniqueFieldCaption(const QString& key)
+{
+    for (const UniqueField& f : kUniqueFields) {
+        const QString table = QString::fromLatin1(f.table), column = QString::fromLatin1(f.column);
+        if (key == QStringLiteral("ux_%1_%2").arg(table, column) || key == table + QLatin1Char('.') + column)
+            return QString::fromUtf8(f.caption);
+    }
+    return {};
+}
+
 const std::vector<Table>& localTables()
 {
     static const std::vector<Table> tables{

@@ -24,6 +24,13 @@ SqliteRowWriter::~SqliteRowWriter()
 
 void SqliteRowWriter::bindText(int index, QStringView text)
 {
+    // The engine takes a U+FEFF at the start of UTF-16 for a byte-order
+    // mark and drops it: such a text goes as UTF-8.
+    if (text.startsWith(QChar(0xFEFF))) {
+        const QByteArray utf8 = text.toUtf8();
+        bindText(index, utf8.constData(), int(utf8.size()));
+        return;
+    }
     // An empty view may carry no pointer, which the engine would take for NULL.
     const int rc = text.isEmpty()
         ? sqlite3_bind_text(m_stmt, index + 1, "", 0, SQLITE_STATIC)

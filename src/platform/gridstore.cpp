@@ -1,5 +1,6 @@
 #include "platform/gridstore.h"
 #include "platform/gridtext.h"
+#include "platform/base/textbytes.h"
 #include "platform/base/valueconv.h"
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,7 @@ bool parseInteger(QByteArrayView s, qint64* out)
 
 // Well-formed UTF-8 of ordinary characters into UTF-16 at out (room for
 // in.size() units); -1 for anything else (a malformed sequence, a
-// noncharacter, a byte-order mark), which QString::fromUtf8 decodes instead.
+// noncharacter, a U+FEFF), which TextBytes::fromUtf8 decodes instead.
 qsizetype decodeUtf8(QByteArrayView in, char16_t* out)
 {
     const auto* p = reinterpret_cast<const uchar*>(in.data());
@@ -293,7 +294,7 @@ bool FieldCells::storeUtf8(QByteArrayView t)
         return false;
     const qsizetype n = decodeUtf8(t, at);
     if (n < 0)
-        return storeText(QString::fromUtf8(t));
+        return storeText(TextBytes::fromUtf8(t));
     keepText(n);
     return true;
 }

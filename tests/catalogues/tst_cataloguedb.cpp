@@ -218,6 +218,36 @@ private Q_SLOTS:
             QCOMPARE(scalar(a, QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(), 0);
     }
 
+    // Two workstations give two companies the same number at once: both
+    // checks pass, and the store that comes second is refused by the
+    // database with the program's own duplicate message.
+    void numberTakenBetweenCheckAndStore_data() { addBackendRows(); }
+    void numberTakenBetweenCheckAndStore()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const QSqlDatabase a = t.db();
+        const OtherWorkstation other(t, QStringLiteral("workstation_b"));
+        const qint64 mine = addPartner(a, {QStringLiteral("G1"), {}, QStringLiteral("阳光花艺"), {}, {}, {}}).iid;
+        const qint64 theirs = addPartner(a, {QStringLiteral("G2"), {}, QStringLiteral("星光摄影"), {}, {}, {}}).iid;
+        // Runs after the check, just before the store.
+        Db::setWriteCheck(a.connectionName(), [&](const QSqlDatabase&) {
+            execSql(other.db, QStringLiteral("update h_hzgsmcb set gsbh='G9' where iid= :iid"), {{":iid", theirs}});
+        });
+        QString error;
+        try {
+            updatePartner(a, {QStringLiteral("G9"), {}, QStringLiteral("阳光花艺"), {}, {}, {}, mine});
+        } catch (const DbError& e) {
+            QVERIFY(e.isUniqueViolation());
+            QVERIFY(e.detail().isEmpty());
+            error = e.text();
+        }
+        Db::setWriteCheck(a.connectionName(), {});
+        QCOMPARE(error, QStringLiteral("合作公司编号重复，存在相同记录！"));
+        QCOMPARE(scalar(a, QStringLiteral("select gsbh from h_hzgsmcb where iid= :iid"), {{":iid", mine}}).toString(),
+                 QStringLiteral("G1"));
+    }
+
     // Workstation B has checked the name and stored it, not yet committed,
     // when A adds the same name: A waits for B and is told it is taken.
     void addingANameTakenAtTheSameMomentIsRefused_data() { addBackendRows(); }

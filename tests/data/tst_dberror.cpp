@@ -147,9 +147,55 @@ private Q_SLOTS:
             QFAIL("duplicate stored");
         } catch (const DbError& e) {
             QVERIFY(e.isUniqueViolation());
-            QCOMPARE(e.cause(), Cause::Other);
+            QCOMPARE(e.cause(), Cause::Duplicate);
+            QCOMPARE(e.text(), QStringLiteral("存在相同记录！"));
             QVERIFY2(!e.driverText().contains(QLatin1String("(k)=(x)")), qPrintable(e.driverText()));
             QCOMPARE(e.sql(), QStringLiteral("insert into t(k) values(:k)"));
+        }
+    }
+
+    // Every column the schema keeps unique: a duplicate that reaches the
+    // database reads as the windows' duplicate message, naming the field.
+    void duplicateNamesTheField_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("columns");
+        for (const char* backend : {"sqlite", "postgres"})
+            for (const schema::Table& t : schema::businessTables())
+                for (const auto& group : t.unique) {
+                    QStringList columns;
+                    for (const char* c : group)
+                        columns << QLatin1String(c);
+                    QTest::addRow("%s %s.%s", backend, t.name, qPrintable(columns.join(QLatin1Char(','))))
+                        << QString::fromLatin1(backend) << QString::fromLatin1(t.name) << columns;
+                }
+    }
+    void duplicateNamesTheField()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, columns);
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        QStringList params;
+        for (const QString& c : columns)
+            params << QLatin1Char(':') + c;
+        SqlQuery insert(t.db(), QStringLiteral("insert into %1(%2) values(%3)")
+                                    .arg(table, columns.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+        for (const QString& p : params)
+            insert.bind(p, QStringLiteral("重复值"));
+        insert.exec();
+        try {
+            insert.exec();
+            QFAIL("duplicate stored");
+        } catch (const DbError& e) {
+            QVERIFY2(e.isUniqueViolation(), qPrintable(e.driverText()));
+            QCOMPARE(e.cause(), Cause::Duplicate);
+            const QString caption = schema::uniqueFieldCaption(table + QLatin1Char('.') + columns.join(QStringLiteral(", ")));
+            QVERIFY2(!caption.isEmpty(), "no caption for the field");
+            QCOMPARE(e.text(), DbError::duplicateSentence(caption));
+            QVERIFY(e.detail().isEmpty());
+            QVERIFY2(!e.driverText().contains(QLatin1String("重复值")), qPrintable(e.driverText()));
         }
     }
 

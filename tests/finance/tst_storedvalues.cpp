@@ -1,4 +1,6 @@
 #include "catalogues/data/cataloguedb.h"
+#include "catalogues/data/picksearch.h"
+#include "platform/gridstore.h"
 #include "finance/data/dailyexpenses.h"
 #include "data/db.h"
 #include "orders/data/orderdb.h"
@@ -7,6 +9,7 @@
 #include "finance/data/salaries.h"
 #include "data/schema.h"
 #include "testdb.h"
+#include <QSet>
 #include <QTest>
 #include <cmath>
 
@@ -173,6 +176,49 @@ private Q_SLOTS:
         QCOMPARE(storedText(QStringLiteral("select hkje from dd_hkb")), want);
         QCOMPARE(storedText(QStringLiteral("select je from h_rczcb")), want);
         QCOMPARE(Db::toNumber(scalar(db, QStringLiteral("select hkje from dd_hkb"))), expected);
+    }
+
+    // A text that starts with U+FEFF (pasted from a file written with a
+    // byte-order mark) is text like any other: every read gives it whole, a
+    // list, a record, a single value, and a record saved back keeps it.
+    void leadingFeffIsKept_data() { addBackendRows(); }
+    void leadingFeffIsKept()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        const QStringList names = {QStringLiteral("\uFEFF婚车"), QStringLiteral("\uFEFF"), QStringLiteral("\uFEFF\uFEFF花"),
+                                   QStringLiteral("摄\uFEFF像")};
+        for (const QString& name : names)
+            QVERIFY(addItem(db, ItemKind::Income, {name, QStringLiteral("1"), name}).saved());
+        const QString byKey = QStringLiteral("select xmmc from h_srmcb order by iid");
+
+        QCOMPARE(Db::columnTexts(db, byKey, QStringLiteral("xmmc")), names);
+        QCOMPARE(scalar(db, byKey).toString(), names.first());
+        QStringList picked;
+        for (const QVariantMap& row : pickRows(db, PickSearches::incomeItems(), QString()))
+            picked << row.value(QStringLiteral("xmmc")).toString();
+        QCOMPARE(QSet<QString>(picked.begin(), picked.end()), QSet<QString>(names.begin(), names.end()));
+
+        // The list as the grid keeps it, and each row saved back from it.
+        const std::unique_ptr<GridRowSource> rows = catalogueRows(db, Catalogue::IncomeItems, QString());
+        GridStore list(rows->fields());
+        while (rows->next())
+            list.append(*rows);
+        QCOMPARE(int(list.rows), int(names.size()));
+        QStringList listed;
+        for (size_t r = 0; r < list.rows; ++r) {
+            GridRowValues row;
+            for (int f = 0; f < rows->fields().fields.size(); ++f)
+                row.insert(rows->fields().fields.at(f).toLower(), list.value(r, f));
+            const ItemRecord item = itemFromRow(ItemKind::Income, row);
+            listed << item.name;
+            QCOMPARE(item.remark, item.name);
+            QCOMPARE(updateItem(db, ItemKind::Income, item), SaveResult::Saved);
+        }
+        QCOMPARE(QSet<QString>(listed.begin(), listed.end()), QSet<QString>(names.begin(), names.end()));
+        QCOMPARE(Db::columnTexts(db, byKey, QStringLiteral("xmmc")), names);
+        QCOMPARE(Db::columnTexts(db, QStringLiteral("select bzsm from h_srmcb order by iid"), QStringLiteral("bzsm")), names);
     }
 };
 

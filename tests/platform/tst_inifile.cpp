@@ -92,17 +92,26 @@ private Q_SLOTS:
         QCOMPARE(bytes, "\xEF\xBB\xBF[Judge]\r\na = 1\r\n" + QStringLiteral("b=中\r\nc=喜\r\n").toUtf8());
     }
 
-    // A new value GBK cannot hold is not written as "?": the save fails and
-    // the file stays as it was.
+    // A new value GBK cannot hold is not written as "?" nor without the
+    // character: the save fails and the file stays as it was.
+    void gbkFileRefusesWhatGbkCannotHold_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("emoji") << QStringLiteral("喜\U0001F36C");
+        // The encoder drops these without an error.
+        QTest::newRow("zero-width space") << QStringLiteral("喜\u200B洋");
+        QTest::newRow("byte-order mark") << QStringLiteral("\uFEFF喜洋洋");
+    }
     void gbkFileRefusesWhatGbkCannotHold()
     {
+        QFETCH(QString, value);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.ini"));
         const QByteArray old = gbk(QStringLiteral("[Judge]\ns_gsmc=喜洋洋\n"));
         writeFile(path, old);
         IniFile ini(path);
         ini.load();
-        ini.setValue(QStringLiteral("Judge"), QStringLiteral("s_gsmc"), QStringLiteral("喜\U0001F36C"));
+        ini.setValue(QStringLiteral("Judge"), QStringLiteral("s_gsmc"), value);
         QString why;
         QVERIFY(!ini.save(&why));
         QVERIFY2(why.startsWith(QStringLiteral("无法保存文件“%1”：").arg(path)), qPrintable(why));

@@ -114,6 +114,11 @@ private Q_SLOTS:
         QTest::newRow("255 bytes") << QString(255, QLatin1Char('x')) << 0;
         QTest::newRow("256 bytes") << QString(256, QLatin1Char('x')) << 1;
         QTest::newRow("cut and replaced") << QString(300, QChar(0xA5)) << 1;
+        // Format characters the encoder drops without a word are lost all the same.
+        QTest::newRow("zero-width space") << QStringLiteral("婚\u200B庆") << 1;
+        QTest::newRow("right-to-left override") << QStringLiteral("\u202Eab") << 1;
+        QTest::newRow("byte-order mark") << QStringLiteral("\uFEFF婚庆") << 1;
+        QTest::newRow("soft hyphen") << QStringLiteral("ab\u00AD") << 1;
     }
     void unfaithfulLabels()
     {
@@ -133,7 +138,8 @@ private Q_SLOTS:
     void labelsStandAlone()
     {
         const QStringList texts = {QStringLiteral("¥"), QStringLiteral("what?"), QString(QChar(0xD83C)),
-                                   QStringLiteral("x"), QStringLiteral("?\U0001F36C"), QStringLiteral("婚?")};
+                                   QStringLiteral("x"), QStringLiteral("?\U0001F36C"), QStringLiteral("婚?"),
+                                   QStringLiteral("\uFEFF婚\u200B?\u202E")};
         auto write = [&](XlsFile& f) {
             for (int r = 0; r < texts.size(); ++r)
                 XlsWriteLabel(f, r, 0, texts.at(r));
@@ -141,9 +147,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         XlsHandle h = XlsBeginFile(dir.filePath(QStringLiteral("a.xls")));
         write(*h);
-        QCOMPARE(XlsEndFile(*h), 3);
+        QCOMPARE(XlsEndFile(*h), 4);
         const QByteArray got = cellsOf(write);
-        const QList<QByteArray> want = {"?", "what?", "?", "x", "??", hex("BB E9 3F")};
+        const QList<QByteArray> want = {"?", "what?", "?", "x", "??", hex("BB E9 3F"), "?" + hex("BB E9") + "???"};
         qsizetype at = 0;
         for (const QByteArray& w : want) {
             QCOMPARE(quint8(got.at(at + 11)), quint8(w.size()));

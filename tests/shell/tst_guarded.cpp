@@ -136,7 +136,8 @@ private Q_SLOTS:
         QVERIFY2(log.text().contains(QLatin1String("[2067]")), qPrintable(log.text()));
         QVERIFY2(log.text().contains(QLatin1String("insert into t(k) values(:k)")), qPrintable(log.text()));
         QVERIFY2(!log.text().contains(QLatin1String("secret-password")), qPrintable(log.text()));
-        QCOMPARE(fake.lastText(), QStringLiteral("UNIQUE constraint failed: t.k."));
+        // A duplicate reads as the windows' own duplicate message.
+        QCOMPARE(fake.lastText(), QStringLiteral("存在相同记录！."));
 
         {
             QSqlDatabase ro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ro"));

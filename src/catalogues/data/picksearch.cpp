@@ -37,7 +37,7 @@ std::vector<QVariantMap> pickRows(const QSqlDatabase& db, const PickSearch& sear
     q.exec();
     std::vector<QVariantMap> rows;
     while (q.next()) {
-        const QSqlRecord r = q.raw().record();
+        const QSqlRecord r = q.record();
         QVariantMap row;
         for (int i = 0; i < r.count(); ++i)
             row.insert(r.fieldName(i).toLower(), r.value(i));

@@ -46,7 +46,7 @@ std::vector<QSqlRecord> readAll(SqlQuery& q)
 {
     std::vector<QSqlRecord> rows;
     while (q.next())
-        rows.push_back(q.raw().record());
+        rows.push_back(q.record());
     return rows;
 }
 
@@ -301,7 +301,7 @@ Report::Data reportData(QSqlDatabase local)
     QStringList groups;
     while (heads.next()) {
         Report::Page page;
-        page.records.insert(header.name, recordOf(heads.raw().record(), header));
+        page.records.insert(header.name, recordOf(heads.record(), header));
         data.pages.push_back(page);
         groups << heads.text(QStringLiteral("zdjh"));
     }
@@ -312,7 +312,7 @@ Report::Data reportData(QSqlDatabase local)
         if (at < 0)
             continue;
         Report::Page& page = data.pages[at];
-        const Report::Record r = recordOf(rows.raw().record(), detail);
+        const Report::Record r = recordOf(rows.record(), detail);
         page.details.push_back(r);
         const QString kind = r.value(QStringLiteral("strdrq")).toString();
         if (kind == kOpening && !page.records.contains(QStringLiteral("sq")))

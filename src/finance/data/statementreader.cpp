@@ -57,7 +57,7 @@ void StatementReader::read(const QString& number, const QDate& start, const QDat
             .bind(QStringLiteral("rq0"), start)
             .bind(QStringLiteral("rq1"), lastSecond)
             .exec();
-        QSqlQuery& q = m_lines.raw();
+        const SqlQuery& q = m_lines;
         while (m_lines.next()) {
             StatementExpense l;
             l.id = q.value(0).toLongLong();
@@ -79,7 +79,7 @@ void StatementReader::read(const QString& number, const QDate& start, const QDat
             .bind(QStringLiteral("rq0"), start)
             .bind(QStringLiteral("rq1"), lastSecond)
             .exec();
-        QSqlQuery& q = m_payments.raw();
+        const SqlQuery& q = m_payments;
         while (m_payments.next()) {
             StatementPayment p;
             p.id = q.value(0).toLongLong();
@@ -105,6 +105,6 @@ std::vector<StatementPartner> StatementReader::partners()
     q.exec();
     std::vector<StatementPartner> out;
     while (q.next())
-        out.push_back({q.raw().value(0).toString(), q.raw().value(1).toString()});
+        out.push_back({q.value(0).toString(), q.value(1).toString()});
     return out;
 }

@@ -247,7 +247,7 @@ std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString
     q.bind(QStringLiteral("djh"), djh).exec();
     if (!q.next())
         return std::nullopt;
-    return orderHeaderFromRecord(q.raw().record());
+    return orderHeaderFromRecord(q.record());
 }
 
 OrderHeader orderHeaderFromRecord(const QSqlRecord& r)

@@ -1,4 +1,5 @@
 #include "platform/base/xlswriter.h"
+#include "platform/base/textbytes.h"
 #include "platform/base/filesaver.h"
 #include <QStringEncoder>
 #include <QtEndian>
@@ -76,6 +77,28 @@ qsizetype gbkRoom(QStringEncoder& gbk, QStringView text)
     return gbk.requiredSpace(text.size()) + 1;
 }
 
+// The text with "?" for each character the encoder would drop, and for a
+// surrogate that is not half of a pair (which the encoder would hold back
+// for the next call).
+QString droppedAsMarks(QStringEncoder& gbk, QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const QStringView pair = text.sliced(i, 2);
+            out += QByteArray(gbk.encode(pair)).isEmpty() ? QStringView(u"?") : pair;
+            ++i;
+        } else if (ch.isSurrogate() || QByteArray(gbk.encode(QStringView(&ch, 1))).isEmpty()) {
+            out += u'?';
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 // Encodes the whole text at out and cuts it at a character boundary to at
 // most maxBytes; returns the byte count. *faithful: nothing was cut and every
 // character had a GBK code (a character without one is written as "?").
@@ -88,13 +111,18 @@ qsizetype gbkInto(QStringEncoder& gbk, QStringView text, char* out, qsizetype ma
         text.chop(1);
     const bool cleanBefore = !gbk.hasError();
     char* end = gbk.appendToBuffer(out, text);
+    // Format characters (U+200B, U+202E, U+FEFF...) the encoder drops
+    // without a word: written as "?" like every other character GBK lacks.
+    const bool dropped = TextBytes::gbkDroppedSome(text, QByteArrayView(out, end - out));
+    if (dropped)
+        end = gbk.appendToBuffer(out, droppedAsMarks(gbk, text));
     if (danglingHigh)
         *end++ = '?';
     qsizetype n = end - out;
     // The encoder's error flag stays set once a character failed; after that
     // a replaced character shows as a "?" the text did not have (no GBK
     // trail byte is "?").
-    bool replaced = danglingHigh || !cleanBefore || gbk.hasError();
+    bool replaced = dropped || danglingHigh || !cleanBefore || gbk.hasError();
     if (replaced && !danglingHigh)
         replaced = std::count(out, end, '?') > text.count(u'?');
     bool cut = false;
