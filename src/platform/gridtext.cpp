@@ -142,6 +142,11 @@ QString general(double v)
     return s;
 }
 
+QString general(long double v)
+{
+    return general(double(v));
+}
+
 void appendGeneral(QString& out, qint64 units, int scale)
 {
     if (units == 0) {

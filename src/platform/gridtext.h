@@ -29,6 +29,7 @@ namespace GridText {
 // gives 0.3); the double nearest to a number of ten-thousandths (below 2^38,
 // MoneySum::unitsOf) shows that decimal with every digit.
 QString general(double v);
+QString general(long double v);   // of the value as a double
 // A decimal of units / 10^scale in general format, exactly when it has no
 // more than 15 significant digits or no more than 4 decimals (an amount as
 // the books keep it, whatever its size: 100000000200.4999).
