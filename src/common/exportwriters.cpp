@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 #include <QTableView>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -179,6 +180,29 @@ void appendHtml(QString& out, QStringView v)
     });
 }
 
+// Whether a number cell holding the text's double shows the text: at most 15
+// significant digits always do; more (a sum of 16 digits, 100000000200.4999)
+// only when the double's shortest text is the text itself. Otherwise the
+// cell holds the text, so the file keeps every digit the grid shows.
+bool numberKeepsText(QStringView text, double d)
+{
+    int digits = 0;
+    bool leading = true;
+    for (const QChar ch : text) {
+        if (ch == u'e' || ch == u'E')
+            break;
+        if (!ch.isDigit())
+            continue;
+        leading = leading && ch == u'0';
+        digits += leading ? 0 : 1;
+    }
+    if (digits <= 15)
+        return true;
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    return res.ec == std::errc() && text == QLatin1String(buf, res.ptr - buf);
+}
+
 int writeXls(const GridSheet& s, const QString& path)
 {
     XlsCheckRowCount(s.rowCount + 1 + (s.footer.isEmpty() ? 0 : 1));
@@ -191,7 +215,7 @@ int writeXls(const GridSheet& s, const QString& path)
                 continue;
             bool ok = false;
             const double d = row > 0 && s.numeric.value(c) ? text.toDouble(&ok) : 0;
-            if (ok)
+            if (ok && numberKeepsText(text, d))
                 XlsWriteNumber(*h, int(row), c, d);
             else
                 XlsWriteLabel(*h, int(row), c, text);

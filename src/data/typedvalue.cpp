@@ -91,9 +91,19 @@ double number(const QString& text, const QString& caption)
     return number(d, caption, text);
 }
 
+double asStored(double typed)
+{
+    return roundDecimals(typed, decimals);
+}
+
+double computedAsStored(double computed)
+{
+    return asStored(amountShown(computed));
+}
+
 double number(double value, const QString& caption, const QString& text)
 {
-    const double rounded = roundDecimals(value, decimals);
+    const double rounded = asStored(value);
     if (!std::isfinite(rounded) || std::fabs(rounded) >= limit) {
         const QString shown = text.isEmpty() ? amountText(value) : text;
         throw ConversionError(shown, rangeMessage(caption, shown));

@@ -13,9 +13,9 @@ namespace TypedValue {
 // Money, prices and quantities are kept to 4 decimals (what PostgreSQL's
 // NUMERIC(19,4) keeps) and below 1e11 in size on both backends: every such
 // value has at most 15 significant digits, so it survives the editors'
-// number text and a double unchanged, and its ten-thousandths stay below
-// 1e15, where the statement sums them exactly in 64-bit integers (9,000 rows
-// at the limit before they could overflow).
+// number text and a double unchanged. Sums of them (the statement's, the
+// grids' footers) are made exactly in ten-thousandths by MoneySum
+// (platform/base/moneysum.h), of any size: 16 digits and more show whole.
 inline constexpr int decimals = 4;
 inline constexpr double limit = 1e11;
 
@@ -32,6 +32,18 @@ double number(const QString& text, const QString& caption);
 // A number already converted (a workbook's number cell) rounded and checked
 // the same way; text is what the message quotes, the value's own when empty.
 double number(double value, const QString& caption, const QString& text = {});
+
+// A typed number as a save stores it, without the range check: rounded to 4
+// decimals as number() rounds (an exact half to the even neighbour, decided
+// on the double's exact value). For what a window computes from typed
+// fields before anything is stored.
+double asStored(double typed);
+// A number the program computes and writes into a field (quantity × price,
+// a sum of lines, a total) as a save stores that field: its text
+// (amountText, 15 significant digits) read back and rounded to 4 decimals.
+// A field shows this, so it shows what will be stored: 12.5 × 0.0001 shows
+// 0.0013, not 0.00125. Infinities and NaN stay as they are.
+double computedAsStored(double computed);
 
 // A date "yyyy-M-d" with an optional time "H:mm" or "H:mm:ss"; midnight
 // without one. Month, day and hour take one or two digits. The throwing form

@@ -3,6 +3,7 @@
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "data/recordgone.h"
+#include "data/typedvalue.h"
 #include "common/datefield.h"
 #include "platform/base/dateformat.h"
 #include "platform/formkit.h"
@@ -575,7 +576,8 @@ QLineEdit* TFormOrderEditor::totalField(LineKind kind) const
 
 void TFormOrderEditor::takeLineSum(LineKind kind)
 {
-    totalField(kind)->setText(amountText(orderLineSum(m_db, kind, orderNo())));
+    // As a save stores the total (4 decimals), so the field shows that.
+    totalField(kind)->setText(amountText(TypedValue::computedAsStored(orderLineSum(m_db, kind, orderNo()))));
     recomputeTotals();
     // A line operation ends a figure typed over: the lines say it again.
     if (kind == LineKind::Receipt) {

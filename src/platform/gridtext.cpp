@@ -1,5 +1,6 @@
 #include "platform/gridtext.h"
 #include "platform/base/dateformat.h"
+#include "platform/base/moneysum.h"
 #include "platform/base/valueconv.h"
 #include <cmath>
 
@@ -109,17 +110,11 @@ bool parseDecimal(QStringView s, int scale, qint64* units)
 namespace {
 
 // The ten-thousandths a double stands for when it is the double nearest to
-// such a decimal, as the money the databases keep is (12.34, not 12.3399…).
+// such a decimal, as the money the databases keep is (12.34, not 12.3399…):
+// the test the footers' sums make (MoneySum).
 bool tenThousandths(double v, qint64* units)
 {
-    if (!(std::fabs(v) < 1e11))
-        return false;
-    const qint64 u = std::llround(v * 10000.0);
-    // Both exact, so the quotient is the double nearest to u / 10^4.
-    if (double(u) / 10000.0 != v)
-        return false;
-    *units = u;
-    return true;
+    return MoneySum::unitsOf(v, units);
 }
 
 } // namespace
@@ -130,8 +125,9 @@ void appendGeneral(QString& out, double v)
         out += v == 0 ? QStringLiteral("0") : QString::number(v);
         return;
     }
-    // The double nearest to a decimal of at most 15 significant digits shows
-    // that decimal in 15 digits: written from its digits, as it would print.
+    // The double nearest to a number of ten-thousandths shows that decimal,
+    // written from its digits: as it would print in 15 digits, and past 15
+    // digits (100000000200.4999) every one of them.
     qint64 units = 0;
     if (tenThousandths(v, &units))
         appendGeneral(out, units, 4);
@@ -175,11 +171,12 @@ void appendGeneral(QString& out, qint64 units, int scale)
     }
     // The digits left once the fraction's trailing zeros go are the
     // significant ones (below 1 the fraction's leading zeros do not count);
-    // beyond 15 the general format rounds.
+    // beyond 15 the general format rounds, except in an amount of at most 4
+    // decimals, the places the books keep: that shows every digit.
     int digits = 0;
     for (quint64 k = m; k != 0; k /= 10)
         ++digits;
-    if (digits > 15) {
+    if (digits > 15 && scale - trailing > 4) {
         out += QString::number(decimalToDouble(units, scale), 'g', 15);
         return;
     }

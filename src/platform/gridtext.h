@@ -10,7 +10,7 @@
 enum class GridFormat {
     Auto,    // by the value's type: floating numbers in general format, dates as dates, the rest as text
     Text,    // the value's text as it is
-    Number,  // general format, up to 15 significant digits ("12.5000" shows 12.5)
+    Number,  // general format, up to 15 significant digits ("12.5000" shows 12.5), an amount of 4 decimals all of its digits
     Fixed2,  // two decimals ("0.00")
     Date,    // yyyy-mm-dd, with the time only when it is not midnight
 };
@@ -25,11 +25,14 @@ struct CellScratch {
 
 // Display texts shared by the grid, its footer, its exports and its printing.
 namespace GridText {
-// General format: up to 15 significant digits, no trailing zeros (0.1 + 0.2 gives 0.3).
+// General format: up to 15 significant digits, no trailing zeros (0.1 + 0.2
+// gives 0.3); the double nearest to a number of ten-thousandths (below 2^38,
+// MoneySum::unitsOf) shows that decimal with every digit.
 QString general(double v);
-QString general(long double v);
+QString general(long double v);   // of the value as a double
 // A decimal of units / 10^scale in general format, exactly when it has no
-// more than 15 significant digits.
+// more than 15 significant digits or no more than 4 decimals (an amount as
+// the books keep it, whatever its size: 100000000200.4999).
 QString general(qint64 units, int scale);
 // Two decimals, as QString::number(v, 'f', 2) writes them.
 QString fixed2(double v);

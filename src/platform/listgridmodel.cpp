@@ -35,39 +35,6 @@ constexpr int kSliceRowsMax = 50000;
 // the grid lays out and paints again, which costs more than the rows.
 constexpr qint64 kPublishMs = 250;
 
-// Exact sums in ten-thousandths, the places of a money column.
-constexpr int kSumScale = 4;
-constexpr qint64 kSumUnit = 10000;
-
-bool addExact(qint64& acc, qint64 units)
-{
-    if ((units > 0 && acc > std::numeric_limits<qint64>::max() - units)
-        || (units < 0 && acc < std::numeric_limits<qint64>::min() - units))
-        return false;
-    acc += units;
-    return true;
-}
-
-bool scaleExact(qint64 value, int scale, qint64* units)
-{
-    if (scale == kSumScale) {
-        *units = value;
-        return true;
-    }
-    if (scale > kSumScale) {
-        const qint64 d = pow10(scale - kSumScale);
-        if (value % d != 0)
-            return false;
-        *units = value / d;
-        return true;
-    }
-    const qint64 m = pow10(kSumScale - scale);
-    if (value > std::numeric_limits<qint64>::max() / m || value < std::numeric_limits<qint64>::min() / m)
-        return false;
-    *units = value * m;
-    return true;
-}
-
 // Whether the local clock shows this wall-clock time: a QDateTime of it
 // keeps its date and time, as ValueConv and the grid's dates need. Asked
 // once per time in a pass.
@@ -103,7 +70,7 @@ ListGridModel::ListGridModel(QList<GridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns)), m_store(std::make_unique<GridStore>(GridFields{}))
 {
     m_fieldOf.assign(size_t(m_columns.size()), -1);
-    m_sums.assign(size_t(m_columns.size()), FooterSum{});
+    m_sums.assign(size_t(m_columns.size()), MoneySum{});
     m_slices.setSingleShot(true);
     m_slices.setInterval(0);
     connect(&m_slices, &QTimer::timeout, this, &ListGridModel::sliceFromLoop);
@@ -156,7 +123,7 @@ void ListGridModel::install(std::unique_ptr<GridStore> store, std::shared_ptr<Gr
         m_order[i] = int(i);
     const bool hadSort = !m_sort.isEmpty();
     m_sort.clear();
-    m_sums.assign(size_t(m_columns.size()), FooterSum{});
+    m_sums.assign(size_t(m_columns.size()), MoneySum{});
     addToFooter(0, m_store->rows);
     endResetModel();
     if (hadSort)
@@ -286,37 +253,29 @@ void ListGridModel::addToFooter(size_t from, size_t to)
         const int f = m_fieldOf[size_t(c)];
         if (m_columns.at(c).footer != GridFooter::Sum || f < 0)
             continue;
-        FooterSum& sum = m_sums[size_t(c)];
+        MoneySum& sum = m_sums[size_t(c)];
         const FieldCells& cells = m_store->cells[size_t(f)];
+        const bool decimal = cells.kind() == FieldCells::Kind::Decimal;
+        // A decimal of at most 4 places is its ten-thousandths times a power
+        // of ten; one of more places, when it has no more, their quotient.
+        const int scale = decimal ? cells.scale() : 0;
+        const qint64 up = scale <= 4 ? pow10(4 - scale) : 1;
+        const qint64 down = scale > 4 && scale <= 18 ? pow10(scale - 4) : 1;
         for (size_t r = from; r < to; ++r) {
             if (cells.isNull(r))
                 continue;
-            qint64 units = 0;
-            bool exact = false;
-            switch (cells.kind()) {
-            case FieldCells::Kind::Integer:
-                exact = scaleExact(cells.integer(r), 0, &units);
-                break;
-            case FieldCells::Kind::Decimal:
-                exact = scaleExact(cells.integer(r), cells.scale(), &units);
-                break;
-            default:
-                break;
-            }
-            if (exact && addExact(sum.units, units))
+            if (cells.kind() == FieldCells::Kind::Integer) {
+                sum.addUnits(cells.integer(r), 10000);
                 continue;
+            }
+            if (decimal && scale <= 18 && cells.integer(r) % down == 0) {
+                sum.addUnits(cells.integer(r) / down, up);
+                continue;
+            }
             bool ok = false;
             const double d = cells.number(r, &ok);
-            if (!ok)
-                continue;
-            // A double that is the nearest to some ten-thousandths counts as those, exactly.
-            if (!exact && std::fabs(d) < 1e14) {
-                const qint64 q = std::llround(d * double(kSumUnit));
-                if (double(q) / double(kSumUnit) == d && addExact(sum.units, q))
-                    continue;
-            }
-            sum.rest += d;
-            sum.exact = false;
+            if (ok)
+                sum.add(d);
         }
     }
 }
@@ -487,8 +446,7 @@ long double ListGridModel::footerSum(int column) const
 {
     if (column < 0 || column >= m_columns.size())
         return 0;
-    const FooterSum& s = m_sums[size_t(column)];
-    return static_cast<long double>(s.units) / kSumUnit + s.rest;
+    return m_sums[size_t(column)].extendedValue();
 }
 
 QString ListGridModel::footerText(int column) const
@@ -505,12 +463,8 @@ QString ListGridModel::footerText(int column) const
         return QStringLiteral("加载中…");
     if (m_load == Load::Failed)
         return QStringLiteral("未加载完");
-    const FooterSum& s = m_sums[size_t(column)];
-    if (c.format == GridFormat::Fixed2)
-        return QString::number(double(footerSum(column)), 'f', 2);
-    if (s.exact)
-        return GridText::general(s.units, kSumScale);
-    return GridText::general(footerSum(column));
+    const MoneySum& s = m_sums[size_t(column)];
+    return c.format == GridFormat::Fixed2 ? s.text(2, true) : s.text(4);
 }
 
 int ListGridModel::find(const QString& field, const QVariant& value) const

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/base/gridrowsource.h"
 #include "platform/gridtext.h"
+#include "platform/base/moneysum.h"
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QTimer>
@@ -110,7 +111,9 @@ public:
     QStringView textView(int row, int column, CellScratch& scratch) const;
     QMetaType fieldType(int column) const;                    // invalid when the field is missing
     bool hasField(int column) const;
-    // A sum column's footer says it is loading (or incomplete) until every row is in.
+    // A sum column's footer says it is loading (or incomplete) until every row is in;
+    // then its sum exactly (MoneySum), to 4 decimals in general format (2,
+    // fixed, in a Fixed2 column), however many digits it has.
     QString footerText(int column) const;
     long double footerSum(int column) const;
     // First display row whose field equals value among the rows in, or -1.
@@ -142,12 +145,6 @@ Q_SIGNALS:
     void loadStateChanged();
 
 private:
-    struct FooterSum {
-        qint64 units = 0;          // exact part, in ten-thousandths
-        long double rest = 0;      // values that are no exact ten-thousandths, or overflow
-        bool exact = true;         // rest holds nothing
-    };
-
     GridFormat effectiveFormat(int column) const;
     void install(std::unique_ptr<GridStore> store, std::shared_ptr<GridRowSource> source);
     void publish();                                           // rows read but not yet shown
@@ -169,7 +166,7 @@ private:
     QElapsedTimer m_sincePublish;     // since rows read were last shown
     std::vector<int> m_fieldOf;       // per column: field index, or -1
     std::vector<int> m_order;         // display row -> loaded index
-    std::vector<FooterSum> m_sums;    // per column
+    std::vector<MoneySum> m_sums;     // per column
     QList<SortKey> m_sort;
     std::function<QColor(const ListGridModel&, int)> m_rowColor;
 };

@@ -418,6 +418,51 @@ private Q_SLOTS:
         QVERIFY(!html.contains(QStringLiteral("备注")));
     }
 
+    // A sum of 16 digits goes into every format as the grid shows it, every
+    // digit: .xls holds the double nearest to it, which reads back as it;
+    // a sum past what a double tells apart goes in as the text.
+    void sixteenDigitSumsExported()
+    {
+        QTemporaryDir dir;
+        ListGridSpec spec;
+        spec.name = QStringLiteral("dbgrid3");
+        spec.columns = {GridColumn(QStringLiteral("djh"), QStringLiteral("订单号")).footerLabel(QStringLiteral("合计：")),
+                        GridColumn(QStringLiteral("yskje"), QStringLiteral("已收款金额")).sum()};
+        GridRows r;
+        r.fields = {QStringLiteral("djh"), QStringLiteral("yskje")};
+        r.types = {QMetaType(QMetaType::QString), QMetaType(QMetaType::Double)};
+        r.rows = {{QStringLiteral("D1"), 99999999999.9999}, {QStringLiteral("D2"), 200.5}};
+        ListGrid grid(spec);
+        grid.load(r);
+        QCOMPARE(grid.model().footerText(1), QStringLiteral("100000000200.4999"));
+        const GridTable t = GridTable::of(grid);
+        QCOMPARE(t.footer.value(1), QStringLiteral("100000000200.4999"));
+        QCOMPARE(t.rows.at(0).value(1), QStringLiteral("99999999999.9999"));
+        writeGridTable(t, ExportFormat::Csv, dir.filePath(QStringLiteral("a.csv")));
+        QVERIFY(readFile(dir.filePath(QStringLiteral("a.csv"))).endsWith(QStringLiteral("合计：,100000000200.4999\r\n").toUtf8()));
+        writeGridTable(t, ExportFormat::Text, dir.filePath(QStringLiteral("a.txt")));
+        QVERIFY(readFile(dir.filePath(QStringLiteral("a.txt"))).endsWith(QStringLiteral("合计：\t100000000200.4999\r\n").toUtf8()));
+        writeGridTable(t, ExportFormat::Html, dir.filePath(QStringLiteral("a.htm")));
+        QVERIFY(QString::fromUtf8(readFile(dir.filePath(QStringLiteral("a.htm"))))
+                    .contains(QStringLiteral("<td align=\"right\">100000000200.4999</td>")));
+        writeGridTable(t, ExportFormat::Rtf, dir.filePath(QStringLiteral("a.rtf")));
+        QVERIFY(readFile(dir.filePath(QStringLiteral("a.rtf"))).contains("\\qr 100000000200.4999\\cell"));
+        writeGridTable(t, ExportFormat::Xls, dir.filePath(QStringLiteral("a.xls")));
+        const Sheet sheet(readFile(dir.filePath(QStringLiteral("a.xls"))));
+        QCOMPARE(sheet.cells.at({3, 1}).record, 3);
+        QCOMPARE(sheet.cells.at({3, 1}).number, 100000000200.4999);
+
+        // 929999999999999.07: no double tells its hundredths apart.
+        GridTable big = t;
+        big.footer = {QStringLiteral("合计："), QStringLiteral("929999999999999.07")};
+        big.rows.at(0)[1] = QStringLiteral("12345678901234567");
+        writeGridTable(big, ExportFormat::Xls, dir.filePath(QStringLiteral("b.xls")));
+        const Sheet bigSheet(readFile(dir.filePath(QStringLiteral("b.xls"))));
+        QCOMPARE(bigSheet.text(3, 1), QStringLiteral("929999999999999.07"));
+        QCOMPARE(bigSheet.text(1, 1), QStringLiteral("12345678901234567"));
+        QCOMPARE(bigSheet.cells.at({2, 1}).record, 3);
+    }
+
     // A text a spreadsheet would run as a formula opens as text in every text
     // format; numbers, negative ones too, stay numbers; .xls labels are text already.
     void formulaTextOpensAsText()

@@ -67,6 +67,7 @@ private Q_SLOTS:
         QTest::newRow("zeros add nothing") << "0" << "0" << "0" << "0" << "0" << "0";
         QTest::newRow("decimals exactly") << "0.1" << "0.2" << "" << "" << "" << "0.3";
         QTest::newRow("cents") << "12345678.91" << "" << "" << "0.09" << "" << "12345679";
+        QTest::newRow("as stored: 4 decimals") << "0.00005" << "0.00005" << "" << "" << "" << "0.0002";
         QTest::newRow("negative other") << "3000" << "" << "" << "" << "-250.5" << "2749.5";
         QTest::newRow("half-typed days do not matter") << "3000" << "" << "2x" << "" << "" << "3000";
         QTest::newRow("half-typed minus") << "3000" << "-" << "" << "" << "" << "-";

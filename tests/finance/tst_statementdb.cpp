@@ -294,6 +294,51 @@ private Q_SLOTS:
         QCOMPARE(shown.last(), QStringLiteral("总计||0.01|0|0.02|-|"));
     }
 
+    // 100 lines of 0.00005 before the period and 100 in it: the opening and
+    // the month are summed and rounded one way, whatever the order or the
+    // grouping of the rows (the doubles' exact sum, 0.0050000000000000002396…,
+    // lies above the half cent), in the single and the batch build, and the
+    // batch files the company by that balance.
+    void halfCentsOfMoreDecimalsRoundOneWay()
+    {
+        TestDb t(TestDb::Backend::Sqlite);
+        const QSqlDatabase db = t.db();
+        schema::ensureBusinessSchema(db, QStringLiteral("1"));
+        LocalDb local;
+        partner(db, QStringLiteral("G001"), QStringLiteral("花艺公司"));
+        partner(db, QStringLiteral("G002"), QStringLiteral("灯光"));
+        for (int i = 0; i < 100; ++i) {
+            expense(db, QStringLiteral("G001"), "2023-12-01", 0.00005);
+            expense(db, QStringLiteral("G001"), "2024-01-05", 0.00005);
+        }
+        // Mixed with ten-thousandths and other odd amounts, in another order.
+        for (int i = 0; i < 30; ++i) {
+            expense(db, QStringLiteral("G002"), i % 2 ? "2023-11-01" : "2023-12-20", 0.00005);
+            expense(db, QStringLiteral("G002"), i % 2 ? "2024-01-20" : "2024-01-02", 0.00005);
+        }
+        for (const char* when : {"2023-10-01", "2024-01-10"}) {
+            expense(db, QStringLiteral("G002"), when, 1.0 / 3);
+            expense(db, QStringLiteral("G002"), when, 0.1);
+            expense(db, QStringLiteral("G002"), when, 70.0005);
+            expense(db, QStringLiteral("G002"), when, -1.0 / 3);
+        }
+        buildPartnerStatement(db, local.db(), QStringLiteral("G001"), QStringLiteral("花艺公司"), kFirstQuarter, {});
+        QStringList shown = lines(local.db(), QStringLiteral("pxdrq, iid"));
+        QCOMPARE(shown.first(), QStringLiteral("上期余额(欠款)||0.01|0|0.01|-|"));
+        QCOMPARE(shown.at(shown.size() - 2), QStringLiteral("小计||0.01|0|-|-|"));
+        QCOMPARE(shown.last(), QStringLiteral("总计||0.01|0|0.02|-|"));
+        buildPartnerStatement(db, local.db(), QStringLiteral("G002"), QStringLiteral("灯光"), kFirstQuarter, {});
+        shown = lines(local.db(), QStringLiteral("pxdrq, iid"));
+        QCOMPARE(shown.first(), QStringLiteral("上期余额(欠款)||70.1|0|70.1|-|"));
+        QCOMPARE(shown.at(shown.size() - 2), QStringLiteral("小计||70.1|0|-|-|"));
+        QCOMPARE(shown.last(), QStringLiteral("总计||70.1|0|140.2|-|"));
+
+        buildAllStatements(db, local.db(), kFirstQuarter, {}, {});
+        QCOMPARE(summaries(local.db()), (QStringList{"G001|花艺公司||0.01|-|0.01|0|0.02|-", "G002|灯光||70.1|-|70.1|0|140.2|-"}));
+        QCOMPARE(lines(local.db(), QStringLiteral("iid"), QStringLiteral("G001")).first(),
+                 QStringLiteral("上期余额(欠款)||0.01|0|0.01|-|"));
+    }
+
     // Rows stored with a time the local clock skipped are read, listed and
     // counted like any other.
     void skippedLocalTimesCounted_data() { addSkippedTimeRows(); }

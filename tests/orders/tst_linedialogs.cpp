@@ -96,6 +96,32 @@ private Q_SLOTS:
         QVERIFY(!q.next());
     }
 
+    // The amount field shows the amount as it is stored: 4 decimals, in the
+    // income and the expense dialogs.
+    void amountShownIsTheAmountStored_data() { addBackendRows(); }
+    void amountShownIsTheAmountStored()
+    {
+        OPEN_TEST_APP(app);
+        FakeUi fake;
+        app.connect();
+        TFormIncomeLine income(false, dbhouse().business(), header());
+        income.itemEdit->setText(QStringLiteral("婚车"));
+        income.quantityEdit->setText(QStringLiteral("12.5"));
+        income.priceEdit->setText(QStringLiteral("0.0001"));
+        QCOMPARE(income.amountEdit->text(), QStringLiteral("0.0013"));
+        income.okButton->click();
+        TFormExpenseLine expense(false, dbhouse().business(), header());
+        expense.reset();
+        expense.itemEdit->setText(QStringLiteral("灯光"));
+        expense.quantityEdit->setText(QStringLiteral("1.5"));
+        expense.priceEdit->setText(QStringLiteral("0.0003"));
+        QCOMPARE(expense.amountEdit->text(), QStringLiteral("0.0004"));
+        expense.okButton->click();
+        QCOMPARE(fake.texts(), QStringList());
+        QCOMPARE(Db::toNumber(scalar(dbhouse().business(), QStringLiteral("select je from h_ddsrmxb"))), 0.0013);
+        QCOMPARE(Db::toNumber(scalar(dbhouse().business(), QStringLiteral("select je from h_ddzcmxb"))), 0.0004);
+    }
+
     void notANumberStoresNothing_data() { addBackendRows(); }
     void notANumberStoresNothing()
     {

@@ -33,6 +33,11 @@ void TestOrderLineAmounts::afterChange_data()
     QTest::newRow("new income: two points keep amount") << Dialog::NewIncome << P << Fields{"2", "1.2.3", "7"} << Fields{"2", "1.2.3", "7"};
     QTest::newRow("new income: empty amount of a failed step reads 0") << Dialog::NewIncome << Q << Fields{"-", "5", ""} << Fields{"-", "5", "0"};
     QTest::newRow("new income: no float noise") << Dialog::NewIncome << Q << Fields{"3", "0.1", "0"} << Fields{"3", "0.1", "0.3"};
+    // The amount as it will be stored, listed and totalled: 4 decimals.
+    QTest::newRow("new income: a fifth decimal is not shown") << Dialog::NewIncome << Q << Fields{"12.5", "0.0001", "0"} << Fields{"12.5", "0.0001", "0.0013"};
+    QTest::newRow("new income: rounds as the store rounds") << Dialog::NewIncome << P << Fields{"3", "0.33333", "0"} << Fields{"3", "0.33333", "1"};
+    QTest::newRow("new income: a half stored above rounds up") << Dialog::NewIncome << P << Fields{"0.5", "0.0001", "0"} << Fields{"0.5", "0.0001", "0.0001"};
+    QTest::newRow("expense: a fifth decimal is not shown") << Dialog::Expense << Q << Fields{"1.5", "0.0003", "0"} << Fields{"1.5", "0.0003", "0.0004"};
     QTest::newRow("modify income: empty quantity reads 0") << Dialog::ModifyIncome << Q << Fields{"", "80", "160"} << Fields{"0", "80", "0"};
     QTest::newRow("modify income: price change recomputes") << Dialog::ModifyIncome << P << Fields{"2", "90", "160"} << Fields{"2", "90", "180"};
 

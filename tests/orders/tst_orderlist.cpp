@@ -133,6 +133,33 @@ private Q_SLOTS:
         }
     }
 
+    // 已收款金额 of 99999999999.9999 and 200.5 sum to 100000000200.4999: the
+    // footer shows every digit, on both backends.
+    void footersShowSixteenDigits_data() { addBackendRows(); }
+    void footersShowSixteenDigits()
+    {
+        QFETCH(QString, backend);
+        Fixture f(TestDb::backendFromName(backend));
+        if (!f.app.ok()) {
+            if (f.app.backend() == TestDb::Backend::Postgres && !TestDb::pgRequired())
+                QSKIP(qPrintable(f.app.problem()));
+            QFAIL(qPrintable(f.app.problem()));
+        }
+        f.app.connect();
+        addOrder(f.db(), QStringLiteral("H01"), kToday);
+        addOrder(f.db(), QStringLiteral("H02"), kToday);
+        execSql(f.db(), QStringLiteral("update h_ddhzb set yskje = 99999999999.9999, srzje = 0.0001 where djh = 'H01'"));
+        execSql(f.db(), QStringLiteral("update h_ddhzb set yskje = 200.5, srzje = 100000000000 where djh = 'H02'"));
+        TFormOrderList w(orderListConfig(OrderListKind::Orders));
+        w.show();
+        QVERIFY(w.orderGrid()->loadAll());
+        const ListGridModel& m = w.orderGrid()->model();
+        QCOMPARE(m.footerText(m.columnOf(QStringLiteral("yskje"))), QStringLiteral("100000000200.4999"));
+        QCOMPARE(m.footerText(m.columnOf(QStringLiteral("srzje"))), QStringLiteral("100000000000.0001"));
+        const int row = m.find(QStringLiteral("djh"), QStringLiteral("H01"));
+        QCOMPARE(m.text(row, m.columnOf(QStringLiteral("yskje"))), QStringLiteral("99999999999.9999"));
+    }
+
     // The lines follow the current order whichever way it became current.
     void linesFollowTheCurrentOrder()
     {

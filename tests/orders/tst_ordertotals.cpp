@@ -37,6 +37,10 @@ private Q_SLOTS:
             << fields("0.1", "0.2", "0", e, "0", e) << fields("0.1", "0.2", "0", "0.3", "0", "0.3");
         QTest::newRow("not rounded to cents")
             << fields("10.125", "0.001", "0", e, "3.3333", e) << fields("10.125", "0.001", "0", "10.126", "3.3333", "6.7927");
+        // Each field's number as it is stored (4 decimals), and the totals as
+        // they are stored: what the fields show is what a save keeps.
+        QTest::newRow("a fifth decimal is stored rounded")
+            << fields("100", "0.00005", "0.00004", e, "0.00015", e) << fields("100", "0.00005", "0.00004", "100.0001", "0.00015", "100");
         QTest::newRow("song fee 12a: totals keep their texts, empties still 0")
             << fields("50", "12a", e, "40", "10", "30") << fields("50", "12a", "0", "40", "10", "30");
         QTest::newRow("received not a number: order total written, outstanding kept")

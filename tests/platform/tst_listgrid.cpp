@@ -625,9 +625,9 @@ private Q_SLOTS:
         QCOMPARE(m.text(0, 2), QStringLiteral("12.5"));
         QCOMPARE(m.text(1, 2), QStringLiteral("-0.5"));
         QCOMPARE(m.text(3, 2), QStringLiteral("0"));
-        QCOMPARE(m.text(4, 2), QStringLiteral("12345678901234.6"));   // 15 significant digits
+        QCOMPARE(m.text(4, 2), QStringLiteral("12345678901234.5678"));   // an amount: every digit
         QCOMPARE(m.footerText(1), QStringLiteral("25.6"));
-        QCOMPARE(m.footerText(2), QStringLiteral("12345678901246.6"));   // exact, then shown in 15 digits
+        QCOMPARE(m.footerText(2), QStringLiteral("12345678901246.5678"));   // exact, every digit
         QCOMPARE(m.footerText(8), QStringLiteral("2147483653"));
         // Sorting reads the kept cells: amounts by value, NULLs first.
         m.sort(1);
@@ -757,7 +757,10 @@ private Q_SLOTS:
         QTest::newRow("smallest") << qint64(1) << 4 << "0.0001";
         QTest::newRow("no scale") << qint64(-42) << 0 << "-42";
         QTest::newRow("15 digits") << qint64(123456789012345) << 4 << "12345678901.2345";
-        QTest::newRow("16 digits: general format's rounding") << qint64(12345678901234567) << 4 << "1234567890123.46";
+        // An amount of the books' 4 decimals shows every digit, however many.
+        QTest::newRow("16 digits, 4 decimals: every digit") << qint64(12345678901234567) << 4 << "1234567890123.4567";
+        QTest::newRow("16 digits, 6 decimals: general format's rounding") << qint64(1234567890123456) << 6 << "1234567890.12346";
+        QTest::newRow("16 digits, 6 places, 2 of them zeros: every digit") << qint64(1234567890123456700) << 6 << "1234567890123.4567";
     }
     void generalDecimals()
     {
@@ -813,6 +816,46 @@ private Q_SLOTS:
         QCOMPARE(m.footerSum(0), 100001000 / 10000.0L);
         QCOMPARE(m.text(30000, 0), QStringLiteral("0.1"));
         QCOMPARE(m.text(2, 1), QStringLiteral("0.70"));
+    }
+
+    // Sums and amounts of 16 digits and more show every digit: the received
+    // totals 99999999999.9999 and 200.5 of two orders sum to 100000000200.4999,
+    // as SQLite's doubles, SQLite's whole numbers and PostgreSQL's decimal texts.
+    void sumsOfSixteenDigits_data()
+    {
+        QTest::addColumn<QVariantList>("cells");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("doubles") << QVariantList{99999999999.9999, 200.5, QVariant(QMetaType(QMetaType::Double)), 100000000200.4999} << -1;
+        QTest::newRow("whole numbers") << QVariantList{qlonglong(99999999999), 200.4999, qlonglong(1), 100000000200.4999} << -1;
+        QTest::newRow("decimal text")
+            << QVariantList{QStringLiteral("99999999999.9999"), QStringLiteral("200.5000"),
+                            QVariant(QMetaType(QMetaType::Double)), QStringLiteral("100000000200.4999")}
+            << 4;
+    }
+    void sumsOfSixteenDigits()
+    {
+        QFETCH(QVariantList, cells);
+        QFETCH(int, scale);
+        GridRows rows;
+        rows.fields = {QStringLiteral("yskje")};
+        rows.types = {QMetaType(QMetaType::Double)};
+        rows.scales = {scale};
+        for (const QVariant& v : cells)
+            rows.rows.push_back({v});
+        ListGridModel m({GridColumn(QStringLiteral("yskje"), QStringLiteral("已收款金额")).sum(),
+                         GridColumn(QStringLiteral("yskje"), QStringLiteral("已收款金额")).fixed2().sum()});
+        const ModelCheck checkM(&m);
+        m.setRows(rows);
+        QCOMPARE(m.text(3, 0), QStringLiteral("100000000200.4999"));
+        CellScratch scratch;
+        QCOMPARE(m.textView(3, 0, scratch).toString(), QStringLiteral("100000000200.4999"));
+        QCOMPARE(m.footerText(0), QStringLiteral("200000000400.9998"));
+        QCOMPARE(m.footerText(1), QStringLiteral("200000000401.00"));
+        // Without the last row: the two orders alone.
+        rows.rows.pop_back();
+        m.setRows(rows);
+        QCOMPARE(m.footerText(0), QStringLiteral("100000000200.4999"));
+        QCOMPARE(m.footerText(1), QStringLiteral("100000000200.50"));
     }
 
     // Rows from a source: the first at once, the rest a slice at a time;

@@ -22,12 +22,12 @@ std::optional<QString> salaryTotal(const SalaryFields& f)
         double d = 0;
         if (!TypedValue::toNumber(*money, &d))
             return std::nullopt;
-        sum += d;
+        sum += TypedValue::asStored(d);   // each part as it is stored
     }
     const double total = double(sum);
     if (!std::isfinite(total))
         return std::nullopt; // no amount the book could store
-    return amountText(total);
+    return amountText(TypedValue::computedAsStored(total));
 }
 
 int monthNumber(const QString& text)

@@ -38,8 +38,9 @@ struct SalaryFields {
 };
 
 // The total the dialogs show: base salary + service fee + commission + other
-// amounts, never the attendance days, which are no money. A component that
-// is empty or "0" adds nothing. None while a component is not a number
+// amounts, never the attendance days, which are no money, each as it is
+// stored and the total as it will be stored (4 decimals,
+// TypedValue::computedAsStored). A component that is empty or "0" adds nothing. None while a component is not a number
 // (the user may still be typing): the total is left as it was.
 std::optional<QString> salaryTotal(const SalaryFields& f);
 

@@ -4,45 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <QtNumeric>
-
-void MoneySum::add(double amount)
-{
-    const long double scaled = static_cast<long double>(amount) * 10000.0L;
-    if (std::fabs(scaled) < 1e15L) {
-        const qint64 units = std::llround(scaled);
-        if (double(units) / 10000.0 == amount) {
-            addUnits(units);
-            return;
-        }
-    }
-    m_rest += amount;
-}
-
-void MoneySum::addUnits(qint64 tenThousandths, qint64 times)
-{
-    qint64 units = 0;
-    if (qMulOverflow(tenThousandths, times, &units)) {
-        m_spilled += static_cast<long double>(tenThousandths) * static_cast<long double>(times);
-        return;
-    }
-    qint64 sum = 0;
-    if (qAddOverflow(m_units, units, &sum)) {
-        m_spilled += static_cast<long double>(m_units);
-        m_units = units;
-        return;
-    }
-    m_units = sum;
-}
-
-double MoneySum::value() const
-{
-    if (m_spilled != 0)
-        return double((m_spilled + static_cast<long double>(m_units)) / 10000.0L + m_rest);
-    // Both operands exact: the quotient is the double nearest to the decimal.
-    const double exact = double(m_units) / 10000.0;
-    return m_rest == 0 ? exact : double(static_cast<long double>(exact) + m_rest);
-}
 
 namespace {
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/moneysum.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -56,7 +57,9 @@ struct StatementInput {
     QDate start, end;      // the period, both days included
     QDate today;
     QString operatorName;  // the summary's zdr
-    // The company's line amounts and payments dated before start, summed exactly.
+    // The company's line amounts and payments dated before start, summed as
+    // the months are (MoneySum), not yet rounded: the build rounds both
+    // with R2, as it rounds a month's.
     double openingPurchases = 0;
     double openingPayments = 0;
     // Lines and payments of the period; anything dated outside it is ignored.
@@ -118,20 +121,3 @@ struct Statement {
 };
 
 Statement buildStatement(const StatementInput& in);
-
-// Sums amounts exactly while they are ten-thousandths, as the databases store
-// money, so a settled account sums to 0 and not to 4.44e-16. A sum past the
-// 64-bit range of ten-thousandths (about 922 trillion) goes on in extended
-// precision instead of wrapping round to the wrong sign.
-class MoneySum {
-public:
-    void add(double amount);
-    // times × tenThousandths, exactly while the product fits in 64 bits.
-    void addUnits(qint64 tenThousandths, qint64 times = 1);
-    double value() const;
-
-private:
-    qint64 m_units = 0;
-    long double m_spilled = 0; // ten-thousandths past the 64-bit range
-    long double m_rest = 0;    // amounts that are no exact ten-thousandths
-};

@@ -1,29 +1,37 @@
 #include "finance/data/statementreader.h"
+#include <functional>
 
 namespace {
 
-// The three parts of an opening sum (hundred millions of ten-thousandths,
-// the ten-thousandths below, the amounts of more decimals) as one amount.
-double openingSum(SqlQuery& q)
+qint64 integerAt(SqlQuery& q, int column)
+{
+    const QVariant v = q.raw().value(column);
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok)
+        throw DbError(QStringLiteral("无法读取期初金额的合计：%1").arg(v.toString()));
+    return n;
+}
+
+// An opening sum: the whole ten-thousandths in their two parts (hundred
+// millions, the rest), then, when there are any, the amounts of more
+// decimals each with its count, from the odd query (run here, with the
+// sum's binds). MoneySum adds them as it adds a month's lines.
+double openingSum(SqlQuery& q, SqlQuery& odd, const std::function<void(SqlQuery&)>& bind)
 {
     MoneySum s;
     if (!q.next())
         return 0;
-    const auto units = [&](int column, qint64 times) {
-        const QVariant v = q.raw().value(column);
-        if (v.isNull())
-            return;
-        bool ok = false;
-        const qint64 n = v.toLongLong(&ok);
-        if (!ok)
-            throw DbError(QStringLiteral("无法读取期初金额的合计：%1").arg(v.toString()));
-        s.addUnits(n, times);
-    };
-    units(0, 100000000);
-    units(1, 1);
-    const QVariant rest = q.raw().value(2);
-    if (!rest.isNull())
-        s.add(Db::toNumber(rest));
+    s.addUnits(integerAt(q, 0), 100000000);
+    s.addUnits(integerAt(q, 1));
+    if (integerAt(q, 2) > 0) {
+        bind(odd);
+        odd.exec();
+        while (odd.next())
+            s.add(Db::toNumber(odd.raw().value(0)), integerAt(odd, 1));
+    }
     return s.value();
 }
 
@@ -32,7 +40,9 @@ double openingSum(SqlQuery& q)
 StatementReader::StatementReader(const QSqlDatabase& business)
     : m_db(business),
       m_openingLines(business, StatementReadSql::openingLines),
+      m_openingLinesOdd(business, StatementReadSql::openingLinesOdd),
       m_openingPayments(business, StatementReadSql::openingPayments),
+      m_openingPaymentsOdd(business, StatementReadSql::openingPaymentsOdd),
       m_lines(business, StatementReadSql::lines),
       m_payments(business, StatementReadSql::payments)
 {
@@ -42,13 +52,20 @@ StatementReader::StatementReader(const QSqlDatabase& business)
 
 void StatementReader::read(const QString& number, const QDate& start, const QDate& end, StatementInput& in)
 {
-    m_openingLines.bind(QStringLiteral("zcgsbh"), number).bind(QStringLiteral("rq0"), start).exec();
-    in.openingPurchases = openingSum(m_openingLines);
-    m_openingPayments.bind(QStringLiteral("khbh"), number)
-        .bind(QStringLiteral("rq0"), start)
-        .bind(QStringLiteral("bz"), StatementText::payable)
-        .exec();
-    in.openingPayments = openingSum(m_openingPayments);
+    const auto linesBefore = [&](SqlQuery& q) {
+        q.bind(QStringLiteral("zcgsbh"), number).bind(QStringLiteral("rq0"), start);
+    };
+    const auto paymentsBefore = [&](SqlQuery& q) {
+        q.bind(QStringLiteral("khbh"), number)
+            .bind(QStringLiteral("rq0"), start)
+            .bind(QStringLiteral("bz"), StatementText::payable);
+    };
+    linesBefore(m_openingLines);
+    m_openingLines.exec();
+    in.openingPurchases = openingSum(m_openingLines, m_openingLinesOdd, linesBefore);
+    paymentsBefore(m_openingPayments);
+    m_openingPayments.exec();
+    in.openingPayments = openingSum(m_openingPayments, m_openingPaymentsOdd, paymentsBefore);
 
     const QVariant lastSecond = Db::dayEndParam(end);
     in.lines.clear();

@@ -6,23 +6,39 @@
 
 // What a statement reads, by partner number.
 namespace StatementReadSql {
-// The sums of amounts the way the statement sums a month (MoneySum): amounts
-// that are whole ten-thousandths (the stored scale) as integers, in two parts
-// that no number of rows makes overflow (hundred millions and the rest), so
-// both backends give the same exact sum; amounts with more decimals (older
-// files) as they are, unrounded.
+// The sums of amounts the way the statement sums a month (MoneySum): an
+// amount that is whole ten-thousandths (the stored scale) below
+// MoneySum::kUnitsBound in size (2^38) as an integer, in two parts that no
+// number of rows makes overflow (hundred millions and the rest), so both
+// backends give the same exact sum; "odd" counts the other amounts (more
+// decimals, from older files), which the ...Odd statements give one value
+// at a time with how often it occurs, for MoneySum to add exactly as it adds
+// a month's.
+#define VELNARO_WHOLE_UNITS(column)                                                                  \
+    "abs(" column ") < 274877906944 and round(" column "*10000)/10000.0 = " column
 #define VELNARO_OPENING_SUM(column)                                                                  \
-    "sum(case when round(" column "*10000)/10000.0 = " column                                        \
+    "sum(case when " VELNARO_WHOLE_UNITS(column)                                                     \
     " then cast(round(" column "*10000) as bigint)/100000000 end) as hi, "                           \
-    "sum(case when round(" column "*10000)/10000.0 = " column                                        \
+    "sum(case when " VELNARO_WHOLE_UNITS(column)                                                     \
     " then cast(round(" column "*10000) as bigint)%100000000 end) as lo, "                           \
-    "sum(case when round(" column "*10000)/10000.0 = " column " then null else " column " end) as rest "
+    "count(case when " VELNARO_WHOLE_UNITS(column) " then null else " column " end) as odd "
+#define VELNARO_OPENING_ODD(column)                                                                  \
+    "select " column ", count(*) as times "
+#define VELNARO_ODD_ONLY(column)                                                                     \
+    " and " column " is not null and not (" VELNARO_WHOLE_UNITS(column) ") group by " column " "
 inline const QString openingLines = QStringLiteral(
     "select " VELNARO_OPENING_SUM("je") "from h_ddzcmxb where zcgsbh= :zcgsbh and zcdrq< :rq0 ");
+inline const QString openingLinesOdd = QStringLiteral(
+    VELNARO_OPENING_ODD("je") "from h_ddzcmxb where zcgsbh= :zcgsbh and zcdrq< :rq0" VELNARO_ODD_ONLY("je"));
 inline const QString openingPayments = QStringLiteral(
     "select " VELNARO_OPENING_SUM("hkje") "from dd_hkb "
     "where khbh= :khbh and djrq< :rq0 and bz= :bz ");
+inline const QString openingPaymentsOdd = QStringLiteral(
+    VELNARO_OPENING_ODD("hkje") "from dd_hkb where khbh= :khbh and djrq< :rq0 and bz= :bz" VELNARO_ODD_ONLY("hkje"));
+#undef VELNARO_ODD_ONLY
+#undef VELNARO_OPENING_ODD
 #undef VELNARO_OPENING_SUM
+#undef VELNARO_WHOLE_UNITS
 // The period's end binds as its last second: a time of day on the last day stays in.
 inline const QString lines = QStringLiteral(
     "select iid, zcdrq, djh, zcxmmc, sl, dj, je, bzsm from h_ddzcmxb "
@@ -59,7 +75,9 @@ public:
 private:
     QSqlDatabase m_db;
     SqlQuery m_openingLines;
+    SqlQuery m_openingLinesOdd;
     SqlQuery m_openingPayments;
+    SqlQuery m_openingPaymentsOdd;
     SqlQuery m_lines;
     SqlQuery m_payments;
 };

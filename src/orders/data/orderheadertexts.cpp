@@ -140,16 +140,6 @@ const OrderHeaderField& orderHeaderField(const char* column)
     throw std::logic_error("no such header field");
 }
 
-namespace {
-
-// An amount as a save stores it: as its field shows it, to 4 decimals.
-double storedSum(double sum)
-{
-    return roundDecimals(amountShown(sum), TypedValue::decimals);
-}
-
-} // namespace
-
 std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QString& djh, bool withExpenses)
 {
     const std::optional<OrderHeader> stored = readOrderHeader(db, djh);
@@ -157,14 +147,15 @@ std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QStr
         return std::nullopt;
     OpenedOrder o;
     o.header = *stored;
-    // The income total cannot be typed: the lines say what it is.
-    o.header.incomeTotal = orderLineSum(db, LineKind::Income, djh);
+    // The income total cannot be typed: the lines say what it is, shown as
+    // a save stores it.
+    o.header.incomeTotal = TypedValue::computedAsStored(orderLineSum(db, LineKind::Income, djh));
     // A received or expense total that differs from its lines, as a save
     // stores their sum, was typed over and stands until the next line
     // operation of its kind. (SQLite sums 0.1 + 0.2 to 0.30000000000000004.)
-    if (stored->received != storedSum(orderLineSum(db, LineKind::Receipt, djh)))
+    if (stored->received != TypedValue::computedAsStored(orderLineSum(db, LineKind::Receipt, djh)))
         o.received = TotalSource::Typed;
-    if (withExpenses && stored->expenseTotal != storedSum(orderLineSum(db, LineKind::Expense, djh)))
+    if (withExpenses && stored->expenseTotal != TypedValue::computedAsStored(orderLineSum(db, LineKind::Expense, djh)))
         o.expense = TotalSource::Typed;
     return o;
 }

@@ -27,7 +27,7 @@ Fields afterChange(Dialog dialog, Changed changed, Fields f)
         f.amount = QStringLiteral("0");
     double quantity = 0, price = 0;
     if (TypedValue::toNumber(f.quantity, &quantity) && TypedValue::toNumber(f.price, &price))
-        f.amount = amountText(quantity * price);
+        f.amount = amountText(TypedValue::computedAsStored(quantity * price));
     return f;
 }
 

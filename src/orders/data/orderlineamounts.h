@@ -19,8 +19,9 @@ struct Fields {
 };
 
 // Fills the empty fields with their defaults and sets the amount to
-// quantity × price. A text that is not a number leaves the amount as it is:
-// the user is still typing.
+// quantity × price as a save will store it (TypedValue::computedAsStored:
+// 12.5 × 0.0001 shows 0.0013, not 0.00125). A text that is not a number
+// leaves the amount as it is: the user is still typing.
 Fields afterChange(Dialog dialog, Changed changed, Fields fields);
 
 } // namespace LineAmounts

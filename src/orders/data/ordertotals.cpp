@@ -10,7 +10,7 @@ std::optional<double> shownSum(long double sum)
     const double d = double(sum);
     if (!std::isfinite(d))
         return std::nullopt;
-    return amountShown(d);
+    return TypedValue::computedAsStored(d);
 }
 
 } // namespace
@@ -42,16 +42,22 @@ OrderTotalsResult applyOrderTotals(const OrderTotalsFields& fields, bool fillEmp
         zeroIfEmpty(*f.expense);
 
     [&] {
+        // Each field's number as a save stores it, so the totals shown are
+        // the ones stored.
         double income = 0, song = 0, discount = 0, received = 0;
         if (!TypedValue::toNumber(f.income, &income) || !TypedValue::toNumber(f.songFee, &song)
             || !TypedValue::toNumber(f.discount, &discount))
             return;
+        income = TypedValue::asStored(income);
+        song = TypedValue::asStored(song);
+        discount = TypedValue::asStored(discount);
         const std::optional<double> total = orderTotalOf(income, song, discount);
         if (!total)
             return;
         f.orderTotal = amountText(*total);
         if (!TypedValue::toNumber(f.received, &received))
             return;
+        received = TypedValue::asStored(received);
         const std::optional<double> outstanding = outstandingOf(*total, received);
         if (!outstanding)
             return;

@@ -4,9 +4,10 @@
 
 // The totals rule on numbers: the order total is income + song fee -
 // discount, the outstanding amount order total - received. Each is summed in
-// extended precision and kept as its field shows it (amountShown), not
-// rounded to cents; none when it no longer fits a number the header can
-// store, which stops the rule where it is met.
+// extended precision and kept as a save stores its field
+// (TypedValue::computedAsStored: to 4 decimals, not to cents); none when it
+// no longer fits a number the header can store, which stops the rule where
+// it is met.
 std::optional<double> orderTotalOf(double income, double songFee, double discount);
 std::optional<double> outstandingOf(double orderTotal, double received);
 
