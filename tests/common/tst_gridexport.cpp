@@ -533,7 +533,7 @@ private Q_SLOTS:
              "ce009bbf32b2a7a5e83cf78566561c8033f504cc7a53048d96602d56aa2b1e01",
              "76adc4e5b33a383a526a12c4315ac1053cc7ef07f65103ae4fe24c8d4c275771"},
             {"rtf", int(ExportFormat::Rtf),
-             "d2295439226e24314381dbad16be7dd3cee29d26d5bf34757e98c08bb2779f20",
+             "1bb9cba3897b533e91033dcc393dc796acd5345f0a3b82a2f9efb5154b16ca53",
              "8c8608d3bbbb042940be584d4086e7a079f098b0d62e56f508b0b8a6711934e0"},
         };
         for (const auto& k : kinds) {

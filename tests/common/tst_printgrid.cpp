@@ -177,6 +177,11 @@ private Q_SLOTS:
         s.columns[0].footerLabel(QStringLiteral("合计："));
         ListGrid g(s);
         g.load(rowsOf(fields, std::move(data)));
+        // On a screen wide enough for them: columns narrowed to their texts
+        // would fit the paper.
+        g.resize(1600, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
         PrintGrid(g, nullptr, QStringLiteral("宽表"), QStringLiteral("s"));
         const QList<PdfPage> pages = readPdf(fake.printPdf);
         QCOMPARE(pages.size(), 1);

@@ -99,7 +99,8 @@ private Q_SLOTS:
 
     // A cell kept from the driver's text gives back what the driver makes
     // of it: text as QString::fromUtf8 decodes it (malformed bytes and
-    // noncharacters included), integers as the driver reads them.
+    // noncharacters included) but for a U+FEFF at its start, which is kept;
+    // integers as the driver reads them.
     void driverTextsKept_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -122,8 +123,10 @@ private Q_SLOTS:
         FieldCells text(QMetaType::fromType<QString>(), -1);
         QVERIFY(text.appendText(bytes));
         QVERIFY(text.appendText(bytes));
-        QCOMPARE(text.value(1), QVariant(QString::fromUtf8(bytes)));
-        QCOMPARE(text.text(0), QString::fromUtf8(bytes));
+        const QString stored = bytes.startsWith("\xEF\xBB\xBF") ? QChar(0xFEFF) + QString::fromUtf8(bytes)
+                                                                  : QString::fromUtf8(bytes);
+        QCOMPARE(text.value(1), QVariant(stored));
+        QCOMPARE(text.text(0), stored);
     }
 
     void driverIntegersKept()
