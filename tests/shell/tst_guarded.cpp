@@ -6,6 +6,7 @@
 #include "shell/guarded.h"
 #include "data/settings.h"
 #include "testdb.h"
+#include "data/workstations.h"
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -162,6 +163,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(app.problem()));
         }
         app.connect();
+        app.data().signIn(QStringLiteral("admin"));
         const QSqlDatabase held = dbhouse().business();
         QDialog dialog;
         auto* edit = new QLineEdit(&dialog);
@@ -193,6 +195,10 @@ private Q_SLOTS:
             QVERIFY(scalar(dbhouse().business(), QStringLiteral("select pg_backend_pid()")) != pid);
         }));
         QCOMPARE(fake.shown.size(), size_t(1));
+        // The new session is signed in as the lost one was.
+        const OtherWorkstation elsewhere(app, QStringLiteral("elsewhere"));
+        QCOMPARE(Workstations::others(elsewhere.db).size(), 1);
+        app.data().signOut();
     }
 
     // While the server stays away the user is told so; the first action
