@@ -1,6 +1,7 @@
 #include "data/datamodule.h"
 #include "data/workstations.h"
 #include "data/db.h"
+#include "data/operators.h"
 #include "data/settings.h"
 #include "data/schema.h"
 #include <QDir>
@@ -27,8 +28,7 @@ Tdbhouse::Tdbhouse(TGlobal& settings) : m_settings(settings) {}
 
 Tdbhouse::~Tdbhouse()
 {
-    Workstations::signOut(business());
-    Db::setWriteCheck(QString::fromLatin1(kBusiness), {});
+    signOut();
     Db::close(QString::fromLatin1(kBusiness));
     Db::close(QString::fromLatin1(kLocal));
     if (g_dbhouse == this)
@@ -87,11 +87,11 @@ bool Tdbhouse::connectBusiness(const QString& host, QString* error)
     m_connectProblem.clear();
     m_connectReason.clear();
     m_connected = false;
+    signOut();
     try {
         Db::close(name);
         QSqlDatabase db = openBusiness(host);
         schema::ensureBusinessSchema(db, m_settings.value(QStringLiteral("ss_initpd")));
-        Workstations::signIn(db);
         m_host = host;
         m_connected = true;
         return true;
@@ -120,7 +120,8 @@ QString Tdbhouse::reasonFor(const DbError& e, const QString& typedHost) const
     const std::optional<DbDriver> driver = dbDriverOf(m_settings.value(QStringLiteral("db_driver")));
     if (!driver)
         return e.text();
-    if (*driver == DbDriver::Sqlite)
+    // SQLite's texts, and the program's own, name no server account.
+    if (*driver == DbDriver::Sqlite || (e.driverText().isEmpty() && e.code().isEmpty()))
         return QStringLiteral("原因：%1").arg(e.text());
     const QString host = typedHost.isEmpty() ? QStringLiteral("本机") : typedHost;
     const QString port = QString::number(this->port());
@@ -136,8 +137,10 @@ QString Tdbhouse::reasonFor(const DbError& e, const QString& typedHost) const
         return QStringLiteral("原因：服务器拒绝了用户 %1 的口令（或者没有这个用户），请核对 ~/.pgpass 或 PGPASSWORD 中的口令。")
             .arg(user);
     case Db::ConnectFailure::NoPassword:
-        return QStringLiteral("原因：服务器要求用户 %1 的口令，但 ~/.pgpass 和 PGPASSWORD 中都没有"
-                              "（~/.pgpass 中要有一行与所登录的服务器、端口、数据库和用户相符，文件权限为 600）。")
+        // The server asks before it says whether the user exists.
+        return QStringLiteral("原因：服务器上可能没有用户 %1，或者没有给出该用户的口令：服务器要求口令，"
+                              "但 ~/.pgpass 和 PGPASSWORD 中都没有（~/.pgpass 中要有一行与所登录的服务器、端口、"
+                              "数据库和用户相符，文件权限为 600）。")
             .arg(user);
     case Db::ConnectFailure::UnknownUser:
         return QStringLiteral("原因：服务器上没有用户 %1。").arg(user);
@@ -156,18 +159,42 @@ QString Tdbhouse::reasonFor(const DbError& e, const QString& typedHost) const
 
 bool Tdbhouse::reconnectBusiness(QString* error)
 {
+    m_connectReason.clear();
     try {
         if (!m_connected)
             throw DbError(QStringLiteral("数据库没有连接"));
         // Not closed and removed first: the open functions reuse the named
         // connection, so copies of it held elsewhere see the new session.
-        openBusiness(m_host);
+        const QSqlDatabase db = openBusiness(m_host);
+        // A new PostgreSQL session opens under the waiting name.
+        if (!m_signedIn.isEmpty())
+            Workstations::signIn(db);
         return true;
+    } catch (const DbError& e) {
+        m_connectReason = reasonFor(e, m_host.trimmed());
+        if (error)
+            *error = e.driverText().isEmpty() ? e.text() : e.driverText();
+        return false;
     } catch (const std::exception& e) {
         if (error)
             *error = QString::fromStdString(e.what());
         return false;
     }
+}
+
+void Tdbhouse::signIn(const QString& operatorCode)
+{
+    signOut();
+    Workstations::signIn(business());
+    m_signedIn = operatorCode;
+    Operators::checkBeforeWrites(business(), operatorCode, {local()});
+}
+
+void Tdbhouse::signOut()
+{
+    Operators::checkBeforeWrites(business(), {}, {local()});
+    Workstations::signOut(business());
+    m_signedIn.clear();
 }
 
 QSqlDatabase Tdbhouse::business() const

@@ -41,16 +41,25 @@ public:
     // newer than the program); empty when the reason is the driver's, which
     // may name the server's account and stays out of a box.
     const QString& connectProblemForUser() const { return m_connectProblem; }
-    // Why the last connect failed, in a line for the user under the login's
-    // own message: no such database, server not reached, password refused,
-    // unknown user... Names the host, port, database and user of the
-    // settings, never the driver's words. Empty after a success.
+    // Why the last connect or reconnect failed, in a line for the user under
+    // the program's own message: no such database, server not reached,
+    // password refused, unknown user... Names the host, port, database and
+    // user of the settings, never the driver's words. Empty after a success.
     const QString& connectReasonForUser() const { return m_connectReason; }
     // Opens the business connection again at the host last connected, after
     // the server dropped it. The same connection object reopens, so every
-    // handle the windows hold works again. False (with the reason) when it
-    // cannot, or when no business connection was made yet.
+    // handle the windows hold works again. False when it cannot, or when no
+    // business connection was made yet: error gets the driver's text (for
+    // the log), connectReasonForUser() the reason in our words.
     bool reconnectBusiness(QString* error = nullptr);
+
+    // A login signs its operator in on the business database: from then on
+    // this program counts as signed in for system initialisation, and every
+    // write on either connection first checks that the operator is still
+    // stored (Operators::DeletedError when not). Throws DbError, signed out.
+    void signIn(const QString& operatorCode);
+    // Undoes signIn: a forced sign-out, a new connect, the end of the run.
+    void signOut();
 
     QSqlDatabase business() const;
     QSqlDatabase local() const;
@@ -69,6 +78,7 @@ private:
     QString m_connectProblem;
     QString m_connectReason;
     QString m_host;
+    QString m_signedIn; // the operator code signIn took, empty when nobody is signed in
     bool m_connected = false;
 };
 

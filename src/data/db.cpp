@@ -47,6 +47,11 @@ UCollator* sharedCollator()
 QString errorText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
+    // Qt's PostgreSQL driver ends the server's text with its SQLSTATE in
+    // brackets, "()" when there is none; the code is kept on its own.
+    const QString code = QLatin1Char('(') + e.nativeErrorCode() + QLatin1Char(')');
+    if (t.endsWith(code))
+        t = t.chopped(code.size()).trimmed();
     if (t.isEmpty())
         t = e.text().trimmed();
     return t;
@@ -256,8 +261,9 @@ QSqlDatabase openPostgres(const QString& connectionName, const QString& host, in
     db.setDatabaseName(dbName);
     db.setUserName(user);
     db.setPassword(QString());
-    // Named per program, so system initialisation can count the others.
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + Workstations::programName());
+    // Named per program: the login renames it once an operator signs in, so
+    // system initialisation can count the others (Workstations).
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + Workstations::waitingName());
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open()) {
         const QSqlError e = db.lastError();

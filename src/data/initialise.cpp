@@ -1,6 +1,7 @@
 #include "data/initialise.h"
 #include "data/workstations.h"
 #include "data/db.h"
+#include <algorithm>
 
 namespace Initialise {
 
@@ -22,18 +23,25 @@ const std::vector<Step>& steps()
     return s;
 }
 
-QString refusal(const QSqlDatabase& db)
+QString othersQuestion(const QList<Workstations::Seen>& others)
 {
-    const int n = Workstations::others(db);
-    if (n == 0)
-        return {};
-    return QStringLiteral("还有%1个其他工作站登录在本数据库上，不能初始化。请先让其他工作站退出本系统。").arg(n);
+    return QStringLiteral("还有%1个其他工作站登录在本数据库上：\n%2\n"
+                          "初始化会清空它们正在使用的数据，请先让其他工作站退出本系统。\n"
+                          "如果确认它们已经不在使用（例如程序异常结束后留下的登录），可以继续。\n"
+                          "仍要继续初始化吗？")
+        .arg(QString::number(others.size()), Workstations::describe(others));
 }
 
-void run(const QSqlDatabase& db, const std::function<void(int)>& progress)
+void run(const QSqlDatabase& db, const std::function<void(int)>& progress, const QList<Workstations::Seen>& accepted)
 {
-    if (const QString why = refusal(db); !why.isEmpty())
-        throw DbError(why);
+    const QList<Workstations::Seen> others = Workstations::others(db);
+    // One signed in since the question was asked was never named to the operator.
+    const bool unasked = std::any_of(others.cbegin(), others.cend(), [&](const Workstations::Seen& s) {
+        return std::none_of(accepted.cbegin(), accepted.cend(), [&](const Workstations::Seen& a) { return a.id == s.id; });
+    });
+    if (unasked)
+        throw DbError(QStringLiteral("还有%1个其他工作站登录在本数据库上，不能初始化。请先让其他工作站退出本系统。")
+                          .arg(others.size()));
     // Half-emptied books are worse than none emptied: all or nothing.
     Transaction tx(db);
     for (const Step& step : steps()) {

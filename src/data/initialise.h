@@ -1,4 +1,5 @@
 #pragma once
+#include "data/workstations.h"
 #include <QSqlDatabase>
 #include <functional>
 #include <vector>
@@ -16,13 +17,17 @@ struct Step {
 // The statements in the order they run.
 const std::vector<Step>& steps();
 
-// Why initialisation is refused now: other workstations are signed in on
-// the database (they would save into emptied books). Empty when it may run.
-QString refusal(const QSqlDatabase& db);
+// The question asked before anything else while other workstations are
+// signed in on the database (they would save into emptied books): it names
+// them, and only its Yes goes on. A program that ended on another machine
+// without signing out still shows there, so the operator may go on.
+QString othersQuestion(const QList<Workstations::Seen>& others);
 
-// Refused (DbError with refusal()) while another workstation is signed in.
-// Runs every statement in one transaction, reporting the progress values as
-// it goes. On failure nothing is emptied and DbError is thrown.
-void run(const QSqlDatabase& db, const std::function<void(int)>& progress = {});
+// Refused (DbError) while a workstation is signed in that is not among
+// accepted, the ones the operator was asked about. Runs every statement in
+// one transaction, reporting the progress values as it goes. On failure
+// nothing is emptied and DbError is thrown.
+void run(const QSqlDatabase& db, const std::function<void(int)>& progress = {},
+         const QList<Workstations::Seen>& accepted = {});
 
 } // namespace Initialise

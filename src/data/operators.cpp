@@ -44,21 +44,28 @@ DeletedError::DeletedError()
 {
 }
 
-void checkBeforeWrites(const QSqlDatabase& db, const QString& dm)
+void checkBeforeWrites(const QSqlDatabase& db, const QString& dm, const QList<QSqlDatabase>& alsoOn)
 {
-    if (dm.isEmpty()) {
-        Db::setWriteCheck(db.connectionName(), {});
-        return;
-    }
-    Db::setWriteCheck(db.connectionName(), [dm](const QSqlDatabase& c) {
-        if (scalar(c, QStringLiteral("select count(*) from userk where dm= :dm"), {{":dm", dm}}).toInt() == 0)
-            throw DeletedError();
-    });
+    std::function<void(const QSqlDatabase&)> check;
+    if (!dm.isEmpty())
+        check = [dm, operators = db.connectionName()](const QSqlDatabase&) {
+            if (!exists(QSqlDatabase::database(operators, false), dm))
+                throw DeletedError();
+        };
+    Db::setWriteCheck(db.connectionName(), check);
+    for (const QSqlDatabase& other : alsoOn)
+        if (other.isValid())
+            Db::setWriteCheck(other.connectionName(), check);
 }
 
 int count(const QSqlDatabase& db)
 {
     return scalar(db, QStringLiteral("select count(*) from userk")).toInt();
+}
+
+bool exists(const QSqlDatabase& db, const QString& code)
+{
+    return scalar(db, QStringLiteral("select count(*) from userk where dm= :dm"), {{":dm", code}}).toInt() > 0;
 }
 
 QStringList warehouses(const QSqlDatabase& db)
@@ -186,8 +193,7 @@ Saved store(const QSqlDatabase& db, const QString& signedIn, const Row& row, con
                                              "userid=:userid, yfjejx=1, ckmc=:ckmc where dm=:old"),
                           {{"dm", row.dm}, {"loginuser", row.loginuser}, {"pd", pd}, {"userid", row.userid},
                            {"ckmc", row.ckmc}, {"old", originalDm}});
-            if (n == 0)
-                throw DbError(QStringLiteral("该用户记录已不存在"));
+            requireRecord(n);
             Grants::moveAll(db, originalDm, row.dm);
         }
         tx.commit();
@@ -219,7 +225,9 @@ PasswordChange changePassword(const QSqlDatabase& db, const QString& signedIn, c
     // The hash is salted, so the old password is checked here, not in SQL.
     SqlQuery pub(db, QStringLiteral("select * from userk where dm= :sm"));
     pub.bind(QStringLiteral("sm"), dm).exec();
-    if (!pub.next() || !Passwords::verify(pub.text(QStringLiteral("pd")), request.oldPassword))
+    if (!pub.next())
+        throw RecordGoneError();
+    if (!Passwords::verify(pub.text(QStringLiteral("pd")), request.oldPassword))
         return PasswordChange::WrongOldPassword;
     requireRecord(execSql(db, QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"),
                           {{"aaspd", Passwords::hash(request.newPassword)}, {"qdsm", dm}}));

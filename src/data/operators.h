@@ -33,6 +33,8 @@ std::optional<LoginRow> forLogin(const QSqlDatabase& db, const QString& code);
 // The login record (yhczrz) of a successful login at now.
 void recordLogin(const QSqlDatabase& db, const QString& code, const QDateTime& now);
 int count(const QSqlDatabase& db);
+// Whether an operator with this code is stored now.
+bool exists(const QSqlDatabase& db, const QString& code);
 // Warehouse names for the hidden warehouse list.
 QStringList warehouses(const QSqlDatabase& db);
 bool userIdTaken(const QSqlDatabase& db, const QString& userid);
@@ -69,9 +71,11 @@ class DeletedError : public DbError {
 public:
     DeletedError();
 };
-// From now on every write on db first checks that operator dm is still
-// stored (DeletedError when not); an empty dm ends the check.
-void checkBeforeWrites(const QSqlDatabase& db, const QString& dm);
+// From now on every write on db, and on each connection of alsoOn (the
+// local statement database: what the operator builds there carries the
+// operator's name too), first checks that operator dm is still stored in db
+// (DeletedError when not); an empty dm ends the checks.
+void checkBeforeWrites(const QSqlDatabase& db, const QString& dm, const QList<QSqlDatabase>& alsoOn = {});
 
 enum class Saved { Stored, DuplicateCode, DuplicateId, DatabaseBusy };
 // Stores the row with the password hashed; originalDm is empty for a new
@@ -80,7 +84,8 @@ enum class Saved { Stored, DuplicateCode, DuplicateId, DatabaseBusy };
 // administrator). The operator's grants follow a changed code, and grants
 // left behind under the code it takes are dropped, all in one transaction.
 // A code already taken and a locked database are results, not errors: the
-// window answers them differently.
+// window answers them differently. An operator deleted meanwhile by another
+// workstation throws RecordGoneError, here and in the functions below.
 Saved store(const QSqlDatabase& db, const QString& signedIn, const Row& row, const QString& originalDm,
             const QString& password);
 // The operator together with its grants.

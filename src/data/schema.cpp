@@ -320,6 +320,10 @@ void seedBusiness(const QSqlDatabase& db, const QString& initialPassword)
             insertRow(db, row);
     if (!isEmpty("userk"))
         return;
+    // The login hint shows the setting whole; the login takes whole numbers only.
+    if (!Passwords::isAcceptable(initialPassword))
+        throw DbError(QStringLiteral("设置文件中 ss_initpd 的值“%1”不能作为 admin 的初始口令：口令必须是整数。")
+                          .arg(initialPassword));
 
     execSql(db, QStringLiteral("insert into userk(dm,loginuser,pd,userid,yfjejx) values(:dm,:name,:pd,:id,0)"),
             {{":dm", QStringLiteral("admin")}, {":name", QStringLiteral("admin")},

@@ -1,23 +1,40 @@
 #pragma once
+#include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
-// Which copies of the program work on one business database. PostgreSQL:
-// each program's connections carry its name, "velnaro/" + host + "/" + pid,
-// as application_name. SQLite: each program signed in holds a lock file in
-// a folder beside the database file; a file whose program has ended is
-// cleared when counted.
+// Which copies of the program have an operator signed in on one business
+// database. PostgreSQL: a signed-in program's connection carries the name
+// "velnaro/" + host + "/" + pid as application_name; before the login and
+// after a sign-out it carries waitingName(). SQLite: each program signed in
+// holds a lock file in a folder beside the database file, found by the
+// file's real path (a link to the file leads to the same folder); a file
+// whose program has ended on this machine is cleared when counted.
 namespace Workstations {
 
-// The application_name of this program's PostgreSQL connections.
+// The application_name of a signed-in program's PostgreSQL connection.
 QString programName();
+// The application_name the connection opens with, until the login signs in.
+QString waitingName();
 
-// This program is signed in on db (a SQLite file; nothing to do on
-// PostgreSQL) until signOut() or the end of the run. Throws DbError.
+// This program is signed in on db until signOut() or the end of the run.
+// Throws DbError naming the cause (a full disk, a folder it may not write).
 void signIn(const QSqlDatabase& db);
+// Never throws: on a connection already lost there is nothing left to undo.
 void signOut(const QSqlDatabase& db);
 
-// How many other workstations are signed in on db's database now.
-int others(const QSqlDatabase& db);
+// Another program signed in on the same database.
+struct Seen {
+    QString id;      // its application_name, or its lock file's name
+    QString host;    // the machine it runs on
+    QDateTime since; // when it signed in; invalid when not known
+};
+// The other programs signed in on db's database now, oldest first. A
+// program that ended on another machine without signing out stays among
+// them: nothing here can tell it from one that still runs.
+QList<Seen> others(const QSqlDatabase& db);
+// One line for each: the machine and since when.
+QString describe(const QList<Seen>& seen);
 
 } // namespace Workstations

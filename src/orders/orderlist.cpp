@@ -373,8 +373,7 @@ QWidget* createOrderList(OrderListKind kind, OrderEditorOpener opener)
     return new TFormOrderList(orderListConfig(kind, std::move(opener)));
 }
 
-int dueOrderCountForReminder(const QString& operatorCode, const QString& listItem)
+int dueOrderCountForReminder()
 {
-    return reminderDueCount(dbhouse().business(), operatorCode, listItem,
-                            dueLimit(appClock().today(), leadDaysSetting(Global())));
+    return dueOrderCount(dbhouse().business(), dueLimit(appClock().today(), leadDaysSetting(Global())));
 }

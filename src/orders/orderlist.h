@@ -126,6 +126,5 @@ private:
 
 QWidget* createOrderList(OrderListKind kind, OrderEditorOpener opener = {});
 
-// The due-order reminder's count: the orders the due list shows today for an
-// operator granted listItem, 0 without the grant.
-int dueOrderCountForReminder(const QString& operatorCode, const QString& listItem);
+// The due-order reminder's count: the orders the due list shows today.
+int dueOrderCountForReminder();

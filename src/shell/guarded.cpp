@@ -94,9 +94,13 @@ void failed(const DbError& e, int cursorDepthAtStart)
             text = QStringLiteral("与数据库的连接曾经中断，现已重新连接。刚才的操作没有完成，请重新操作。");
         } else {
             qWarning().noquote() << QStringLiteral("database reconnect failed: %1").arg(why);
-            // The connect failure's own text may name the server's account: log only.
-            text = boxText(QStringLiteral("与数据库的连接已断开，暂时无法重新连接，刚才的操作没有完成。请稍后再试"),
-                           e.detail());
+            // The driver's texts (the lost session's and the failed
+            // connect's, which may name the server's account) go to the log
+            // only; the box gives the reason in our words.
+            text = UiServices::withFullStop(QStringLiteral("与数据库的连接已断开，暂时无法重新连接，刚才的操作没有完成。请稍后再试"));
+            const QString reason = data ? data->connectReasonForUser() : QString();
+            if (!reason.isEmpty())
+                text += QLatin1Char('\n') + reason;
         }
     }
     showBox(cursorDepthAtStart, [&] { ui().show(UiServices::Box::Stop, text); });

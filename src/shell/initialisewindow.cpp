@@ -60,22 +60,24 @@ TFormInitialise::TFormInitialise(QSqlDatabase db, QWidget* parent) : QWidget(par
 
 void TFormInitialise::initialiseClick()
 {
-    QString refused;
-    if (!guarded([&] { refused = Initialise::refusal(m_db); }))
+    // Others signed in: named in a question of their own before the usual one.
+    QList<Workstations::Seen> others;
+    if (!guarded([&] { others = Workstations::others(m_db); }))
         return;
-    if (!refused.isEmpty()) {
-        ui().hint(refused);
+    if (!others.isEmpty() && !ui().askDestructive(Initialise::othersQuestion(others)))
         return;
-    }
     if (!ui().askDestructive(QStringLiteral("您确定要初始化吗？")))
         return;
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
-    const bool done = guarded([this] {
-        Initialise::run(m_db, [this](int value) {
-            progressBar->setValue(value);
-            progressBar->repaint();
-        });
+    const bool done = guarded([&] {
+        Initialise::run(
+            m_db,
+            [this](int value) {
+                progressBar->setValue(value);
+                progressBar->repaint();
+            },
+            others);
     });
     if (!done) {
         // Rolled back: the bar goes back with the tables.

@@ -78,17 +78,23 @@ LoginFlow::Result LoginFlow::attempt(const QString& host, const QString& code, c
     } else {
         const QString operatorCode = user->row.dm;
         // Nobody is signed in without a record of it: a failure here throws
-        // before any program value or menu item changes.
-        Operators::recordLogin(m_data.business(), operatorCode, appClock().now());
-        if (m_hooks.applyMenuRights)
-            m_hooks.applyMenuRights(operatorCode);
+        // before any program value or menu item changes, signed out again.
+        m_data.signIn(operatorCode);
+        try {
+            Operators::recordLogin(m_data.business(), operatorCode, appClock().now());
+            if (m_hooks.applyMenuRights)
+                m_hooks.applyMenuRights(operatorCode);
+        } catch (...) {
+            m_data.signOut();
+            throw;
+        }
         pv.OperatorCode = operatorCode;
         pv.OperatorId = user->row.userid;
         pv.OperatorName = user->row.loginuser;
         m_settings.setValue(QStringLiteral("strall"), QString::number(user->row.yfjejx, 'g', 15));
         pv.LoginOk = true;
-        // Rights wait for the next login; a deletion is caught at the next write.
-        Operators::checkBeforeWrites(m_data.business(), operatorCode);
+        // Rights wait for the next login; a deletion is caught at the next
+        // write, which the sign-in checks.
     }
     if (result != Result::Success && m_failures > 2)
         pv.LoginOk = false;
@@ -112,7 +118,7 @@ TFormLogin::TFormLogin(TGlobal& settings, Tdbhouse& data, LoginFlow::Hooks hooks
     passwordEdit->setEchoMode(QLineEdit::Password);
     passwordEdit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText);
 
-    auto* lts = new QLabel(QStringLiteral("初始用户代码：admin，初始口令：%1").arg(settings.value(QStringLiteral("ss_initpd")).left(1)), this);
+    auto* lts = new QLabel(QStringLiteral("初始用户代码：admin，初始口令：%1").arg(settings.value(QStringLiteral("ss_initpd"))), this);
     lts->setObjectName(QStringLiteral("lts"));
     auto* label3 = new QLabel(QStringLiteral("提示：请先开启数据库，电脑桌面上有一个开启数据库的快捷方式"), this);
     label3->setObjectName(QStringLiteral("Label3"));

@@ -4,7 +4,6 @@
 #include "data/db.h"
 #include "data/datamodule.h"
 #include "shell/guarded.h"
-#include "data/operators.h"
 #include "data/settings.h"
 #include "shell/login.h"
 #include "shell/menurights.h"
@@ -68,8 +67,11 @@ TFormMain::TFormMain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget*
     // The operator was deleted at another workstation: every window closes
     // without storing, and the login asks again (failing, the program ends).
     Guard::setSignOut([this] {
-        Operators::checkBeforeWrites(m_data.business(), {});
+        m_data.signOut();
         programValues().LoginOk = false;
+        // Behind the login nobody is named, as before the first one.
+        m_panels[1]->clear();
+        m_panels[3]->clear();
         QTimer::singleShot(0, this, [this] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())

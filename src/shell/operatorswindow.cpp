@@ -5,6 +5,7 @@
 #include "shell/mainwindow.h"
 #include "platform/numerickeyfilter.h"
 #include "platform/uiservices.h"
+#include "data/recordgone.h"
 #include "shell/operatordialogs.h"
 #include <QAction>
 #include <QComboBox>
@@ -179,7 +180,10 @@ void TFormOperators::saveClick()
         return;
     }
     if (const QString refusal = Operators::refusalToStore(m_signedIn, row, originalDm); !refusal.isEmpty()) {
+        // No retyping mends it (a code reading "admin" even locks its field):
+        // the pending changes go, as a cancel drops them.
         ui().hint(refusal);
+        cancelClick();
         return;
     }
 
@@ -192,8 +196,8 @@ void TFormOperators::saveClick()
     }
 
     Operators::Saved saved = Operators::Saved::Stored;
-    if (!guarded([&] { saved = Operators::store(m_db, m_signedIn, row, originalDm, password); }))
-        return; // the typed values stay for another try
+    if (!onOperator([&] { saved = Operators::store(m_db, m_signedIn, row, originalDm, password); }))
+        return; // the typed values stay for another try, unless the operator is gone
     switch (saved) {
     case Operators::Saved::DuplicateCode:
         ui().hint(QStringLiteral("用户重复，请重新输入!"));
@@ -215,7 +219,12 @@ void TFormOperators::saveClick()
 
 void TFormOperators::deleteClick()
 {
-    guarded([&] {
+    onOperator([&] {
+        const bool stored = m_mode != Mode::Adding && currentRow() >= 0;
+        const QString dm = stored ? m_rows.at(currentRow()).dm : QString();
+        // Deleted at another workstation: said before any other answer.
+        if (stored && !Operators::exists(m_db, dm))
+            throw RecordGoneError();
         if (Operators::count(m_db) == 1) {
             ui().hint(QStringLiteral("系统至少要有一条用户登录记录!"));
             return;
@@ -226,11 +235,10 @@ void TFormOperators::deleteClick()
         }
         if (!ui().askDestructive(QStringLiteral("您确定要删除该记录吗？!"), UiServices::captionFor(UiServices::Box::Hint)))
             return;
-        if (m_mode == Mode::Adding || currentRow() < 0) {
+        if (!stored) {
             cancelClick(); // the new row was never stored
             return;
         }
-        const QString dm = m_rows.at(currentRow()).dm;
         if (const QString refusal = Operators::refusalToRemove(m_signedIn, dm); !refusal.isEmpty()) {
             ui().hint(refusal);
             return;
@@ -251,7 +259,7 @@ void TFormOperators::passwordClick()
     TFormPasswordEntry dialog(this);
     if (ui().runModal(&dialog) != QDialog::Accepted)
         return;
-    guarded([&] {
+    onOperator([&] {
         if (Operators::changePassword(m_db, m_signedIn, code, dialog.request()) == Operators::PasswordChange::Changed)
             ui().message(QStringLiteral("密码成功更改！"));
         else
@@ -272,7 +280,7 @@ void TFormOperators::renameClick()
     if (ui().runModal(&dialog) != QDialog::Accepted)
         return;
     const Operators::Row renamed = dialog.row();
-    if (!guarded([&] {
+    if (!onOperator([&] {
             Operators::rename(m_db, m_signedIn, renamed.dm, renamed.loginuser);
             reload();
         }))
@@ -282,6 +290,24 @@ void TFormOperators::renameClick()
 }
 
 // ---- State ----
+
+bool TFormOperators::onOperator(const std::function<void()>& action)
+{
+    bool gone = false;
+    const bool done = guarded([&] {
+        try {
+            action();
+        } catch (const RecordGoneError&) {
+            gone = true;
+            throw;
+        }
+    });
+    if (gone) {
+        setMode(Mode::Browse);
+        guarded([this] { reload(); });
+    }
+    return done;
+}
 
 void TFormOperators::reload()
 {

@@ -2,6 +2,7 @@
 #include "data/operators.h"
 #include <QSqlDatabase>
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -53,6 +54,10 @@ private:
     void passwordClick();
     void renameClick();
 
+    // Runs a data call on an operator as guarded() does. When another
+    // workstation deleted that operator meanwhile, the error box says so and
+    // the window shows the operators stored now, in browse mode.
+    bool onOperator(const std::function<void()>& action);
     void reload();
     void showCurrent();
     void gridClicked(int row);

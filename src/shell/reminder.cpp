@@ -1,13 +1,8 @@
 #include "shell/reminder.h"
-#include "platform/base/clock.h"
-#include "data/datamodule.h"
 #include "data/db.h"
-#include "data/grants.h"
 #include "shell/guarded.h"
 #include "shell/mainwindow.h"
 #include "platform/notificationpopup.h"
-#include "data/settings.h"
-#include "platform/uiservices.h"
 #include <QTimer>
 
 namespace {
@@ -40,7 +35,7 @@ void DueReminder::run()
     }
     int count = 0;
     if (!guarded([&] {
-            count = m_count(programValues().OperatorCode, m_listItem);
+            count = m_count();
         }))
         return;
     if (count == 0)
@@ -55,16 +50,6 @@ void DueReminder::run()
 
 void DueReminder::popupClicked()
 {
-    // The grants may have changed since the popup was shown.
-    bool granted = false;
-    if (!guarded([&] {
-            granted = Grants::isGranted(dbhouse().business(), programValues().OperatorCode, m_listItem);
-        }))
-        return;
-    if (!granted) {
-        ui().message(QStringLiteral("您没有此操作权限"));
-        return;
-    }
     m_main.openItemFromReminder(m_listItem);
 }
 

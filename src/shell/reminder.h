@@ -9,16 +9,15 @@ class TFormMain;
 
 // The due-order reminder. Run once by the main window two seconds after the
 // login: counts the open orders due within the lead days and, when there is
-// at least one and the operator may open the order-expense list, shows the
-// popup in the main window's lower right corner. A click opens that list on
-// its due-order list, after checking the grant again.
+// at least one, shows the popup in the main window's lower right corner,
+// whoever is signed in. A click opens the order-expense list on its
+// due-order list, as the reminder's own way in (no menu grant is asked).
 class DueReminder : public QObject {
     Q_OBJECT
 public:
-    // How many orders are due now for the operator who may open listItem
-    // (0 without the grant); the order side answers it, so the shell needs
-    // no order data.
-    using DueCount = std::function<int(const QString& operatorCode, const QString& listItem)>;
+    // How many orders are due now; the order side answers it, so the shell
+    // needs no order data.
+    using DueCount = std::function<int()>;
 
     // listItem: the menu item of the list the popup opens.
     DueReminder(TFormMain& main, DueCount count, const QString& listItem = QStringLiteral("N25"));

@@ -262,6 +262,8 @@ private Q_SLOTS:
             } catch (const DbError& e) {
                 QVERIFY2(e.isConnectionLost(), qPrintable(QStringLiteral("[%1] %2").arg(e.code(), e.driverText())));
                 QCOMPARE(e.text(), DbError::sentence(Cause::ConnectionLost));
+                // Qt's "(SQLSTATE)" after the server's text is gone, "()" too.
+                QVERIFY2(!e.driverText().endsWith(QLatin1Char(')')), qPrintable(e.driverText()));
             }
         }
     }

@@ -17,6 +17,9 @@
 #include "finance/data/statementtables.h"
 #include "finance/statementwindow.h"
 #include "testdb.h"
+#include "data/grants.h"
+#include "data/operators.h"
+#include "data/passwords.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -349,6 +352,68 @@ private Q_SLOTS:
         QVERIFY(w.summaryGrid->isEmpty());
         QVERIFY(w.companyLineGrid->isEmpty());
         QCOMPARE(scalar(p.local(), QStringLiteral("select count(*) from x_cwmxb")).toInt(), 0);
+    }
+
+    // The operator signed in is deleted at another workstation: a batch is
+    // refused like every other write, records no 对账人 and signs out; so is
+    // a single statement. The previous batch stays as it was.
+    void deletedOperatorBuildsNoStatement()
+    {
+        Program p;
+        {
+            // The login opens the connection anew: no handle of it is kept.
+            const QSqlDatabase db = p.business();
+            workedExample(db);
+            execSql(db, QStringLiteral("insert into userk(dm,loginuser,pd,userid,yfjejx) values('li','李会计',:pd,'07',1)"),
+                    {{":pd", Passwords::hash(QStringLiteral("7"))}});
+            Grants::addGrant(db, QStringLiteral("li"), {QStringLiteral("N35"), QStringLiteral("财务对账管理")});
+        }
+        int logins = 0;
+        p.fake.onModal = [&](QDialog* d) {
+            if (++logins > 1)
+                return int(QDialog::Rejected); // the login after the sign-out: given up
+            auto* login = static_cast<TFormLogin*>(d);
+            login->codeEdit->setText(QStringLiteral("li"));
+            login->passwordEdit->setText(QStringLiteral("7"));
+            login->attemptButton->click();
+            return login->result();
+        };
+        TFormMain main(p.app.settings(), p.app.data(), programMenu());
+        main.show();
+        QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
+        main.openItem(QStringLiteral("N35"));
+        auto* w = qobject_cast<TFormStatement*>(main.currentChild());
+        QVERIFY(w);
+        w->pages->setCurrentWidget(w->batchPage);
+        w->batchStartEdit->setText(QStringLiteral("2024-01-01"));
+        w->batchEndEdit->setText(QStringLiteral("2024-03-31"));
+        w->batchBuildButton->click();
+        QVERIFY(p.fake.shown.empty());
+        const int companies = statementCompanyCount(p.local());
+        QVERIFY(companies > 1);
+        QCOMPARE(scalar(p.local(), QStringLiteral("select count(*) from x_cwhzb where zdr <> '李会计'")).toInt(), 0);
+
+        // Another workstation deletes li.
+        execSql(p.local(), QStringLiteral("update x_cwhzb set zdr='before'"));
+        {
+            const OtherWorkstation other(p.app, QStringLiteral("other"));
+            execSql(other.db, QStringLiteral("delete from userk where dm='li'"));
+        }
+        w->batchEndEdit->setText(QStringLiteral("2024-02-29"));
+        w->batchBuildButton->click();
+        QCOMPARE(p.fake.texts().value(0), UiServices::withFullStop(Operators::DeletedError().text()));
+        QCOMPARE(statementCompanyCount(p.local()), companies);
+        QCOMPARE(scalar(p.local(), QStringLiteral("select count(*) from x_cwhzb where zdr <> 'before'")).toInt(), 0);
+        QVERIFY(!programValues().LoginOk);
+        QTRY_VERIFY_WITH_TIMEOUT(!main.isVisible(), 5000); // the login was given up
+
+        // The single statement, as li signed in again somewhere would build it.
+        p.app.data().signIn(QStringLiteral("li"));
+        QVERIFY_THROWS_EXCEPTION(Operators::DeletedError,
+                                 buildPartnerStatement(p.business(), p.local(), QStringLiteral("G001"),
+                                                       QStringLiteral("花艺公司"), kFirstQuarter, QStringLiteral("李会计")));
+        p.app.data().signOut();
+        QCOMPARE(scalar(p.local(), QStringLiteral("select count(*) from x_cwhzb where zdr <> 'before'")).toInt(), 0);
     }
 
     // As a new user: log in, enter two orders with expense lines for two

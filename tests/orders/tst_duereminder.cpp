@@ -14,6 +14,7 @@
 #include "orders/orderlist.h"
 #include "shell/reminder.h"
 #include "data/settings.h"
+#include "data/passwords.h"
 #include "testdb.h"
 #include <QAction>
 #include <QLineEdit>
@@ -142,34 +143,42 @@ private Q_SLOTS:
         QCOMPARE(orderNumbers(next.list()->orderGrid()), (QStringList{"H2405070010001", "H2405070010002"}));
     }
 
-    // No grant for the order-expense list: no popup; a grant revoked while
-    // the popup shows: its click opens nothing.
-    void grantCheckedBeforeAndOnTheClick()
+    // Every operator is reminded, also one without the grant for the
+    // order-expense list: the click opens its due list all the same.
+    void everyOperatorIsReminded()
     {
         Fixture f;
         f.app.connect();
-        // The login opens the connection anew: take it afresh each time.
-        const auto db = [&] { return f.app.data().business(); };
-        addDueOrder(db(), QStringLiteral("H01"), kToday);
-        Grants::revoke(db(), QStringLiteral("admin"), QStringLiteral("N25"));
         {
-            Program p(f.app);
-            QVERIFY(p.login());
-            QTest::qWait(2500);
-            QVERIFY(!p.reminder->popup());
-            QVERIFY(!p.main.item(QStringLiteral("N25"))->isEnabled());
-            p.main.close();
+            // The login opens the connection anew: no handle of it is kept.
+            const QSqlDatabase db = f.app.data().business();
+            addDueOrder(db, QStringLiteral("H01"), kToday);
+            addDueOrder(db, QStringLiteral("H02"), kToday.addDays(20)); // not due
+            execSql(db, QStringLiteral("insert into userk(dm,loginuser,pd,userid,yfjejx) values('li','李四',:pd,'07',1)"),
+                    {{":pd", Passwords::hash(QStringLiteral("7"))}});
+            Grants::addGrant(db, QStringLiteral("li"), {QStringLiteral("N24"), QStringLiteral("订单管理")});
         }
-        Grants::addGrant(db(), QStringLiteral("admin"), {QStringLiteral("N25"), QStringLiteral("订单支出管理")});
-        resetProgramValues();
+        f.fake.onModal = [](QDialog* d) {
+            auto* login = static_cast<TFormLogin*>(d);
+            login->codeEdit->setText(QStringLiteral("li"));
+            login->passwordEdit->setText(QStringLiteral("7"));
+            login->attemptButton->click();
+            return login->result();
+        };
         Program p(f.app);
         QVERIFY(p.login());
+        QCOMPARE(programValues().OperatorCode, QStringLiteral("li"));
+        QVERIFY(!p.main.item(QStringLiteral("N25"))->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(p.reminder->popup(), 5000);
-        Grants::revoke(db(), QStringLiteral("admin"), QStringLiteral("N25"));
+        QCOMPARE(p.reminder->popup()->text(), QStringLiteral("到期提示:有1条记录未处理请点击进入\r\n\r\n"));
         f.fake.clear();
         clickPopup(p.reminder->popup());
-        QCOMPARE(f.fake.texts(), QStringList{QStringLiteral("您没有此操作权限")});
-        QVERIFY(!p.main.currentChild());
+        QTRY_VERIFY(!p.reminder->popup());
+        QVERIFY(f.fake.shown.empty());
+        QVERIFY(p.list());
+        QCOMPARE(p.list()->objectName(), QStringLiteral("TFormddglto2"));
+        QCOMPARE(orderNumbers(p.list()->orderGrid()), QStringList{"H01"});
+        p.main.close();
     }
 
     // The reminder waits while a transaction is open (an import lets the

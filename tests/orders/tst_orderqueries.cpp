@@ -1,7 +1,6 @@
 #include "data/amount.h"
 #include "data/datamodule.h"
 #include "data/db.h"
-#include "data/grants.h"
 #include "orderfixture.h"
 #include "data/rowsource.h"
 #include "orders/data/orderqueries.h"
@@ -183,26 +182,7 @@ private Q_SLOTS:
             const QStringList rows = orderNumbers(db, dueOrdersQuery(limit));
             QVERIFY2(rows == c.due, c.setting);
             QCOMPARE(dueOrderCount(db, limit), int(rows.size()));
-            QCOMPARE(reminderDueCount(db, QStringLiteral("admin"), QStringLiteral("N25"), limit), int(rows.size()));
         }
-    }
-
-    void noReminderWithoutGrant_data() { addBackendRows(); }
-    void noReminderWithoutGrant()
-    {
-        OPEN_TEST_DB(t);
-        const QSqlDatabase db = t.db();
-        schema::ensureBusinessSchema(db, QStringLiteral("1"));
-        insert(db, {"D01", {}, "a", "", "未完结", at(kToday)});
-        const QDateTime limit = dueLimit(kToday, 3);
-        const QString clerk = QStringLiteral("clerk");
-        QCOMPARE(reminderDueCount(db, clerk, QStringLiteral("N25"), limit), 0); // no grants at all
-        Grants::addGrant(db, clerk, {QStringLiteral("N24"), QStringLiteral("订单管理")});
-        QCOMPARE(reminderDueCount(db, clerk, QStringLiteral("N25"), limit), 0); // the other list only
-        Grants::addGrant(db, clerk, {QStringLiteral("N25"), QStringLiteral("订单支出管理")});
-        QCOMPARE(reminderDueCount(db, clerk, QStringLiteral("N25"), limit), 1);
-        Grants::revoke(db, clerk, QStringLiteral("N25"));
-        QCOMPARE(reminderDueCount(db, clerk, QStringLiteral("N25"), limit), 0);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "shell/guarded.h"
 #include "data/settings.h"
 #include "testdb.h"
+#include "data/workstations.h"
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -163,6 +164,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(app.problem()));
         }
         app.connect();
+        app.data().signIn(QStringLiteral("admin"));
         const QSqlDatabase held = dbhouse().business();
         QDialog dialog;
         auto* edit = new QLineEdit(&dialog);
@@ -194,6 +196,10 @@ private Q_SLOTS:
             QVERIFY(scalar(dbhouse().business(), QStringLiteral("select pg_backend_pid()")) != pid);
         }));
         QCOMPARE(fake.shown.size(), size_t(1));
+        // The new session is signed in as the lost one was.
+        const OtherWorkstation elsewhere(app, QStringLiteral("elsewhere"));
+        QCOMPARE(Workstations::others(elsewhere.db).size(), 1);
+        app.data().signOut();
     }
 
     // While the server stays away the user is told so; the first action
@@ -221,8 +227,12 @@ private Q_SLOTS:
         Db::close(QStringLiteral("pg_admin"));
         app.settings().setValue(QStringLiteral("db_port"), QStringLiteral("1")); // nobody answers there
         QVERIFY(!guarded([&] { scalar(dbhouse().business(), QStringLiteral("select 1")); }));
-        QVERIFY2(fake.lastText().startsWith(QStringLiteral("与数据库的连接已断开，暂时无法重新连接")), qPrintable(fake.lastText()));
-        QVERIFY(fake.lastText().contains(QStringLiteral("（详细信息：")));
+        // The reason in our words, under the message; the server's and
+        // libpq's English texts, and Qt's "()" after them, stay in the log.
+        QCOMPARE(fake.lastText(), QStringLiteral("与数据库的连接已断开，暂时无法重新连接，刚才的操作没有完成。请稍后再试.\n"
+                                                 "原因：连接不到服务器 %1 的端口 1：服务器没有运行、名称或端口不对，或者被防火墙挡住。")
+                                      .arg(app.settings().value(QStringLiteral("server_name"))));
+        QVERIFY(!fake.lastText().contains(QStringLiteral("()")));
 
         app.settings().setValue(QStringLiteral("db_port"), port);
         QVERIFY(!guarded([&] { scalar(dbhouse().business(), QStringLiteral("select 1")); }));

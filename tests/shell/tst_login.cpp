@@ -8,14 +8,99 @@
 #include "shell/menurights.h"
 #include "data/passwords.h"
 #include "testdb.h"
+#include "testfiles.h"
+#include "data/workstations.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenuBar>
 #include <QTest>
+#include <string>
+#include <thread>
+#ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
+
+#ifdef Q_OS_UNIX
+// A server on the loopback that answers a PostgreSQL client as a server with
+// password authentication does: before it says whether the user exists, it
+// asks for the password (in clear text here). Then the client gives up.
+class PasswordAskingServer {
+public:
+    PasswordAskingServer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+            || ::listen(m_socket, 4) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~PasswordAskingServer()
+    {
+        ::shutdown(m_socket, SHUT_RDWR);
+        ::close(m_socket);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int port() const { return m_port; }
+
+private:
+    static bool readAll(int fd, char* to, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t got = ::recv(fd, to, n, 0);
+            if (got <= 0)
+                return false;
+            to += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+    void serve()
+    {
+        for (int served = 0; served < 4; ++served) {
+            const int c = ::accept(m_socket, nullptr, nullptr);
+            if (c < 0)
+                return;
+            for (;;) {
+                quint32 length = 0, code = 0;
+                if (!readAll(c, reinterpret_cast<char*>(&length), 4) || !readAll(c, reinterpret_cast<char*>(&code), 4))
+                    break;
+                length = ntohl(length);
+                std::string rest(length > 8 ? length - 8 : 0, '\0');
+                if (!readAll(c, rest.data(), rest.size()))
+                    break;
+                if (length == 8) { // a request for SSL or GSS encryption: refused
+                    ::send(c, "N", 1, MSG_NOSIGNAL);
+                    continue;
+                }
+                const char ask[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3}; // AuthenticationCleartextPassword
+                ::send(c, ask, sizeof ask, MSG_NOSIGNAL);
+            }
+            ::close(c);
+        }
+    }
+
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+#endif
+
 void addOperator(const QSqlDatabase& db, const QString& code, const QString& password, const QString& id)
 {
     execSql(db, QStringLiteral("insert into userk(dm,loginuser,pd,userid,yfjejx) values(:dm,:n,:pd,:id,1)"),
@@ -209,6 +294,38 @@ private Q_SLOTS:
         QVERIFY(flow.finished());
     }
 
+    // A server that asks for a password none is given for: the user may be
+    // unknown there as well, so the reason says both.
+    void passwordAskedButNoneGiven()
+    {
+#ifdef Q_OS_UNIX
+        PasswordAskingServer server;
+        QVERIFY(server.port() > 0);
+        // No password anywhere: none in the environment, no password file.
+        struct Restore {
+            const char* name;
+            bool set = qEnvironmentVariableIsSet(name);
+            QByteArray value = qgetenv(name);
+            ~Restore() { set ? qputenv(name, value) : qunsetenv(name); }
+        } passFile{"PGPASSFILE"}, password{"PGPASSWORD"};
+        qputenv("PGPASSFILE", QByteArray("/nonexistent/velnaro-pgpass"));
+        qunsetenv("PGPASSWORD");
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        app.settings().setValue(QStringLiteral("db_driver"), QStringLiteral("postgres"));
+        app.settings().setValue(QStringLiteral("db_port"), QString::number(server.port()));
+        app.settings().setValue(QStringLiteral("db_user"), QStringLiteral("nosuchuser"));
+        LoginFlow flow(app.settings(), app.data(), {});
+        const LoginFlow::Result result = flow.attempt(QStringLiteral("127.0.0.1"), QStringLiteral("admin"), QStringLiteral("1"));
+        QCOMPARE(result, LoginFlow::Result::ConnectFailed);
+        QVERIFY2(fake.lastText().startsWith(QStringLiteral("SQL数据库连接不对！\n原因：服务器上可能没有用户 nosuchuser，或者没有给出该用户的口令")),
+                 qPrintable(fake.lastText()));
+        QCOMPARE(fake.lastText().count(QLatin1Char('\n')), 1);
+#else
+        QSKIP("the stand-in server needs POSIX sockets");
+#endif
+    }
+
     // A database of a newer program version is named as such; the login ends.
     void newerDatabaseIsNamed()
     {
@@ -220,6 +337,84 @@ private Q_SLOTS:
         QCOMPARE(flow.attempt(app.settings().value(QStringLiteral("server_name")), QStringLiteral("admin"), QStringLiteral("1")),
                  LoginFlow::Result::ConnectFailed);
         QCOMPARE(fake.lastText(), QStringLiteral("数据库版本 99 比本程序新，请升级程序"));
+    }
+
+    // The hint names the initial password whole, and that is the password
+    // of admin on a new database; a setting no login could take is named.
+    void initialPasswordIsTheWholeSetting()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        app.settings().setValue(QStringLiteral("ss_initpd"), QStringLiteral("246"));
+        TFormLogin dialog(app.settings(), app.data(), {});
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lts"))->text(), QStringLiteral("初始用户代码：admin，初始口令：246"));
+        LoginFlow flow(app.settings(), app.data(), {});
+        const QString host = app.settings().value(QStringLiteral("server_name"));
+        QCOMPARE(flow.attempt(host, QStringLiteral("admin"), QStringLiteral("2")), LoginFlow::Result::WrongPassword);
+        QCOMPARE(flow.attempt(host, QStringLiteral("admin"), QStringLiteral("246")), LoginFlow::Result::Success);
+
+        TestApp other(TestDb::Backend::Sqlite);
+        other.settings().setValue(QStringLiteral("ss_initpd"), QStringLiteral("12a"));
+        LoginFlow refused(other.settings(), other.data(), {});
+        QCOMPARE(refused.attempt(host, QStringLiteral("admin"), QStringLiteral("1")), LoginFlow::Result::ConnectFailed);
+        QCOMPARE(fake.lastText(), QStringLiteral("SQL数据库连接不对！\n原因：设置文件中 ss_initpd 的值“12a”不能作为 admin 的初始口令：口令必须是整数。"));
+    }
+
+    // Only a login signs the workstation in: a program waiting at the login,
+    // after a failed attempt too, is not counted by system initialisation.
+    void onlyALoginSignsIn_data() { addBackendRows(); }
+    void onlyALoginSignsIn()
+    {
+        OPEN_TEST_APP(app);
+        FakeUi fake;
+        // Where another workstation's initialisation looks from.
+        const OtherWorkstation elsewhere(app, QStringLiteral("elsewhere"));
+        const QString host = app.settings().value(QStringLiteral("server_name"));
+        LoginFlow flow(app.settings(), app.data(), {});
+        QCOMPARE(flow.attempt(host, QStringLiteral("admin"), QStringLiteral("2")), LoginFlow::Result::WrongPassword);
+        QVERIFY(Workstations::others(elsewhere.db).isEmpty());
+        QCOMPARE(flow.attempt(host, QStringLiteral("admin"), QStringLiteral("1")), LoginFlow::Result::Success);
+        QCOMPARE(Workstations::others(elsewhere.db).size(), 1);
+        // Signed out (an operator deleted elsewhere): back at the login, not counted.
+        app.data().signOut();
+        QTRY_VERIFY(Workstations::others(elsewhere.db).isEmpty());
+    }
+
+    // A sign-in that cannot be written (a full disk) names the cause; the
+    // dialog stays and nobody is signed in.
+    void signInFailureNamesItsCause()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        app.connect();
+        FullFolder full;
+        if (!full.active())
+            QSKIP("a full file system needs Linux and root (a small tmpfs)");
+        // The sign-ins' folder, beside the database file, lies on the full disk.
+        const QString signIns = QFileInfo(app.data().business().databaseName()).canonicalFilePath() + QStringLiteral(".signins");
+        QVERIFY(QFile::link(full.path(), signIns));
+        const QString host = app.settings().value(QStringLiteral("server_name"));
+        TFormLogin dialog(app.settings(), app.data(), {});
+        dialog.show();
+        dialog.serverEdit->setText(host);
+        dialog.codeEdit->setText(QStringLiteral("admin"));
+        dialog.passwordEdit->setText(QStringLiteral("1"));
+        dialog.attemptButton->click();
+        QCOMPARE(fake.shown.size(), size_t(1));
+        QVERIFY2(fake.shown.back().kind == UiServices::Box::Stop, qPrintable(fake.lastText()));
+        QCOMPARE(fake.lastText(), QStringLiteral("无法登记本工作站：磁盘空间不足（文件夹 %1）.").arg(QDir::toNativeSeparators(signIns)));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!programValues().LoginOk);
+        QCOMPARE(scalar(app.data().business(), QStringLiteral("select count(*) from yhczrz")).toInt(), 0);
+        QCOMPARE(QDir(full.path()).entryList(QDir::Files), QStringList{QStringLiteral("filler")}); // nothing left behind
+
+        // Room again: the same attempt signs in.
+        QVERIFY(QFile::remove(signIns));
+        fake.clear();
+        dialog.attemptButton->click();
+        QVERIFY2(fake.shown.empty(), qPrintable(fake.lastText()));
+        QVERIFY(programValues().LoginOk);
+        app.data().signOut();
     }
 
     void menuRights_data() { addBackendRows(); }

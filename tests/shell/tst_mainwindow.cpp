@@ -7,6 +7,9 @@
 #include "data/settings.h"
 #include "shell/login.h"
 #include "testdb.h"
+#include "data/operators.h"
+#include "data/workstations.h"
+#include "shell/guarded.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -177,6 +180,45 @@ private Q_SLOTS:
         QCOMPARE(w.statusText(0), QStringLiteral("当前操作员："));
         QCOMPARE(w.statusText(1), QString());
         QCOMPARE(w.statusText(3), QString());
+    }
+
+    // The operator deleted at another workstation is signed out to the
+    // login: behind it the status bar names nobody, and the program no
+    // longer counts as signed in for system initialisation.
+    void deletedOperatorSignsOutToTheLogin_data() { addBackendRows(); }
+    void deletedOperatorSignsOutToTheLogin()
+    {
+        OPEN_TEST_APP(app);
+        FakeUi fake;
+        ScopedClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 0)));
+        const OtherWorkstation elsewhere(app, QStringLiteral("elsewhere"));
+        TFormMain* main = nullptr;
+        int logins = 0;
+        QString namedBehind = QStringLiteral("-"), dateBehind = QStringLiteral("-");
+        qsizetype countedBehind = -1;
+        fake.onModal = [&](QDialog* d) {
+            if (++logins == 1)
+                return typeLogin({QStringLiteral("1")})(d);
+            namedBehind = main->statusText(1);
+            dateBehind = main->statusText(3);
+            countedBehind = Workstations::others(elsewhere.db).size();
+            return int(QDialog::Rejected);
+        };
+        TFormMain w(app.settings(), app.data(), programMenu());
+        main = &w;
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(programValues().LoginOk, 5000);
+        QCOMPARE(w.statusText(1), QStringLiteral("admin"));
+        QCOMPARE(Workstations::others(elsewhere.db).size(), 1);
+
+        QVERIFY(!guarded([] { throw Operators::DeletedError(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+        QCOMPARE(logins, 2);
+        QCOMPARE(namedBehind, QString());
+        QCOMPARE(dateBehind, QString());
+        QCOMPARE(countedBehind, 0);
+        // Nobody's writes are checked any more.
+        execSql(app.data().local(), QStringLiteral("delete from x_cwmxb"));
     }
 
     void missingLocalDatabaseEndsTheRun()

@@ -288,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from userk where dm='li'")).toInt(), 0);
         QCOMPARE(scalar(db, QStringLiteral("select userid from userk where dm='wu'")).toString(), QStringLiteral("09"));
         // A row that is gone cannot be changed.
-        QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, admin, {"x", "x", "10", "", 1}, QStringLiteral("nobody"),
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, Operators::store(db, admin, {"x", "x", "10", "", 1}, QStringLiteral("nobody"),
                                                            QStringLiteral("5")));
     }
 
@@ -306,7 +306,7 @@ private Q_SLOTS:
         };
         const QString before = storedHash(db, admin);
         QCOMPARE(change("admin", "2", "3"), C::WrongOldPassword);
-        QCOMPARE(change("nobody", "1", "3"), C::WrongOldPassword);
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, change("nobody", "1", "3")); // not a wrong password
         // "1.5" would lock admin out: refused before anything is stored.
         QVERIFY_THROWS_EXCEPTION(DbError, change("admin", "1", "1.5"));
         QCOMPARE(storedHash(db, admin), before);
@@ -482,6 +482,87 @@ private Q_SLOTS:
         w2.deleteButton->click();
         QCOMPARE(operators(db), 1);
         QCOMPARE(w2.grid->model()->rowCount(), 1);
+    }
+
+    // An operator deleted at another workstation: the delete says so before
+    // anything else, also when only admin is left, and the list follows.
+    void deletingAnOperatorDeletedElsewhere_data() { addBackendRows(); }
+    void deletingAnOperatorDeletedElsewhere()
+    {
+        OPEN_TEST_APP(app);
+        app.connect();
+        FakeUi fake;
+        const QSqlDatabase db = app.data().business();
+        const QString gone = QStringLiteral("这条记录已不存在，可能已被其他工作站删除.");
+        addOperator(db, QStringLiteral("li"), QStringLiteral("02"));
+        addOperator(db, QStringLiteral("wu"), QStringLiteral("03"));
+        TFormOperators w(db, QStringLiteral("admin"));
+        w.clickRow(rowOf(w, QStringLiteral("wu")));
+        execSql(db, QStringLiteral("delete from userk where dm='wu'")); // as another workstation would
+        fake.answers = {true};
+        w.deleteButton->click();
+        QCOMPARE(fake.texts(), QStringList{gone});
+        QVERIFY(fake.asked.isEmpty());
+        QCOMPARE(w.grid->model()->rowCount(), 2);
+        QCOMPARE(w.mode(), TFormOperators::Mode::Browse);
+
+        // Only admin left: still the operator that is gone, not the last one.
+        fake.clear();
+        w.clickRow(rowOf(w, QStringLiteral("li")));
+        execSql(db, QStringLiteral("delete from userk where dm='li'"));
+        w.deleteButton->click();
+        QCOMPARE(fake.texts(), QStringList{gone});
+        QVERIFY(fake.asked.isEmpty());
+        QCOMPARE(w.grid->model()->rowCount(), 1);
+        QCOMPARE(w.codeEdit->text(), QStringLiteral("admin"));
+
+        // Admin itself, the only one: the rule of the last operator.
+        fake.clear();
+        w.deleteButton->click();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("系统至少要有一条用户登录记录!")});
+    }
+
+    // A save that is refused leaves no window stuck in edit mode: a refusal
+    // no retyping mends drops the changes, an operator gone meanwhile shows
+    // the list as it is now; either way the list can be used again.
+    void refusedSaveLeavesTheWindowUsable_data() { addBackendRows(); }
+    void refusedSaveLeavesTheWindowUsable()
+    {
+        OPEN_TEST_APP(app);
+        app.connect();
+        FakeUi fake;
+        const QSqlDatabase db = app.data().business();
+        addOperator(db, QStringLiteral("li"), QStringLiteral("02"));
+        addOperator(db, QStringLiteral("wu"), QStringLiteral("03"));
+        TFormOperators w(db, QStringLiteral("li"));
+        auto browsing = [&](const QString& shown) {
+            QCOMPARE(w.mode(), TFormOperators::Mode::Browse);
+            QVERIFY(w.grid->isEnabled());
+            QVERIFY(w.nameEdit->isReadOnly());
+            QCOMPARE(w.codeEdit->text(), shown);
+        };
+
+        // li gives wu the code "admin": the code field locks, the save is refused.
+        w.clickRow(rowOf(w, QStringLiteral("wu")));
+        w.modifyButton->click();
+        w.codeEdit->setText(QStringLiteral("admin"));
+        QVERIFY(w.codeEdit->isReadOnly());
+        w.saveButton->click();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("超级用户不能修改！")});
+        browsing(QStringLiteral("wu"));
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from userk where dm='wu'")).toInt(), 1);
+
+        // wu deleted elsewhere while being modified.
+        fake.clear();
+        w.modifyButton->click();
+        w.nameEdit->setText(QStringLiteral("吴二"));
+        execSql(db, QStringLiteral("delete from userk where dm='wu'"));
+        w.saveButton->click();
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("这条记录已不存在，可能已被其他工作站删除.")});
+        QCOMPARE(w.grid->model()->rowCount(), 2);
+        browsing(QStringLiteral("admin"));
+        w.clickRow(rowOf(w, QStringLiteral("li")));
+        QCOMPARE(w.codeEdit->text(), QStringLiteral("li"));
     }
 
     void modifyRefusedForAdmin_data()

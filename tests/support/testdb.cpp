@@ -128,6 +128,17 @@ void TestApp::connect()
         QTest::qFail(qPrintable(QStringLiteral("connect: ") + why), __FILE__, __LINE__);
 }
 
+QSqlDatabase TestApp::openAnother(const QString& connectionName) const
+{
+    if (m_db.backend() == TestDb::Backend::Postgres)
+        return m_db.openAnother(connectionName);
+    QDir().mkpath(m_data->datDir());
+    return Db::openSqlite(connectionName, QDir(m_data->datDir())
+                                              .filePath(m_settings->value(QStringLiteral("db_name")) + QStringLiteral(".db")));
+}
+
+OtherWorkstation::OtherWorkstation(const TestApp& app, const QString& name) : name(name), db(app.openAnother(name)) {}
+
 ZoneForTest::ZoneForTest(const QByteArray& zone) : m_before(realLocalZone().id())
 {
     qputenv("TZ", zone);

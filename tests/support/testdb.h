@@ -38,8 +38,11 @@ private:
 
 // A second connection standing for another workstation, closed at the end
 // of its scope.
+class TestApp;
 struct OtherWorkstation {
     OtherWorkstation(const TestDb& t, const QString& name) : name(name), db(t.openAnother(name)) {}
+    // On the database the test program's data module reaches.
+    OtherWorkstation(const TestApp& app, const QString& name);
     ~OtherWorkstation();
     OtherWorkstation(const OtherWorkstation&) = delete;
     OtherWorkstation& operator=(const OtherWorkstation&) = delete;
@@ -98,6 +101,9 @@ public:
     Tdbhouse& data() { return *m_data; }
     // Connects the data module's business connection as a login would.
     void connect();
+    // A connection of its own to the business database the data module
+    // reaches, as another workstation's program has; closed by Db::close.
+    QSqlDatabase openAnother(const QString& connectionName) const;
 
 private:
     QTemporaryDir m_dir;

@@ -5,6 +5,9 @@
 #include <csignal>
 #include <sys/resource.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
+#endif
 
 QByteArray readFile(const QString& path)
 {
@@ -44,5 +47,32 @@ FileSizeLimit::~FileSizeLimit()
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = rlim_t(m_old);
     setrlimit(RLIMIT_FSIZE, &limit);
+#endif
+}
+
+FullFolder::FullFolder()
+{
+#ifdef Q_OS_LINUX
+    if (!m_dir.isValid())
+        return;
+    const QByteArray where = QFile::encodeName(m_dir.path());
+    m_mounted = ::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") == 0;
+    if (!m_mounted)
+        return;
+    // Filled up to its last byte.
+    QFile filler(m_dir.path() + QStringLiteral("/filler"));
+    if (filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+#endif
+}
+
+FullFolder::~FullFolder()
+{
+#ifdef Q_OS_LINUX
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
 #endif
 }

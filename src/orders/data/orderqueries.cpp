@@ -1,5 +1,4 @@
 #include "orders/data/orderqueries.h"
-#include "data/grants.h"
 #include "data/typedvalue.h"
 #include "data/settings.h"
 #include <QRegularExpression>
@@ -154,12 +153,4 @@ int dueOrderCount(const QSqlDatabase& db, const QDateTime& limit)
         q.bind(name, value);
     q.exec();
     return q.next() ? q.raw().value(0).toInt() : 0;
-}
-
-int reminderDueCount(const QSqlDatabase& db, const QString& operatorCode, const QString& listItem,
-                     const QDateTime& limit)
-{
-    if (!Grants::isGranted(db, operatorCode, listItem))
-        return 0;
-    return dueOrderCount(db, limit);
 }

@@ -74,8 +74,3 @@ QDateTime dueLimit(const QDate& today, int leadDays);
 BoundSql dueOrdersQuery(const QDateTime& limit);
 std::unique_ptr<GridRowSource> dueOrderRows(const QSqlDatabase& db, const QDateTime& limit);
 int dueOrderCount(const QSqlDatabase& db, const QDateTime& limit);
-
-// What the reminder announces: the due orders, or 0 when the operator holds
-// no grant for the list that the reminder opens.
-int reminderDueCount(const QSqlDatabase& db, const QString& operatorCode, const QString& listItem,
-                     const QDateTime& limit);
