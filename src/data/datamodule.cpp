@@ -92,6 +92,12 @@ bool Tdbhouse::connectBusiness(const QString& host, QString* error)
         QSqlDatabase db = openBusiness(host);
         schema::ensureBusinessSchema(db, m_settings.value(QStringLiteral("ss_initpd")));
         Workstations::signIn(db);
+        if (m_afterSignIn) {
+            try {
+                m_afterSignIn(db);
+            } catch (const DbError&) {
+            }
+        }
         m_host = host;
         m_connected = true;
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 class TGlobal;
 class DbError;
@@ -52,6 +53,11 @@ public:
     // cannot, or when no business connection was made yet.
     bool reconnectBusiness(QString* error = nullptr);
 
+    // Work done on the business database after each sign-in (clearing what
+    // ended programs left half done). Its DbError does not refuse the login:
+    // the next sign-in tries again.
+    void setAfterSignIn(std::function<void(const QSqlDatabase&)> work) { m_afterSignIn = std::move(work); }
+
     QSqlDatabase business() const;
     QSqlDatabase local() const;
     bool isPostgres() const;
@@ -70,6 +76,7 @@ private:
     QString m_connectReason;
     QString m_host;
     bool m_connected = false;
+    std::function<void(const QSqlDatabase&)> m_afterSignIn;
 };
 
 // The run's one data module (set by the program block, or by a test).

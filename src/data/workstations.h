@@ -20,4 +20,10 @@ void signOut(const QSqlDatabase& db);
 // How many other workstations are signed in on db's database now.
 int others(const QSqlDatabase& db);
 
+// Whether the program of that programName() may still be at work on db's
+// database: it has a connection there (PostgreSQL) or holds its sign-in
+// (SQLite; a sign-in from another host counts, as nothing here tells that
+// its program ended).
+bool mayBeRunning(const QSqlDatabase& db, const QString& program);
+
 } // namespace Workstations
