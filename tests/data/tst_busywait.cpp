@@ -1,6 +1,7 @@
 #include "data/db.h"
 #include "data/writelock.h"
 #include "testdb.h"
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <functional>
