@@ -557,6 +557,10 @@ int storeNewOrdersWorker()
     try {
         const QSqlDatabase db = workers::openDatabase(QStringLiteral("worker"));
         const int saves = qEnvironmentVariableIntValue("VELNARO_TEST_SAVES");
+        // Each try gives up soon, as the five seconds do on a slow machine:
+        // the turns come round many times in a short test.
+        if (!Db::isPostgres(db))
+            execSql(db, QStringLiteral("pragma busy_timeout = 50"));
         workers::readyAndWait();
         for (; stored < saves; ++stored)
             editOrder(db, true, {LineKind::Income});
