@@ -35,6 +35,7 @@ int main(int argc, char* argv[])
         // The data module connects nothing until the main window asks it to.
         Tdbhouse data(settings);
         setDbhouse(&data);
+        installSignInWork(data);
         TFormMain mainForm(settings, data, programMenu());
         installProgramReminder(mainForm);
         mainForm.showMaximized();

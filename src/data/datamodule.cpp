@@ -188,6 +188,12 @@ void Tdbhouse::signIn(const QString& operatorCode)
     Workstations::signIn(business());
     m_signedIn = operatorCode;
     Operators::checkBeforeWrites(business(), operatorCode, {local()});
+    if (m_afterSignIn) {
+        try {
+            m_afterSignIn(business());
+        } catch (const DbError&) {
+        }
+    }
 }
 
 void Tdbhouse::signOut()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 class TGlobal;
 class DbError;
@@ -60,6 +61,10 @@ public:
     void signIn(const QString& operatorCode);
     // Undoes signIn: a forced sign-out, a new connect, the end of the run.
     void signOut();
+    // Work done on the business database after each sign-in (clearing what
+    // ended programs left half done). Its DbError does not refuse the login:
+    // the next sign-in tries again.
+    void setAfterSignIn(std::function<void(const QSqlDatabase&)> work) { m_afterSignIn = std::move(work); }
 
     QSqlDatabase business() const;
     QSqlDatabase local() const;
@@ -80,6 +85,7 @@ private:
     QString m_host;
     QString m_signedIn; // the operator code signIn took, empty when nobody is signed in
     bool m_connected = false;
+    std::function<void(const QSqlDatabase&)> m_afterSignIn;
 };
 
 // The run's one data module (set by the program block, or by a test).

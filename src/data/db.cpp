@@ -5,11 +5,14 @@
 #include <map>
 #include "platform/base/textbytes.h"
 #include "platform/base/valueconv.h"
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QThread>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
@@ -502,6 +505,70 @@ void runWriteCheck(const QSqlDatabase& db)
     g_inWriteCheck = false;
 }
 
+namespace {
+BusyWait g_busyWait;
+std::function<void(bool)> g_busyNotice;
+} // namespace
+
+void setBusyWait(const BusyWait& wait)
+{
+    g_busyWait = wait;
+}
+
+void setBusyNotice(std::function<void(bool waiting)> notice)
+{
+    g_busyNotice = std::move(notice);
+}
+
+void retryWhileBusy(const std::function<void()>& attempt)
+{
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    const auto tell = [&](bool waiting) {
+        if (g_busyNotice && told != waiting) {
+            told = waiting;
+            g_busyNotice(waiting);
+        }
+    };
+    // Short pauses with some chance in them, so the programs waiting for
+    // one lock do not all come back at the same moment.
+    int pauseMs = 10;
+    for (;;) {
+        try {
+            attempt();
+            tell(false);
+            return;
+        } catch (const DbError& e) {
+            if (!e.isBusy() || waited.elapsed() >= g_busyWait.giveUpAfterMs) {
+                tell(false);
+                throw;
+            }
+        }
+        if (waited.elapsed() >= g_busyWait.noticeAfterMs)
+            tell(true);
+        QThread::msleep(ulong(pauseMs + int(QRandomGenerator::global()->bounded(pauseMs))));
+        pauseMs = std::min(pauseMs * 2, 200);
+    }
+}
+
+bool outsideTransaction(const QSqlDatabase& db)
+{
+    if (isPostgres(db))
+        return openTransactions() == 0;
+    auto* handle = *static_cast<sqlite3* const*>(db.driver()->handle().data());
+    return handle && sqlite3_get_autocommit(handle) != 0;
+}
+
+void beginImmediate(const QSqlDatabase& db)
+{
+    retryWhileBusy([&] {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            throw errorFrom(db, q.lastError(), QStringLiteral("BEGIN IMMEDIATE"));
+    });
+}
+
 int openTransactions()
 {
     return g_openTransactions.load();
@@ -565,23 +632,31 @@ SqlQuery& SqlQuery::exec()
 {
     if (Db::openTransactions() == 0 && !Db::writeChecks().empty() && Db::isWrite(m_sql))
         Db::runWriteCheck(m_db);
-    // PostgreSQL cannot prepare DDL; a statement without parameters runs as it is.
-    bool ok;
-    if (m_binds.empty()) {
-        ok = m_q.exec(m_sql);
-    } else {
-        // Prepared once: a statement run for many rows or companies is not
-        // parsed (on PostgreSQL: sent) again each time.
-        ok = m_prepared || m_q.prepare(m_sql);
-        m_prepared = ok;
-        if (ok) {
-            for (const auto& [key, v] : m_binds)
-                m_q.bindValue(key, v);
-            ok = m_q.exec();
+    const auto run = [&] {
+        // PostgreSQL cannot prepare DDL; a statement without parameters runs as it is.
+        bool ok;
+        if (m_binds.empty()) {
+            ok = m_q.exec(m_sql);
+        } else {
+            // Prepared once: a statement run for many rows or companies is not
+            // parsed (on PostgreSQL: sent) again each time.
+            ok = m_prepared || m_q.prepare(m_sql);
+            m_prepared = ok;
+            if (ok) {
+                for (const auto& [key, v] : m_binds)
+                    m_q.bindValue(key, v);
+                ok = m_q.exec();
+            }
         }
-    }
-    if (!ok)
-        throw errorFrom(m_db, m_q.lastError(), m_sql);
+        if (!ok)
+            throw errorFrom(m_db, m_q.lastError(), m_sql);
+    };
+    // Inside a transaction a busy statement is the transaction's failure:
+    // what ran before it may be gone (PostgreSQL aborts it).
+    if (Db::outsideTransaction(m_db))
+        Db::retryWhileBusy(run);
+    else
+        run();
     return *this;
 }
 
@@ -628,8 +703,14 @@ PreparedQuery& PreparedQuery::bind(const QString& name, const QVariant& value)
 
 void PreparedQuery::exec()
 {
-    if (!m_q.exec())
-        throw errorFrom(m_db, m_q.lastError(), m_sql);
+    const auto run = [&] {
+        if (!m_q.exec())
+            throw errorFrom(m_db, m_q.lastError(), m_sql);
+    };
+    if (Db::outsideTransaction(m_db))
+        Db::retryWhileBusy(run);
+    else
+        run();
 }
 
 int execSql(const QSqlDatabase& db, const QString& sql,
@@ -669,6 +750,10 @@ QStringList Db::columnTexts(const QSqlDatabase& db, const QString& sql, const QS
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
 {
     Db::runWriteCheck(m_db);
+    if (!Db::isPostgres(m_db)) {
+        Db::beginImmediate(m_db);
+        return;
+    }
     if (!m_db.transaction())
         throw errorFrom(m_db, m_db.lastError(), QStringLiteral("BEGIN"));
 }
@@ -681,9 +766,23 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    if (!m_db.commit())
-        throw errorFrom(m_db, m_db.lastError(), QStringLiteral("COMMIT"));
+    Db::commit(m_db);
     m_done = true;
+}
+
+void Db::commit(const QSqlDatabase& db)
+{
+    const auto run = [&] {
+        QSqlDatabase handle = db;
+        if (!handle.commit())
+            throw errorFrom(db, handle.lastError(), QStringLiteral("COMMIT"));
+    };
+    // A SQLite commit refused as busy leaves the transaction open, to be
+    // committed again; PostgreSQL's failed commit has rolled it back.
+    if (isPostgres(db))
+        run();
+    else
+        retryWhileBusy(run);
 }
 
 void appendDateRange(BoundSql& b, const QString& column, const QString& from, const QString& to, bool required,

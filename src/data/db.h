@@ -168,6 +168,31 @@ int openTransactions();
 void setWriteCheck(const QString& connectionName, std::function<void(const QSqlDatabase&)> check);
 void runWriteCheck(const QSqlDatabase& db);
 
+// Waiting for another workstation's lock. A write that finds the database
+// locked (SQLite's busy timeout ran out, a PostgreSQL deadlock or lock
+// timeout) is tried again, with pauses, rather than the action lost; the
+// busy error stands only after giveUpAfterMs. Retried are the start of a
+// transaction, a commit SQLite refused, and a statement outside a
+// transaction (which did not run when it failed so).
+struct BusyWait {
+    int noticeAfterMs = 3000;   // then the user is told (setBusyNotice)
+    int giveUpAfterMs = 300000; // then the busy error is thrown
+};
+void setBusyWait(const BusyWait& wait);
+// Told true once a wait has lasted noticeAfterMs, false when that wait ends
+// (done or given up). The shell shows it; none: nobody is told.
+void setBusyNotice(std::function<void(bool waiting)> notice);
+// Runs attempt, again while it throws a busy DbError, within BusyWait.
+void retryWhileBusy(const std::function<void()>& attempt);
+// Whether db runs statements outside a transaction now (each its own).
+bool outsideTransaction(const QSqlDatabase& db);
+// SQLite: begins a transaction holding the write lock (BEGIN IMMEDIATE),
+// waiting its turn. A deferred one that reads and then writes fails at once
+// when another program wrote meanwhile.
+void beginImmediate(const QSqlDatabase& db);
+// Commits db's transaction; SQLite's, refused as busy, waits its turn.
+void commit(const QSqlDatabase& db);
+
 // Counts as an open transaction for its life; a member of the transaction classes.
 class OpenTransactionMark {
 public:
@@ -257,7 +282,8 @@ QStringList columnTexts(const QSqlDatabase& db, const QString& sql, const QStrin
                         std::initializer_list<std::pair<QString, QVariant>> params = {});
 } // namespace Db
 
-// Rolls back unless committed: a sequence that must not stay half done.
+// Rolls back unless committed: a sequence that must not stay half done. On
+// SQLite it holds the write lock from the start (Db::beginImmediate).
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase db);

@@ -48,6 +48,15 @@ bool tableExists(const QSqlDatabase& db, const char* table)
     return scalar(db, sql, {{":t", QString::fromLatin1(table)}}).toInt() > 0;
 }
 
+bool columnExists(const QSqlDatabase& db, const char* table, const char* column)
+{
+    const QString sql = Db::isPostgres(db)
+        ? QStringLiteral("select count(*) from information_schema.columns "
+                         "where table_schema = current_schema() and table_name = :t and column_name = :c")
+        : QStringLiteral("select count(*) from pragma_table_info(:t) where name = :c");
+    return scalar(db, sql, {{":t", QString::fromLatin1(table)}, {":c", QString::fromLatin1(column)}}).toInt() > 0;
+}
+
 void createTable(const QSqlDatabase& db, const Table& t, int upTo)
 {
     QStringList cols;
@@ -269,7 +278,8 @@ int build(const QSqlDatabase& db, const std::vector<Table>& tables)
             createTable(db, t, kVersion);
         } else {
             for (const Column& c : t.columns)
-                if (c.since > found)
+                // Added only where missing, so a repeated or half-done upgrade goes through.
+                if (c.since > found && !columnExists(db, t.name, c.name))
                     execSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
                                     .arg(QString::fromLatin1(t.name), columnSql(db, c)));
         }

@@ -15,8 +15,9 @@ namespace schema {
 // PostgreSQL text without a length limit. 3: reserved order numbers, and the
 // indexes of the order lists on databases made before them.
 // 4: the salary month h_yggzb.yf as a whole number. 5: the expense lines'
-// index by partner and date carries the amount.
-constexpr int kVersion = 5;
+// index by partner and date carries the amount. 6: the program holding a
+// reserved order number.
+constexpr int kVersion = 6;
 
 enum class Type {
     Text,      // unbounded text on both backends; size is the documents' width

@@ -336,9 +336,12 @@ const std::vector<Table>& businessTables()
              text("czy", 30),   // operator id the number was drawn for
              date("ydrq"),      // when it was drawn
              date("sfrq"),      // when its editor closed without storing it
+             // The program whose editor holds it (Workstations::programName);
+             // emptied once that program is found ended and its lines cleared.
+             Column{"gzz", Type::Text, 100, nullptr, false, 6},
          },
          {{"djh"}},
-         {},
+         {{"gzz"}},
          3},
 
         // Expense lines of an order: what a partner company supplied

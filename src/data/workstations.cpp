@@ -188,4 +188,28 @@ QString describe(const QList<Seen>& seen)
     return lines.join(QLatin1Char('\n'));
 }
 
+bool mayBeRunning(const QSqlDatabase& db, const QString& program)
+{
+    if (program == programName())
+        return true;
+    if (Db::isPostgres(db))
+        return scalar(db, QStringLiteral("select count(*) from pg_stat_activity where application_name = :n"),
+                      {{":n", program}})
+                   .toInt()
+            > 0;
+    // Its sign-in files are named by host and process, as signIn() names them.
+    const QString stem = program.section(QLatin1Char('/'), 1).replace(QLatin1Char('/'), QLatin1Char('-'))
+        + QLatin1Char('-');
+    const QDir dir(signInDir(db));
+    for (const QFileInfo& f : dir.entryInfoList({stem + QStringLiteral("*.lock")}, QDir::Files)) {
+        QLockFile probe(f.absoluteFilePath());
+        probe.setStaleLockTime(0);
+        if (probe.tryLock(0))
+            probe.unlock(); // its program ended without signing out
+        else if (probe.error() == QLockFile::LockFailedError)
+            return true;
+    }
+    return false;
+}
+
 } // namespace Workstations

@@ -37,4 +37,10 @@ QList<Seen> others(const QSqlDatabase& db);
 // One line for each: the machine and since when.
 QString describe(const QList<Seen>& seen);
 
+// Whether the program of that programName() may still be at work on db's
+// database: it has a connection there (PostgreSQL) or holds its sign-in
+// (SQLite; a sign-in from another host counts, as nothing here tells that
+// its program ended).
+bool mayBeRunning(const QSqlDatabase& db, const QString& program);
+
 } // namespace Workstations

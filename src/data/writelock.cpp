@@ -17,10 +17,7 @@ WriteTransaction::WriteTransaction(QSqlDatabase db, const QString& lockName) : m
     if (!m_db.isOpen())
         throw DbError(DbError::sentence(DbError::Cause::ConnectionLost), DbError::Cause::ConnectionLost);
     if (!Db::isPostgres(m_db)) {
-        // Qt begins SQLite transactions deferred; commit and rollback are plain.
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            throw Db::errorOf(m_db, q.lastError(), QStringLiteral("BEGIN IMMEDIATE"));
+        Db::beginImmediate(m_db);
         return;
     }
     if (!m_db.transaction())
@@ -42,7 +39,6 @@ WriteTransaction::~WriteTransaction()
 
 void WriteTransaction::commit()
 {
-    if (!m_db.commit())
-        throw Db::errorOf(m_db, m_db.lastError(), QStringLiteral("COMMIT"));
+    Db::commit(m_db);
     m_done = true;
 }

@@ -50,6 +50,18 @@ TFormMain::TFormMain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget*
     buildMenu();
     buildNavigation();
     buildStatusBar();
+    // A write waiting for another workstation's lock holds this thread: the
+    // message is painted at once, and the cursor shows the wait.
+    Db::setBusyNotice([this](bool waiting) {
+        if (waiting) {
+            statusBar()->showMessage(QStringLiteral("数据库正忙，正在等待其他工作站…"));
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            statusBar()->clearMessage();
+            QApplication::restoreOverrideCursor();
+        }
+        statusBar()->repaint();
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -85,6 +97,7 @@ TFormMain::TFormMain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget*
 TFormMain::~TFormMain()
 {
     Guard::setSignOut({});
+    Db::setBusyNotice({});
     // Child windows still open go after our members: the signals of their
     // going (a window activated, a caption) must not reach us.
     disconnect(m_mdi, nullptr, this, nullptr);

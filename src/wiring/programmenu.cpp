@@ -9,6 +9,8 @@
 #include "shell/operatorswindow.h"
 #include "orders/ordereditor.h"
 #include "orders/orderlist.h"
+#include "orders/data/orderdb.h"
+#include "platform/base/clock.h"
 #include "orders/orderstats.h"
 #include "finance/paymentlist.h"
 #include "shell/reminder.h"
@@ -87,4 +89,9 @@ MenuTable programMenu()
 void installProgramReminder(TFormMain& mainForm)
 {
     installDueReminder(mainForm, dueOrderCountForReminder);
+}
+
+void installSignInWork(Tdbhouse& data)
+{
+    data.setAfterSignIn([](const QSqlDatabase& db) { clearAbandonedOrders(db, appClock().now()); });
 }

@@ -68,12 +68,14 @@ private Q_SLOTS:
 
         {
             QSqlDatabase other = sqliteNoWait(QStringLiteral("other"), t.sqlitePath());
+            Db::setBusyWait({0, 0}); // the error itself, without the program's waiting for its turn
             QSqlQuery lock(t.db());
             QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
             const DbError e = failing(other, QStringLiteral("insert into t(v) values('b')"));
             checkCause("locked", e, Cause::Busy);
             QVERIFY(e.isBusy());
             QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            Db::setBusyWait({});
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
 
@@ -125,7 +127,9 @@ private Q_SLOTS:
                 Transaction tx(db);
                 execSql(db, QStringLiteral("lock table t in access exclusive mode"));
                 execSql(other, QStringLiteral("SET lock_timeout = '10ms'"));
+                Db::setBusyWait({0, 0});
                 const DbError busy = failing(other, QStringLiteral("select * from t"));
+                Db::setBusyWait({});
                 checkCause("locked", busy, Cause::Busy);
                 QVERIFY(busy.isBusy());
             }

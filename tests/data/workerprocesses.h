@@ -70,6 +70,44 @@ inline std::vector<Run> run(const QString& roleName, int count, const QProcessEn
     return runs;
 }
 
+// One worker kept at work while the test looks on: the constructor returns
+// once it is ready (or has ended), finish() lets it go and waits for its end.
+class Running {
+public:
+    Running(const QString& roleName, const QProcessEnvironment& env)
+    {
+        QProcessEnvironment e = env;
+        e.insert(QStringLiteral("VELNARO_TEST_WORKER"), roleName);
+        e.insert(QStringLiteral("VELNARO_TEST_WORKER_DIR"), m_dir.path());
+        e.insert(QStringLiteral("VELNARO_TEST_WORKER_INDEX"), QStringLiteral("0"));
+        m_proc.setProcessEnvironment(e);
+        m_proc.setProcessChannelMode(QProcess::MergedChannels);
+        m_proc.start(QCoreApplication::applicationFilePath(), {});
+        QDeadlineTimer ready(60000);
+        while (!QFile::exists(QDir(m_dir.path()).filePath(QStringLiteral("ready0"))) && !ready.hasExpired()
+               && m_proc.state() != QProcess::NotRunning)
+            QThread::msleep(2);
+    }
+    ~Running() { finish(); }
+    Run finish()
+    {
+        Run r;
+        touch(QDir(m_dir.path()).filePath(QStringLiteral("go")));
+        r.finished = m_proc.waitForFinished(240000) && m_proc.exitStatus() == QProcess::NormalExit;
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.kill();
+            m_proc.waitForFinished();
+        }
+        r.exitCode = m_proc.exitCode();
+        r.output = QString::fromUtf8(m_proc.readAll());
+        return r;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_proc;
+};
+
 // The environment that sends workers to the test's database.
 inline QProcessEnvironment databaseEnv(const QString& backend, const TestDb& db)
 {

@@ -1,13 +1,18 @@
 #include "storedlines.h"
+#include "../data/workerprocesses.h"
 #include "data/db.h"
 #include "data/docnumbers.h"
 #include "orders/data/orderdb.h"
 #include "orderfixture.h"
 #include "data/schema.h"
+#include "data/workstations.h"
 #include "testdb.h"
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTest>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 Q_DECLARE_METATYPE(LineKind)
@@ -126,6 +131,26 @@ bool indexExists(const QSqlDatabase& db, const QString& name)
         ? QStringLiteral("select count(*) from pg_indexes where schemaname = current_schema() and indexname = :n")
         : QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = :n");
     return scalar(db, sql, {{":n", name}}).toInt() > 0;
+}
+
+int countWhere(const QSqlDatabase& db, const QString& table, const QString& djh)
+{
+    return scalar(db, QStringLiteral("select count(*) from %1 where djh = :d").arg(table), {{":d", djh}}).toInt();
+}
+
+int linesUnder(const QSqlDatabase& db, const QString& djh)
+{
+    int n = 0;
+    for (const LineKind kind : {LineKind::Income, LineKind::Receipt, LineKind::Expense})
+        n += countWhere(db, lineTable(kind), djh);
+    return n;
+}
+
+// What a worker printed after "label ".
+QString printed(const QString& output, const QString& label)
+{
+    const QRegularExpressionMatch m = QRegularExpression(label + QStringLiteral(" (\\S+)")).match(output);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 } // namespace
@@ -405,6 +430,65 @@ private Q_SLOTS:
         QCOMPARE(scalar(t.db(), QStringLiteral("select count(distinct djh) from h_ddbhyl")).toInt(), 2 * perConnection);
     }
 
+    // A program killed with its new-order editors open left lines under
+    // numbers it never stored. The next sign-in clears them and frees the
+    // numbers; an order stored before the kill, and the open editor of a
+    // program still running, keep theirs.
+    void killedEditorsLinesCleared_data() { addBackendRows(); }
+    void killedEditorsLinesCleared()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        openSchema(db);
+        const QProcessEnvironment env = workers::databaseEnv(backend, t);
+        workers::Running live(QStringLiteral("editing"), env);
+        const std::vector<workers::Run> killed = workers::run(QStringLiteral("killed-while-editing"), 1, env);
+        const QString stored = printed(killed[0].output, QStringLiteral("stored"));
+        const QString left = printed(killed[0].output, QStringLiteral("left"));
+        const QString program = printed(killed[0].output, QStringLiteral("program"));
+        QVERIFY2(!left.isEmpty() && !stored.isEmpty() && !program.isEmpty(), qPrintable(killed[0].output));
+        QCOMPARE(linesUnder(db, left), 3);
+        // The server notices the dropped connection a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(!Workstations::mayBeRunning(db, program), 30000);
+
+        clearAbandonedOrders(db, kNow);
+        QCOMPARE(linesUnder(db, left), 0);
+        QCOMPARE(Db::toDateTime(scalar(db, QStringLiteral("select sfrq from h_ddbhyl where djh = :d"), {{":d", left}})),
+                 kNow);
+        QCOMPARE(countWhere(db, QStringLiteral("h_ddhzb"), stored), 1);
+        QCOMPARE(linesUnder(db, stored), 1);
+
+        const workers::Run editing = live.finish();
+        QVERIFY2(editing.finished && editing.exitCode == 0, qPrintable(editing.output));
+        const QString open = printed(editing.output, QStringLiteral("left"));
+        QVERIFY2(!open.isEmpty(), qPrintable(editing.output));
+        QCOMPARE(linesUnder(db, open), 3);
+        QVERIFY(scalar(db, QStringLiteral("select sfrq from h_ddbhyl where djh = :d"), {{":d", open}}).isNull());
+    }
+
+    // Many programs storing new orders at once on one database, as the
+    // editor does: the number, a line, then the header, each its own write.
+    // Every save waits its turn: all stored, no line without its header.
+    void manyProgramsStoreOrders_data() { addBackendRows(); }
+    void manyProgramsStoreOrders()
+    {
+        OPEN_TEST_DB(t);
+        const QSqlDatabase db = t.db();
+        openSchema(db);
+        constexpr int programs = 30;
+        constexpr int perProgram = 10;
+        QProcessEnvironment env = workers::databaseEnv(backend, t);
+        env.insert(QStringLiteral("VELNARO_TEST_SAVES"), QString::number(perProgram));
+        for (const workers::Run& r : workers::run(QStringLiteral("store-new-orders"), programs, env))
+            QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.output));
+        QCOMPARE(scalar(db, QStringLiteral("select count(distinct djh) from h_ddhzb")).toInt(), programs * perProgram);
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_ddsrmxb")).toInt(), programs * perProgram);
+        QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_ddsrmxb l where not exists "
+                                           "(select 1 from h_ddhzb h where h.djh = l.djh)"))
+                     .toInt(),
+                 0);
+    }
+
     // A database of version 2 gains the reservations and the order lists' indexes.
     void upgradeAddsOrderIndexes_data() { addBackendRows(); }
     void upgradeAddsOrderIndexes()
@@ -427,5 +511,80 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOrderDb)
+namespace {
+
+// A new-order editor's work: a number reserved and a line of each kind
+// stored under it; with the header too when stored.
+QString editOrder(const QSqlDatabase& db, bool store, const std::vector<LineKind>& kinds)
+{
+    OrderHeader h = sampleOrderHeader();
+    h.documentNo = reserveOrderNo(db, kNow, kOperator);
+    for (const LineKind kind : kinds)
+        writeLine(db, kind, LineWrite::New, h, 0);
+    if (store)
+        insertOrderHeader(db, h);
+    return h.documentNo;
+}
+
+const std::vector<LineKind> kAllKinds{LineKind::Income, LineKind::Receipt, LineKind::Expense};
+
+// Workers of killedEditorsLinesCleared: a signed-in program with an editor
+// open, killed or still running.
+int editingWorker(bool killed)
+{
+    try {
+        const QSqlDatabase db = workers::openDatabase(QStringLiteral("worker"));
+        Workstations::signIn(db);
+        if (killed)
+            std::printf("stored %s\n", qPrintable(editOrder(db, true, {LineKind::Income})));
+        std::printf("left %s\nprogram %s\n", qPrintable(editOrder(db, false, kAllKinds)),
+                    qPrintable(Workstations::programName()));
+        std::fflush(stdout);
+        workers::readyAndWait();
+        if (killed)
+            std::_Exit(0); // no sign-out, no editor closed: as a kill would leave it
+    } catch (const DbError& e) {
+        std::printf("failed: %s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
+
+// A worker of manyProgramsStoreOrders.
+int storeNewOrdersWorker()
+{
+    int stored = 0;
+    try {
+        const QSqlDatabase db = workers::openDatabase(QStringLiteral("worker"));
+        const int saves = qEnvironmentVariableIntValue("VELNARO_TEST_SAVES");
+        // Each try gives up soon, as the five seconds do on a slow machine:
+        // the turns come round many times in a short test.
+        if (!Db::isPostgres(db))
+            execSql(db, QStringLiteral("pragma busy_timeout = 50"));
+        workers::readyAndWait();
+        for (; stored < saves; ++stored)
+            editOrder(db, true, {LineKind::Income});
+    } catch (const DbError& e) {
+        std::printf("failed after %d: %s\n", stored, qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (workers::role() == QLatin1String("editing"))
+        return editingWorker(false);
+    if (workers::role() == QLatin1String("killed-while-editing"))
+        return editingWorker(true);
+    if (workers::role() == QLatin1String("store-new-orders"))
+        return storeNewOrdersWorker();
+    TestOrderDb tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
 #include "tst_orderdb.moc"

@@ -1,6 +1,7 @@
 #include "testclock.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
+#include "data/db.h"
 #include "fakeui.h"
 #include "shell/mainwindow.h"
 #include "wiring/programmenu.h"
@@ -18,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -162,6 +164,29 @@ private Q_SLOTS:
         w.CloseChildForms();
         QCOMPARE(w.windowTitle(), main);
         w.openItem(QStringLiteral("N24")); // and the main window goes with a window open
+    }
+
+    // A write waiting for another workstation: the status bar says so and
+    // the cursor waits until the write is through.
+    void busyWaitShown()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        TFormMain w(app.settings(), app.data(), programMenu());
+        Db::setBusyWait({0, 60000});
+        int tries = 0;
+        QString shown;
+        bool waitCursor = false;
+        Db::retryWhileBusy([&] {
+            if (tries++ == 0)
+                throw DbError(QStringLiteral("locked"), DbError::Cause::Busy);
+            shown = w.statusBar()->currentMessage();
+            waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        Db::setBusyWait({});
+        QCOMPARE(shown, QStringLiteral("数据库正忙，正在等待其他工作站…"));
+        QVERIFY(waitCursor);
+        QCOMPARE(w.statusBar()->currentMessage(), QString());
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void threeFailuresEndTheRun()

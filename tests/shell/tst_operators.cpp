@@ -74,7 +74,7 @@ void refuseStatements(const QSqlDatabase& db, const char* table, const char* sta
 }
 
 // Another workstation holding the write lock on userk; the connection under
-// test gives up waiting after a moment.
+// test gives up waiting after a moment, without waiting for its turn again.
 class OtherWorkstationLock {
 public:
     explicit OtherWorkstationLock(const QSqlDatabase& db) : m_db(db)
@@ -85,6 +85,7 @@ public:
                 qFatal("second connection: %s", qPrintable(other.lastError().text()));
         }
         const QSqlDatabase other = QSqlDatabase::database(kName);
+        Db::setBusyWait({0, 0});
         if (Db::isPostgres(db)) {
             execSql(db, QStringLiteral("set lock_timeout = '200ms'"));
             execSql(other, QStringLiteral("begin"));
@@ -103,6 +104,7 @@ public:
             restore.exec(Db::isPostgres(m_db) ? QStringLiteral("set lock_timeout = 0")
                                               : QStringLiteral("pragma busy_timeout = 5000"));
         }
+        Db::setBusyWait({});
         QSqlDatabase::removeDatabase(kName);
     }
 

@@ -90,6 +90,22 @@ const struct {
 class TestWiring : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A sign-in clears the lines a program that is gone left under a number
+    // its editor never stored.
+    void signInClearsAbandonedLines_data() { addBackendRows(); }
+    void signInClearsAbandonedLines()
+    {
+        OPEN_TEST_APP(app);
+        app.connect();
+        const QSqlDatabase db = app.data().business();
+        execSql(db, QStringLiteral("insert into h_ddbhyl(djh, czy, gzz) values('H240507010001', '01', 'velnaro/gone/1')"));
+        execSql(db, QStringLiteral("insert into h_ddsrmxb(djh, je) values('H240507010001', 1)"));
+        installSignInWork(app.data());
+        app.connect();
+        QCOMPARE(scalar(app.data().business(), QStringLiteral("select count(*) from h_ddsrmxb")).toInt(), 0);
+        app.data().setAfterSignIn({});
+    }
+
     // An operator holding every grant reaches each business window from its
     // menu item and from its navigation button.
     void everyItemAndButtonOpensItsWindow_data() { addBackendRows(); }

@@ -1,6 +1,7 @@
 #include "orders/data/orderdb.h"
 #include "data/docnumbers.h"
 #include "data/recordgone.h"
+#include "data/workstations.h"
 #include "data/writelock.h"
 #include <QSqlRecord>
 #include <QStringList>
@@ -402,8 +403,8 @@ QString reserveOrderNo(const QSqlDatabase& db, const QDateTime& now, const QStri
     return storeWithNewNumber(
         db, prefix, [&] { return nextOrderNo(db, prefix); },
         [&](const QString& no) {
-            execSql(db, QStringLiteral("insert into h_ddbhyl(djh, czy, ydrq) values(:djh, :czy, :t)"),
-                    {{":djh", no}, {":czy", operatorId}, {":t", now}});
+            execSql(db, QStringLiteral("insert into h_ddbhyl(djh, czy, ydrq, gzz) values(:djh, :czy, :t, :gzz)"),
+                    {{":djh", no}, {":czy", operatorId}, {":t", now}, {":gzz", Workstations::programName()}});
         });
 }
 
@@ -411,4 +412,24 @@ void releaseOrderNo(const QSqlDatabase& db, const QString& djh, const QDateTime&
 {
     execSql(db, QStringLiteral("update h_ddbhyl set sfrq= :t where djh= :djh and sfrq is null"),
             {{":t", now}, {":djh", djh}});
+}
+
+void clearAbandonedOrders(const QSqlDatabase& db, const QDateTime& now)
+{
+    // Only programs that reserved since they were last found ended are
+    // named: the look stays short however many orders were drawn.
+    const QStringList programs = Db::columnTexts(
+        db, QStringLiteral("select distinct gzz from h_ddbhyl where gzz is not null"), QStringLiteral("gzz"));
+    for (const QString& program : programs) {
+        if (Workstations::mayBeRunning(db, program))
+            continue;
+        const QStringList left = Db::columnTexts(
+            db,
+            QStringLiteral("select djh from h_ddbhyl r where gzz = :p and sfrq is null "
+                           "and not exists (select 1 from h_ddhzb h where h.djh = r.djh)"),
+            QStringLiteral("djh"), {{":p", program}});
+        for (const QString& djh : left)
+            discardUnstoredOrder(db, djh, now);
+        execSql(db, QStringLiteral("update h_ddbhyl set gzz = null where gzz = :p"), {{":p", program}});
+    }
 }

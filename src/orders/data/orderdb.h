@@ -168,3 +168,8 @@ QString reserveOrderNo(const QSqlDatabase& db, const QDateTime& now, const QStri
 // The editor closed without storing its order, freed at now. The number
 // stays used: lines may have been stored under it meanwhile.
 void releaseOrderNo(const QSqlDatabase& db, const QString& djh, const QDateTime& now);
+// The order numbers reserved by programs that ended with their editors open
+// (killed, a power cut): the lines left under a number never stored are
+// deleted and the number freed at now, as their editors would have done on
+// closing. A number a running program holds is left alone. Run at sign-in.
+void clearAbandonedOrders(const QSqlDatabase& db, const QDateTime& now);
