@@ -488,8 +488,11 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QStringLiteral("财务应付款账期对账管理(和合作公司对账管理)"));
 
         p.fake.onModal = choosePartner(QStringLiteral("G240101010001"));
+        // The focus reaches the field once the main window is active again.
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
         w->nameEdit->setFocus();
-        QVERIFY(w->companyButton->isVisible());
+        QTRY_VERIFY(w->companyButton->isVisible());
         w->companyButton->click();
         w->startEdit->setText(QStringLiteral("2024-01-01"));
         w->endEdit->setText(QStringLiteral("2024-03-31"));

@@ -102,6 +102,7 @@ private Q_SLOTS:
         execSql(db, QStringLiteral("insert into h_ddsrmxb(djh, je) values('H240507010001', 1)"));
         installSignInWork(app.data());
         app.connect();
+        app.data().signIn(QStringLiteral("admin"));
         QCOMPARE(scalar(app.data().business(), QStringLiteral("select count(*) from h_ddsrmxb")).toInt(), 0);
         app.data().setAfterSignIn({});
     }
