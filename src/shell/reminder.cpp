@@ -1,5 +1,9 @@
 #include "shell/reminder.h"
+#include "data/datamodule.h"
 #include "data/db.h"
+#include "data/grants.h"
+#include "data/settings.h"
+#include "platform/uiservices.h"
 #include "shell/guarded.h"
 #include "shell/mainwindow.h"
 #include "platform/notificationpopup.h"
@@ -50,6 +54,17 @@ void DueReminder::run()
 
 void DueReminder::popupClicked()
 {
+    // Everyone is told of the due orders; the list that shows them with
+    // their lines and sums stays with the operators granted it.
+    bool granted = false;
+    if (!guarded([&] {
+            granted = Grants::isGranted(dbhouse().business(), programValues().OperatorCode, m_listItem);
+        }))
+        return;
+    if (!granted) {
+        ui().message(QStringLiteral("您没有此操作权限"));
+        return;
+    }
     m_main.openItemFromReminder(m_listItem);
 }
 

@@ -11,7 +11,7 @@ class TFormMain;
 // login: counts the open orders due within the lead days and, when there is
 // at least one, shows the popup in the main window's lower right corner,
 // whoever is signed in. A click opens the order-expense list on its
-// due-order list, as the reminder's own way in (no menu grant is asked).
+// due-order list for an operator granted that list.
 class DueReminder : public QObject {
     Q_OBJECT
 public:

@@ -144,7 +144,8 @@ private Q_SLOTS:
     }
 
     // Every operator is reminded, also one without the grant for the
-    // order-expense list: the click opens its due list all the same.
+    // order-expense list; the click opens that list only for an operator
+    // granted it.
     void everyOperatorIsReminded()
     {
         Fixture f;
@@ -171,6 +172,13 @@ private Q_SLOTS:
         QVERIFY(!p.main.item(QStringLiteral("N25"))->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(p.reminder->popup(), 5000);
         QCOMPARE(p.reminder->popup()->text(), QStringLiteral("到期提示:有1条记录未处理请点击进入\r\n\r\n"));
+        f.fake.clear();
+        clickPopup(p.reminder->popup());
+        QCOMPARE(f.fake.lastText(), QStringLiteral("您没有此操作权限"));
+        QVERIFY(!p.list());
+
+        // Granted meanwhile: the same popup opens the due list.
+        Grants::addGrant(f.app.data().business(), QStringLiteral("li"), {QStringLiteral("N25"), QStringLiteral("订单管理")});
         f.fake.clear();
         clickPopup(p.reminder->popup());
         QTRY_VERIFY(!p.reminder->popup());
