@@ -179,18 +179,25 @@ QPixmap ReportDocument::picture(const QUrl& name)
     if (size.isValid() && qint64(size.width()) * size.height() * 4 > budget)
         return leftOut(overDecoded);
     reader.setAllocationLimit(int(qMax<qint64>(1, budget / kMiB)));
+    // Kept at the resolution the paper needs where it is drawn smaller:
+    // the reader scales as it decodes, in less than half the time of a
+    // whole decode.
+    const QSize needed = size.isValid() ? pixelsNeeded(real, size) : QSize();
+    if (needed.isValid() && needed != size)
+        reader.setScaledSize(needed);
     QImage image = reader.read();
     if (image.isNull())
         return leftOut(QStringLiteral("无法读取，或不是图片"));
     if (image.sizeInBytes() > budget)
         return leftOut(overDecoded);
-    m_decoded += image.sizeInBytes();
-    // Kept at the resolution the paper needs where it is drawn smaller, and
-    // as one pixmap: the PDF then holds it once, however often it is drawn
+    // The budget counts what was decoded, also where less is kept.
+    m_decoded += size.isValid() ? qMax(image.sizeInBytes(), qint64(size.width()) * size.height() * 4) : image.sizeInBytes();
+    // A reader that told no size beforehand: scaled here.
+    const QSize fits = pixelsNeeded(real, image.size());
+    if (fits != image.size())
+        image = image.scaled(fits, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // One pixmap: the PDF then holds it once, however often it is drawn
     // (each image handed to the painter anew would be written again).
-    const QSize needed = pixelsNeeded(real, image.size());
-    if (needed != image.size())
-        image = image.scaled(needed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QPixmap picture = QPixmap::fromImage(std::move(image));
     m_pictures.insert(real, picture);
     return picture;
