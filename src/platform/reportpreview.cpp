@@ -39,6 +39,10 @@ ReportDocument::ReportDocument(const QString& pictureDir, QObject* parent) : QTe
 void ReportDocument::setReportHtml(const QString& html)
 {
     clear();   // and the pictures read for the last one
+    if (m_ahead.valid())
+        m_ahead.wait();
+    m_ahead = {};
+    m_decodedAhead.clear();
     m_read = 0;
     m_decoded = 0;
     m_pictures.clear();
@@ -64,15 +68,25 @@ void ReportDocument::noteDrawnSizes()
     }
 }
 
-QSize ReportDocument::pixelsNeeded(const QString& real, const QSize& natural) const
+namespace {
+
+// Layout units to printed dots.
+qreal printScale()
 {
-    const auto drawn = m_drawn.constFind(real);
-    if (drawn == m_drawn.constEnd() || natural.isEmpty())
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return ReportDocument::kPrintDpi / (screen ? screen->logicalDotsPerInchX() : 96.0);
+}
+
+// The pixels a picture of natural size needs where it is drawn at each of
+// drawn (a side of 0: not given).
+QSize neededFor(const QList<QSizeF>& drawn, const QSize& natural, qreal scale)
+{
+    if (drawn.isEmpty() || natural.isEmpty())
         return natural;
     // The largest the picture is drawn, in the layout's units; a side left
     // out follows the other as the layout does, none given is its own size.
     QSizeF largest;
-    for (const QSizeF& d : *drawn) {
+    for (const QSizeF& d : drawn) {
         QSizeF size = d;
         if (size.width() <= 0 && size.height() <= 0)
             size = natural;
@@ -82,9 +96,80 @@ QSize ReportDocument::pixelsNeeded(const QString& real, const QSize& natural) co
             size.setHeight(size.width() * natural.height() / natural.width());
         largest = largest.expandedTo(size);
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal scale = kPrintDpi / (screen ? screen->logicalDotsPerInchX() : 96.0);
     return natural.boundedTo(QSize(qCeil(largest.width() * scale), qCeil(largest.height() * scale)));
+}
+
+} // namespace
+
+QSize ReportDocument::pixelsNeeded(const QString& real, const QSize& natural) const
+{
+    return neededFor(m_drawn.value(real), natural, printScale());
+}
+
+ReportDocument::~ReportDocument()
+{
+    if (m_ahead.valid())
+        m_ahead.wait();
+}
+
+void ReportDocument::decodeAhead()
+{
+    if (m_dir.isEmpty() || m_ahead.valid())
+        return;
+    struct Job {
+        QString real;
+        QList<QSizeF> drawn;
+    };
+    std::vector<Job> jobs;
+    qint64 total = 0;
+    for (auto it = m_drawn.cbegin(); it != m_drawn.cend() && int(jobs.size()) < kMaxAhead; ++it) {
+        const QFileInfo f(it.key());
+        if (!it.key().startsWith(m_dir + QLatin1Char('/')) || !f.isFile() || f.size() > kMaxPictureBytes
+            || total + f.size() > kMaxTotalBytes)
+            continue;
+        total += f.size();
+        jobs.push_back({it.key(), it.value()});
+    }
+    if (jobs.empty())
+        return;
+    // The same limits as picture(): no more read, nor decoded, than it would.
+    m_ahead = std::async(std::launch::async, [jobs = std::move(jobs), scale = printScale()] {
+        std::map<QString, Ahead> done;
+        qint64 decoded = 0;
+        for (const Job& job : jobs) {
+            QFile file(job.real);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            Ahead a;
+            a.bytes = file.read(kMaxPictureBytes + 1);
+            if (a.bytes.size() > kMaxPictureBytes)
+                continue;
+            QBuffer buffer(&a.bytes);
+            QImageReader reader(&buffer);
+            const QSize size = reader.size();
+            const qint64 pixels = qint64(size.width()) * size.height() * 4;
+            if (!size.isValid() || decoded + pixels > qint64(kMaxDecodedMiB) * 1024 * 1024)
+                continue;
+            decoded += pixels;
+            // The reader's allocation limit is the process's, set by picture()
+            // on its own thread: not touched here. A picture it refuses is
+            // decoded again there.
+            a.scaledTo = neededFor(job.drawn, size, scale);
+            if (a.scaledTo != size)
+                reader.setScaledSize(a.scaledTo);
+            a.image = reader.read();
+            done.emplace(job.real, std::move(a));
+        }
+        return done;
+    });
+}
+
+const ReportDocument::Ahead* ReportDocument::aheadFor(const QString& real)
+{
+    if (m_ahead.valid())
+        m_decodedAhead = m_ahead.get();
+    const auto it = m_decodedAhead.find(real);
+    return it == m_decodedAhead.end() ? nullptr : &it->second;
 }
 
 void ReportDocument::keepFiguresWhole()
@@ -158,10 +243,16 @@ QPixmap ReportDocument::picture(const QUrl& name)
         return leftOut(QStringLiteral("超过 %1 MB").arg(kMaxPictureBytes / (1024 * 1024)));
     if (m_read + target.size() > kMaxTotalBytes)
         return leftOut(overTotal);
-    QFile file(real);
-    if (!file.open(QIODevice::ReadOnly))
-        return leftOut(QStringLiteral("无法读取"));
-    const QByteArray bytes = file.read(kMaxPictureBytes + 1);
+    const Ahead* ahead = aheadFor(real);
+    QByteArray bytes;
+    if (ahead) {
+        bytes = ahead->bytes;
+    } else {
+        QFile file(real);
+        if (!file.open(QIODevice::ReadOnly))
+            return leftOut(QStringLiteral("无法读取"));
+        bytes = file.read(kMaxPictureBytes + 1);
+    }
     if (bytes.size() > kMaxPictureBytes)
         return leftOut(QStringLiteral("超过 %1 MB").arg(kMaxPictureBytes / (1024 * 1024)));
     if (m_read + bytes.size() > kMaxTotalBytes)
@@ -185,7 +276,7 @@ QPixmap ReportDocument::picture(const QUrl& name)
     const QSize needed = size.isValid() ? pixelsNeeded(real, size) : QSize();
     if (needed.isValid() && needed != size)
         reader.setScaledSize(needed);
-    QImage image = reader.read();
+    QImage image = ahead && !ahead->image.isNull() && ahead->scaledTo == needed ? ahead->image : reader.read();
     if (image.isNull())
         return leftOut(QStringLiteral("无法读取，或不是图片"));
     if (image.sizeInBytes() > budget)
@@ -223,6 +314,7 @@ QStringList printReportHtml(QPrinter* printer, const QString& html, const QStrin
     ReportDocument doc(pictureDir);
     doc.setDefaultFont(reportFont());
     doc.setReportHtml(html);
+    doc.decodeAhead();
     doc.print(printer);
     return doc.leftOut();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <future>
+#include <map>
 #include <QPixmap>
 #include "platform/uiservices.h"
 #include <QDialog>
@@ -41,6 +43,15 @@ public:
 
     // Pictures drawn smaller than they are keep this many dots an inch.
     static constexpr qreal kPrintDpi = 300;
+    // At most this many pictures are decoded ahead.
+    static constexpr int kMaxAhead = 8;
+
+    ~ReportDocument() override;
+    // Reads and decodes the pictures the html draws on another thread while
+    // the text is laid out (a print lays out every page before it draws the
+    // first); picture() takes them from there, with every limit checked as
+    // for a picture read then.
+    void decodeAhead();
 
 private:
     QPixmap picture(const QUrl& name);
@@ -49,6 +60,12 @@ private:
     // Where each picture is drawn, and the pixels that needs on paper.
     void noteDrawnSizes();
     QSize pixelsNeeded(const QString& real, const QSize& natural) const;
+    struct Ahead {
+        QByteArray bytes;
+        QSize scaledTo;
+        QImage image;
+    };
+    const Ahead* aheadFor(const QString& real);
 
     QString m_dir;        // canonical, empty: none
     qint64 m_read = 0;    // bytes of pictures read so far
@@ -56,6 +73,8 @@ private:
     QHash<QString, QPixmap> m_pictures;  // canonical path -> its picture, or null when refused
     QHash<QString, QList<QSizeF>> m_drawn; // canonical path -> each size it is drawn at (0: not given)
     QPixmap m_none;
+    std::future<std::map<QString, Ahead>> m_ahead;
+    std::map<QString, Ahead> m_decodedAhead;
     QStringList m_leftOut;
 };
 
