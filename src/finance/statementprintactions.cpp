@@ -31,9 +31,9 @@ PrintStamp currentStamp()
     PrintStamp s;
     s.today = appClock().today();
     s.operatorName = programValues().OperatorName;
-    s.gsmc = Global().value(QStringLiteral("s_gsmc"));
-    s.gsdh = Global().value(QStringLiteral("s_gsdh"));
-    s.gsdz = Global().value(QStringLiteral("s_gsdz"));
+    s.companyName = Global().value(QStringLiteral("s_gsmc"));
+    s.companyPhone = Global().value(QStringLiteral("s_gsdh"));
+    s.companyAddress = Global().value(QStringLiteral("s_gsdz"));
     return s;
 }
 

@@ -135,9 +135,9 @@ void insertHeaders(const QSqlDatabase& local, const Header& h, const PrintStamp&
             .bind(QStringLiteral(":ddzt"), QString())
             .bind(QStringLiteral(":zdjh"), zdjh)
             .bind(QStringLiteral(":jedx"), QString())
-            .bind(QStringLiteral(":gsmc"), stamp.gsmc)
-            .bind(QStringLiteral(":gsdh"), stamp.gsdh)
-            .bind(QStringLiteral(":gsdz"), stamp.gsdz);
+            .bind(QStringLiteral(":gsmc"), stamp.companyName)
+            .bind(QStringLiteral(":gsdh"), stamp.companyPhone)
+            .bind(QStringLiteral(":gsdz"), stamp.companyAddress);
         if (allColumns)
             insert.bind(QStringLiteral(":zzl"), 0)
                 .bind(QStringLiteral(":zfs"), 0)

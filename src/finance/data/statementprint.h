@@ -8,7 +8,9 @@
 struct PrintStamp {
     QDate today;               // drq of every print row
     QString operatorName;      // czy
-    QString gsmc, gsdh, gsdz;  // the own company: settings s_gsmc, s_gsdh, s_gsdz
+    QString companyName;       // gsmc: the own company, setting s_gsmc
+    QString companyPhone;      // gsdh, setting s_gsdh
+    QString companyAddress;    // gsdz, setting s_gsdz
 };
 
 // Printing a statement of account: the working lines (x_cwmxb, x_cwhzb) are
