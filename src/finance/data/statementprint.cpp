@@ -37,9 +37,9 @@ void numberGroups(const QSqlDatabase& local, const QString& order)
     execSql(local, QStringLiteral("update x_cwmxb set zdjh= :zdjh "), {{QStringLiteral(":zdjh"), QString()}});
     SqlQuery first(local, QStringLiteral("select * from x_cwmxb where djh<> :t0   order by ") + order);
     first.bind(QStringLiteral(":t0"), QString()).exec();
-    const QString djh = first.next() ? first.text(QStringLiteral("djh")) : QString();
+    const QString firstOrderNo = first.next() ? first.text(QStringLiteral("djh")) : QString();
     execSql(local, QStringLiteral("update x_cwmxb set zdjh= :zdjh  "),
-            {{QStringLiteral(":zdjh"), djh + QStringLiteral("_1")}});
+            {{QStringLiteral(":zdjh"), firstOrderNo + QStringLiteral("_1")}});
 }
 
 std::vector<QSqlRecord> readAll(SqlQuery& q)
