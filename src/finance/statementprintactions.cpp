@@ -72,11 +72,11 @@ void printSingleStatement(QWidget* parent)
     showStatementPreview(parent, data, StatementPrint::loadTemplate(Global().programDir()));
 }
 
-void printBatchStatement(const QString& khbh, QWidget* parent)
+void printBatchStatement(const QString& partnerNo, QWidget* parent)
 {
     Report::Data data;
     const PrintStamp stamp = currentStamp();
-    if (!fillPrint([&](QSqlDatabase local) { return StatementPrint::fillBatch(local, khbh, stamp); }, &data))
+    if (!fillPrint([&](QSqlDatabase local) { return StatementPrint::fillBatch(local, partnerNo, stamp); }, &data))
         return;
     showStatementPreview(parent, data, StatementPrint::loadTemplate(Global().programDir()));
 }
