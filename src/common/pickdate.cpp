@@ -58,19 +58,19 @@ TFormDatePicker::TFormDatePicker(QWidget* parent)
     cancelBtn = new QPushButton(QStringLiteral("关闭&C "), this);
     cancelBtn->setObjectName(QStringLiteral("cancelBtn"));
 
-    nf = label(this, "nf");
-    yf = label(this, "yf");
-    rq = label(this, "rq");
+    yearLabel = label(this, "nf");
+    monthLabel = label(this, "yf");
+    dayLabel = label(this, "rq");
 
     auto* steps = new QHBoxLayout;
     steps->addWidget(prioryear);
     steps->addWidget(PrevMonthBtn);
     steps->addStretch();
-    steps->addWidget(nf);
+    steps->addWidget(yearLabel);
     steps->addWidget(label(this, nullptr, QStringLiteral("年")));
-    steps->addWidget(yf);
+    steps->addWidget(monthLabel);
     steps->addWidget(label(this, nullptr, QStringLiteral("月")));
-    steps->addWidget(rq);
+    steps->addWidget(dayLabel);
     steps->addWidget(label(this, nullptr, QStringLiteral("日")));
     steps->addStretch();
     steps->addWidget(NextMonthBtn);
@@ -173,7 +173,7 @@ void TFormDatePicker::stepYear(int years)
 void TFormDatePicker::showDateLabels()
 {
     const QDate d = GetDate();
-    nf->setText(QString::number(d.year()));
-    yf->setText(QString::number(d.month()));
-    rq->setText(QString::number(d.day()));
+    yearLabel->setText(QString::number(d.year()));
+    monthLabel->setText(QString::number(d.month()));
+    dayLabel->setText(QString::number(d.day()));
 }

@@ -32,9 +32,9 @@ public:
     QToolButton* NextMonthBtn = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* cancelBtn = nullptr;
-    QLabel* nf = nullptr;
-    QLabel* yf = nullptr;
-    QLabel* rq = nullptr;
+    QLabel* yearLabel = nullptr;
+    QLabel* monthLabel = nullptr;
+    QLabel* dayLabel = nullptr;
 
     // Same day of the month `months` away, clipped to that month's last day.
     static QDate stepMonths(const QDate& d, int months);

@@ -60,9 +60,9 @@ void trimFirstOperatorCode(const QSqlDatabase& db)
     qed.exec();
     if (!qed.next())
         return;
-    const QString dm = qed.text(QStringLiteral("dm"));
-    if (dm.trimmed() != dm)
-        execSql(db, QStringLiteral("update userk set dm=:trimmed where dm=:dm"), {{"trimmed", dm.trimmed()}, {"dm", dm}});
+    const QString code = qed.text(QStringLiteral("dm"));
+    if (code.trimmed() != code)
+        execSql(db, QStringLiteral("update userk set dm=:trimmed where dm=:dm"), {{"trimmed", code.trimmed()}, {"dm", code}});
 }
 
 bool isSuperUser(const QString& operatorCode)

@@ -44,12 +44,12 @@ DeletedError::DeletedError()
 {
 }
 
-void checkBeforeWrites(const QSqlDatabase& db, const QString& dm, const QList<QSqlDatabase>& alsoOn)
+void checkBeforeWrites(const QSqlDatabase& db, const QString& operatorCode, const QList<QSqlDatabase>& alsoOn)
 {
     std::function<void(const QSqlDatabase&)> check;
-    if (!dm.isEmpty())
-        check = [dm, operators = db.connectionName()](const QSqlDatabase&) {
-            if (!exists(QSqlDatabase::database(operators, false), dm))
+    if (!operatorCode.isEmpty())
+        check = [operatorCode, operators = db.connectionName()](const QSqlDatabase&) {
+            if (!exists(QSqlDatabase::database(operators, false), operatorCode))
                 throw DeletedError();
         };
     Db::setWriteCheck(db.connectionName(), check);
@@ -87,16 +87,16 @@ bool isAdminCode(const QString& code)
 
 Problem check(const QSqlDatabase& db, const Row& row, bool isNew)
 {
-    if (row.dm.isEmpty())
+    if (row.code.isEmpty())
         return {Field::Code, QStringLiteral("请输入用户代号!")};
-    if (row.loginuser.isEmpty())
+    if (row.name.isEmpty())
         return {Field::Name, QStringLiteral("请输入用户姓名!")};
-    if (row.userid.isEmpty())
+    if (row.userId.isEmpty())
         return {Field::Id, QStringLiteral("请输入用户ID号!")};
-    if (row.userid.size() != 2)
+    if (row.userId.size() != 2)
         return {Field::Id, QStringLiteral("输入用户ID号长度应为2位!")};
     // Only a new operator is checked: changing an id is left to the user.
-    if (isNew && userIdTaken(db, row.userid))
+    if (isNew && userIdTaken(db, row.userId))
         return {Field::Id, QStringLiteral("用户ID不能重复！")};
     return {};
 }
@@ -122,47 +122,47 @@ void requireAcceptable(const QString& password)
 
 } // namespace
 
-QString refusalToStore(const QString& signedIn, const Row& row, const QString& originalDm)
+QString refusalToStore(const QString& signedIn, const Row& row, const QString& originalCode)
 {
-    if (!isAdminCode(signedIn) && (isAdminCode(row.dm) || isAdminCode(originalDm)))
+    if (!isAdminCode(signedIn) && (isAdminCode(row.code) || isAdminCode(originalCode)))
         return kAdminRow;
     return {};
 }
 
-QString refusalToRemove(const QString& signedIn, const QString& dm)
+QString refusalToRemove(const QString& signedIn, const QString& operatorCode)
 {
     // The initial operator stays, whoever asks.
-    if (dm == QLatin1String("admin") || (isAdminCode(dm) && !isAdminCode(signedIn)))
+    if (operatorCode == QLatin1String("admin") || (isAdminCode(operatorCode) && !isAdminCode(signedIn)))
         return kAdminNotDeleted;
     return {};
 }
 
-QString refusalToChangePassword(const QString& signedIn, const QString& dm)
+QString refusalToChangePassword(const QString& signedIn, const QString& operatorCode)
 {
-    if (dm != signedIn && !isAdminCode(signedIn))
+    if (operatorCode != signedIn && !isAdminCode(signedIn))
         return kOthersPassword;
     return {};
 }
 
-QString refusalToRename(const QString& signedIn, const QString& dm)
+QString refusalToRename(const QString& signedIn, const QString& operatorCode)
 {
-    if (isAdminCode(dm) && !isAdminCode(signedIn))
+    if (isAdminCode(operatorCode) && !isAdminCode(signedIn))
         return kAdminRow;
     return {};
 }
 
-bool saveSetsPassword(const QString& signedIn, const QString& originalDm)
+bool saveSetsPassword(const QString& signedIn, const QString& originalCode)
 {
-    return originalDm.isEmpty() || isAdminCode(signedIn);
+    return originalCode.isEmpty() || isAdminCode(signedIn);
 }
 
-Saved store(const QSqlDatabase& db, const QString& signedIn, const Row& row, const QString& originalDm,
+Saved store(const QSqlDatabase& db, const QString& signedIn, const Row& row, const QString& originalCode,
             const QString& password)
 {
-    refuseUnless(refusalToStore(signedIn, row, originalDm));
-    const bool isNew = originalDm.isEmpty();
-    if (!password.isNull() && !saveSetsPassword(signedIn, originalDm))
-        throw DbError(originalDm == signedIn ? kOwnPassword : kOthersPassword);
+    refuseUnless(refusalToStore(signedIn, row, originalCode));
+    const bool isNew = originalCode.isEmpty();
+    if (!password.isNull() && !saveSetsPassword(signedIn, originalCode))
+        throw DbError(originalCode == signedIn ? kOwnPassword : kOthersPassword);
     if (isNew && password.isNull())
         throw DbError(QStringLiteral("请输入密码！"));
     if (!password.isNull())
@@ -174,27 +174,27 @@ Saved store(const QSqlDatabase& db, const QString& signedIn, const Row& row, con
         // adding the same id at once cannot both store it.
         WriteTransaction tx(db, QStringLiteral("userk userid"));
         if (isNew) {
-            if (userIdTaken(db, row.userid))
+            if (userIdTaken(db, row.userId))
                 return Saved::DuplicateId;
             // Grants still filed under this code belonged to an operator deleted
             // before grants went with their operator; nobody inherits them.
-            Grants::revokeAll(db, row.dm);
+            Grants::revokeAll(db, row.code);
             execSql(db, QStringLiteral("insert into userk(dm,loginuser,pd,userid,yfjejx,ckmc) "
                                        "values(:dm,:loginuser,:pd,:userid,1,:ckmc)"),
-                    {{"dm", row.dm}, {"loginuser", row.loginuser}, {"pd", pd}, {"userid", row.userid},
-                     {"ckmc", row.ckmc}});
+                    {{"dm", row.code}, {"loginuser", row.name}, {"pd", pd}, {"userid", row.userId},
+                     {"ckmc", row.warehouse}});
         } else {
             const int n = password.isNull()
                 ? execSql(db, QStringLiteral("update userk set dm=:dm, loginuser=:loginuser, "
                                              "userid=:userid, yfjejx=1, ckmc=:ckmc where dm=:old"),
-                          {{"dm", row.dm}, {"loginuser", row.loginuser}, {"userid", row.userid},
-                           {"ckmc", row.ckmc}, {"old", originalDm}})
+                          {{"dm", row.code}, {"loginuser", row.name}, {"userid", row.userId},
+                           {"ckmc", row.warehouse}, {"old", originalCode}})
                 : execSql(db, QStringLiteral("update userk set dm=:dm, loginuser=:loginuser, pd=:pd, "
                                              "userid=:userid, yfjejx=1, ckmc=:ckmc where dm=:old"),
-                          {{"dm", row.dm}, {"loginuser", row.loginuser}, {"pd", pd}, {"userid", row.userid},
-                           {"ckmc", row.ckmc}, {"old", originalDm}});
+                          {{"dm", row.code}, {"loginuser", row.name}, {"pd", pd}, {"userid", row.userId},
+                           {"ckmc", row.warehouse}, {"old", originalCode}});
             requireRecord(n);
-            Grants::moveAll(db, originalDm, row.dm);
+            Grants::moveAll(db, originalCode, row.code);
         }
         tx.commit();
     } catch (const DbError& e) {
@@ -207,38 +207,38 @@ Saved store(const QSqlDatabase& db, const QString& signedIn, const Row& row, con
     return Saved::Stored;
 }
 
-void remove(const QSqlDatabase& db, const QString& signedIn, const QString& dm)
+void remove(const QSqlDatabase& db, const QString& signedIn, const QString& operatorCode)
 {
-    refuseUnless(refusalToRemove(signedIn, dm));
+    refuseUnless(refusalToRemove(signedIn, operatorCode));
     // Grants left behind would pass to whoever is given this code next.
     Transaction tx(db);
-    Grants::revokeAll(db, dm);
-    requireRecord(execSql(db, QStringLiteral("delete from userk where dm=:dm"), {{"dm", dm}}));
+    Grants::revokeAll(db, operatorCode);
+    requireRecord(execSql(db, QStringLiteral("delete from userk where dm=:dm"), {{"dm", operatorCode}}));
     tx.commit();
 }
 
-PasswordChange changePassword(const QSqlDatabase& db, const QString& signedIn, const QString& dm,
+PasswordChange changePassword(const QSqlDatabase& db, const QString& signedIn, const QString& operatorCode,
                               const PasswordChangeRequest& request)
 {
-    refuseUnless(refusalToChangePassword(signedIn, dm));
+    refuseUnless(refusalToChangePassword(signedIn, operatorCode));
     requireAcceptable(request.newPassword);
     // The hash is salted, so the old password is checked here, not in SQL.
     SqlQuery pub(db, QStringLiteral("select * from userk where dm= :sm"));
-    pub.bind(QStringLiteral("sm"), dm).exec();
+    pub.bind(QStringLiteral("sm"), operatorCode).exec();
     if (!pub.next())
         throw RecordGoneError();
     if (!Passwords::verify(pub.text(QStringLiteral("pd")), request.oldPassword))
         return PasswordChange::WrongOldPassword;
     requireRecord(execSql(db, QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"),
-                          {{"aaspd", Passwords::hash(request.newPassword)}, {"qdsm", dm}}));
+                          {{"aaspd", Passwords::hash(request.newPassword)}, {"qdsm", operatorCode}}));
     return PasswordChange::Changed;
 }
 
-void rename(const QSqlDatabase& db, const QString& signedIn, const QString& dm, const QString& name)
+void rename(const QSqlDatabase& db, const QString& signedIn, const QString& operatorCode, const QString& name)
 {
-    refuseUnless(refusalToRename(signedIn, dm));
+    refuseUnless(refusalToRename(signedIn, operatorCode));
     requireRecord(
-        execSql(db, QStringLiteral("update userk set loginuser= :t0 where dm= :t1 "), {{"t0", name}, {"t1", dm}}));
+        execSql(db, QStringLiteral("update userk set loginuser= :t0 where dm= :t1 "), {{"t0", name}, {"t1", operatorCode}}));
 }
 
 } // namespace Operators

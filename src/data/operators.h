@@ -14,11 +14,11 @@
 namespace Operators {
 
 struct Row {
-    QString dm;        // code typed at login
-    QString loginuser; // name
-    QString userid;    // two-character id
-    QString ckmc;      // warehouse name, kept but unused
-    double yfjejx = 1; // 1 = manages every record
+    QString code;          // dm, typed at login
+    QString name;          // loginuser
+    QString userId;        // userid, two characters
+    QString warehouse;     // ckmc, kept but unused
+    double allRecords = 1; // yfjejx; 1 = manages every record
 };
 
 QList<Row> all(const QSqlDatabase& db);
@@ -56,13 +56,13 @@ Problem check(const QSqlDatabase& db, const Row& row, bool isNew);
 // allowed. Nobody but the administrator touches the administrator's row or
 // gives a code that reads "admin"; only the administrator sets another
 // operator's password, everyone else changes their own and gives the old one.
-QString refusalToStore(const QString& signedIn, const Row& row, const QString& originalDm);
-QString refusalToRemove(const QString& signedIn, const QString& dm);
-QString refusalToChangePassword(const QString& signedIn, const QString& dm);
-QString refusalToRename(const QString& signedIn, const QString& dm);
+QString refusalToStore(const QString& signedIn, const Row& row, const QString& originalCode);
+QString refusalToRemove(const QString& signedIn, const QString& operatorCode);
+QString refusalToChangePassword(const QString& signedIn, const QString& operatorCode);
+QString refusalToRename(const QString& signedIn, const QString& operatorCode);
 // Whether a save sets the password: always for a new operator, for an
 // existing one only when the administrator saves it.
-bool saveSetsPassword(const QString& signedIn, const QString& originalDm);
+bool saveSetsPassword(const QString& signedIn, const QString& originalCode);
 
 // DuplicateId: a new operator's id was taken meanwhile by another workstation.
 // The signed-in operator was deleted at another workstation: no more
@@ -73,12 +73,12 @@ public:
 };
 // From now on every write on db, and on each connection of alsoOn (the
 // local statement database: what the operator builds there carries the
-// operator's name too), first checks that operator dm is still stored in db
-// (DeletedError when not); an empty dm ends the checks.
-void checkBeforeWrites(const QSqlDatabase& db, const QString& dm, const QList<QSqlDatabase>& alsoOn = {});
+// operator's name too), first checks that operator operatorCode is still stored in db
+// (DeletedError when not); an empty operatorCode ends the checks.
+void checkBeforeWrites(const QSqlDatabase& db, const QString& operatorCode, const QList<QSqlDatabase>& alsoOn = {});
 
 enum class Saved { Stored, DuplicateCode, DuplicateId, DatabaseBusy };
-// Stores the row with the password hashed; originalDm is empty for a new
+// Stores the row with the password hashed; originalCode is empty for a new
 // operator, else the code the row had before it was changed. A null password
 // keeps the stored one (an existing operator saved by anyone but the
 // administrator). The operator's grants follow a changed code, and grants
@@ -86,10 +86,10 @@ enum class Saved { Stored, DuplicateCode, DuplicateId, DatabaseBusy };
 // A code already taken and a locked database are results, not errors: the
 // window answers them differently. An operator deleted meanwhile by another
 // workstation throws RecordGoneError, here and in the functions below.
-Saved store(const QSqlDatabase& db, const QString& signedIn, const Row& row, const QString& originalDm,
+Saved store(const QSqlDatabase& db, const QString& signedIn, const Row& row, const QString& originalCode,
             const QString& password);
 // The operator together with its grants.
-void remove(const QSqlDatabase& db, const QString& signedIn, const QString& dm);
+void remove(const QSqlDatabase& db, const QString& signedIn, const QString& operatorCode);
 
 struct PasswordChangeRequest {
     QString oldPassword;
@@ -97,9 +97,9 @@ struct PasswordChangeRequest {
 };
 enum class PasswordChange { Changed, WrongOldPassword };
 // Verifies the old password against the stored hash before storing the new one.
-PasswordChange changePassword(const QSqlDatabase& db, const QString& signedIn, const QString& dm,
+PasswordChange changePassword(const QSqlDatabase& db, const QString& signedIn, const QString& operatorCode,
                               const PasswordChangeRequest& request);
 
-void rename(const QSqlDatabase& db, const QString& signedIn, const QString& dm, const QString& name);
+void rename(const QSqlDatabase& db, const QString& signedIn, const QString& operatorCode, const QString& name);
 
 } // namespace Operators

@@ -31,9 +31,9 @@ PrintStamp currentStamp()
     PrintStamp s;
     s.today = appClock().today();
     s.operatorName = programValues().OperatorName;
-    s.gsmc = Global().value(QStringLiteral("s_gsmc"));
-    s.gsdh = Global().value(QStringLiteral("s_gsdh"));
-    s.gsdz = Global().value(QStringLiteral("s_gsdz"));
+    s.companyName = Global().value(QStringLiteral("s_gsmc"));
+    s.companyPhone = Global().value(QStringLiteral("s_gsdh"));
+    s.companyAddress = Global().value(QStringLiteral("s_gsdz"));
     return s;
 }
 
@@ -72,11 +72,11 @@ void printSingleStatement(QWidget* parent)
     showStatementPreview(parent, data, StatementPrint::loadTemplate(Global().programDir()));
 }
 
-void printBatchStatement(const QString& khbh, QWidget* parent)
+void printBatchStatement(const QString& partnerNo, QWidget* parent)
 {
     Report::Data data;
     const PrintStamp stamp = currentStamp();
-    if (!fillPrint([&](QSqlDatabase local) { return StatementPrint::fillBatch(local, khbh, stamp); }, &data))
+    if (!fillPrint([&](QSqlDatabase local) { return StatementPrint::fillBatch(local, partnerNo, stamp); }, &data))
         return;
     showStatementPreview(parent, data, StatementPrint::loadTemplate(Global().programDir()));
 }

@@ -12,7 +12,7 @@ class QWidget;
 void printSingleStatement(QWidget* parent);
 // "打印" of the batch page: the statement of the highlighted summary row's
 // company (its number). Nothing happens when no summary row has it.
-void printBatchStatement(const QString& khbh, QWidget* parent);
+void printBatchStatement(const QString& partnerNo, QWidget* parent);
 // "报表设计": the template editor on the current print tables.
 void designStatementTemplate(QWidget* parent);
 

@@ -177,10 +177,10 @@ void beforeRead(TFormExpenseLine& d)
 
 } // namespace
 
-void runOrderEditor(OrderEditorKind kind, const QString& djh, QWidget* parent)
+void runOrderEditor(OrderEditorKind kind, const QString& documentNo, QWidget* parent)
 {
     guarded([&] {
-        const std::unique_ptr<TFormOrderEditor> editor = TFormOrderEditor::open(kind, dbhouse().business(), djh, parent);
+        const std::unique_ptr<TFormOrderEditor> editor = TFormOrderEditor::open(kind, dbhouse().business(), documentNo, parent);
         if (!editor)
             return;
         ui().runModal(editor.get());
@@ -188,11 +188,11 @@ void runOrderEditor(OrderEditorKind kind, const QString& djh, QWidget* parent)
 }
 
 std::unique_ptr<TFormOrderEditor> TFormOrderEditor::open(OrderEditorKind kind, const QSqlDatabase& db,
-                                                         const QString& djh, QWidget* parent)
+                                                         const QString& documentNo, QWidget* parent)
 {
     std::optional<OpenedOrder> stored;
     if (kind != OrderEditorKind::NewOrder) {
-        stored = openOrderForEditor(db, djh, orderEditorDescription(kind).expenseTotalAndState);
+        stored = openOrderForEditor(db, documentNo, orderEditorDescription(kind).expenseTotalAndState);
         if (!stored) {
             ui().message(QStringLiteral("请先选择一条订单记录！"));
             return nullptr;
@@ -708,17 +708,17 @@ bool TFormOrderEditor::prepareClose(bool byReturn)
         }
         return true;
     }
-    const QString djh = orderNo();
-    if (orderHeaderStored(m_db, djh))
+    const QString documentNo = orderNo();
+    if (orderHeaderStored(m_db, documentNo))
         return true;
     // Lines stored under an order never saved would be left behind: ask
     // even after "返回" when there are any.
-    const bool quiet = (byReturn || m_returnPressed) && !orderHasLines(m_db, djh);
+    const bool quiet = (byReturn || m_returnPressed) && !orderHasLines(m_db, documentNo);
     if (!quiet && !ui().askDestructive(QStringLiteral("数据没有保存您确定要退出吗？"))) {
         saveButton->setFocus();
         return false;
     }
-    discardUnstoredOrder(m_db, djh, appClock().now());
+    discardUnstoredOrder(m_db, documentNo, appClock().now());
     return true;
 }
 

@@ -21,9 +21,9 @@ class QTabWidget;
 enum class OrderEditorKind { NewOrder, ModifyOrder, WithExpenses };
 
 // Shows the editor of its kind modally and returns when it has closed. The
-// modify editors load the stored header of djh; the new-order editor draws
-// its own number and ignores djh.
-void runOrderEditor(OrderEditorKind kind, const QString& djh, QWidget* parent);
+// modify editors load the stored header of documentNo; the new-order editor draws
+// its own number and ignores documentNo.
+void runOrderEditor(OrderEditorKind kind, const QString& documentNo, QWidget* parent);
 
 // What imports an order's lines from a workbook into the editor given, for
 // the header fields as the editor shows them; none leaves the import items
@@ -86,9 +86,9 @@ class TFormOrderEditor : public QDialog {
     Q_OBJECT
 public:
     // The editor ready to show: a new order with its number drawn, or the
-    // stored order djh loaded. None when that order is not stored (the user
+    // stored order documentNo loaded. None when that order is not stored (the user
     // has been told). Throws DbError.
-    static std::unique_ptr<TFormOrderEditor> open(OrderEditorKind kind, const QSqlDatabase& db, const QString& djh,
+    static std::unique_ptr<TFormOrderEditor> open(OrderEditorKind kind, const QSqlDatabase& db, const QString& documentNo,
                                                   QWidget* parent = nullptr);
 
     TFormOrderEditor(OrderEditorKind kind, const QSqlDatabase& db, QWidget* parent = nullptr);
@@ -158,8 +158,8 @@ public:
     bool prepareClose(bool byReturn);
 
 Q_SIGNALS:
-    // The header of djh was written (inserted or updated).
-    void headerStored(const QString& djh);
+    // The header of documentNo was written (inserted or updated).
+    void headerStored(const QString& documentNo);
 
 public Q_SLOTS:
     // The caption's close button and Escape.

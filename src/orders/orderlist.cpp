@@ -311,29 +311,29 @@ QString TFormOrderList::currentOrder() const
 
 void TFormOrderList::currentOrderChanged()
 {
-    const QString djh = currentOrder();
-    if (m_config.remembersCurrent && !djh.isEmpty())
-        programValues().CurrentOrderNo = djh;
-    if (djh != m_linesOrder)
-        guarded([&] { loadLines(djh); });
+    const QString documentNo = currentOrder();
+    if (m_config.remembersCurrent && !documentNo.isEmpty())
+        programValues().CurrentOrderNo = documentNo;
+    if (documentNo != m_linesOrder)
+        guarded([&] { loadLines(documentNo); });
 }
 
-void TFormOrderList::loadLines(const QString& djh)
+void TFormOrderList::loadLines(const QString& documentNo)
 {
-    m_linesOrder = djh;
+    m_linesOrder = documentNo;
     for (const auto& [kind, grid] : m_lineGrids) {
-        if (djh.isEmpty()) {
+        if (documentNo.isEmpty()) {
             grid->clear();
             continue;
         }
-        grid->loadWhole(orderLineRows(dbhouse().business(), kind, djh));
+        grid->loadWhole(orderLineRows(dbhouse().business(), kind, documentNo));
     }
 }
 
-void TFormOrderList::openEditor(OrderEditorKind kind, const QString& djh)
+void TFormOrderList::openEditor(OrderEditorKind kind, const QString& documentNo)
 {
     if (m_config.opener)
-        guarded([&] { m_config.opener(kind, djh, this); });
+        guarded([&] { m_config.opener(kind, documentNo, this); });
 }
 
 void TFormOrderList::newOrderClick()
@@ -352,12 +352,12 @@ void TFormOrderList::modifyClick()
             ui().message(m.emptyListMessage);
         return;
     }
-    const QString djh = currentOrder();
-    openEditor(m.editor, djh);
+    const QString documentNo = currentOrder();
+    openEditor(m.editor, documentNo);
     guarded([&] {
         query();
         if (m.relocate)
-            m_orderGrid->locate(QStringLiteral("djh"), djh);
+            m_orderGrid->locate(QStringLiteral("djh"), documentNo);
     });
 }
 

@@ -15,9 +15,9 @@ class QPushButton;
 class QTabWidget;
 
 
-// Runs an order editor modally on the order djh (empty for a new order) and
+// Runs an order editor modally on the order documentNo (empty for a new order) and
 // returns when it is closed.
-using OrderEditorOpener = std::function<void(OrderEditorKind kind, const QString& djh, QWidget* parent)>;
+using OrderEditorOpener = std::function<void(OrderEditorKind kind, const QString& documentNo, QWidget* parent)>;
 
 // One page of line grids below the order grid, with its popup export.
 struct OrderLinePage {
@@ -105,13 +105,13 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void loadLines(const QString& djh);
+    void loadLines(const QString& documentNo);
     void currentOrderChanged();
     void showFirstOrder();
     void newOrderClick();
     void modifyClick();
     void exportLines(LineKind kind);
-    void openEditor(OrderEditorKind kind, const QString& djh);
+    void openEditor(OrderEditorKind kind, const QString& documentNo);
     QString currentOrder() const;
 
     OrderListConfig m_config;

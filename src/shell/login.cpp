@@ -76,7 +76,7 @@ LoginFlow::Result LoginFlow::attempt(const QString& host, const QString& code, c
         ++m_failures;
         result = Result::WrongPassword;
     } else {
-        const QString operatorCode = user->row.dm;
+        const QString operatorCode = user->row.code;
         // Nobody is signed in without a record of it: a failure here throws
         // before any program value or menu item changes, signed out again.
         m_data.signIn(operatorCode);
@@ -89,9 +89,9 @@ LoginFlow::Result LoginFlow::attempt(const QString& host, const QString& code, c
             throw;
         }
         pv.OperatorCode = operatorCode;
-        pv.OperatorId = user->row.userid;
-        pv.OperatorName = user->row.loginuser;
-        m_settings.setValue(QStringLiteral("strall"), QString::number(user->row.yfjejx, 'g', 15));
+        pv.OperatorId = user->row.userId;
+        pv.OperatorName = user->row.name;
+        m_settings.setValue(QStringLiteral("strall"), QString::number(user->row.allRecords, 'g', 15));
         pv.LoginOk = true;
         // Rights wait for the next login; a deletion is caught at the next
         // write, which the sign-in checks.

@@ -63,15 +63,15 @@ TFormMain::TFormMain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget*
         statusBar()->repaint();
     });
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TFormMain::Timer1Timer);
-    tgb = new QTimer(this);
-    tgb->setObjectName(QStringLiteral("tgb"));
-    tgb->setInterval(2000);
-    tgb->setSingleShot(true);
-    connect(tgb, &QTimer::timeout, this, [this] {
+    loginTimer = new QTimer(this);
+    loginTimer->setObjectName(QStringLiteral("Timer1"));
+    loginTimer->setInterval(1000);
+    connect(loginTimer, &QTimer::timeout, this, &TFormMain::showLogin);
+    reminderTimer = new QTimer(this);
+    reminderTimer->setObjectName(QStringLiteral("tgb"));
+    reminderTimer->setInterval(2000);
+    reminderTimer->setSingleShot(true);
+    connect(reminderTimer, &QTimer::timeout, this, [this] {
         if (m_reminder)
             m_reminder();
     });
@@ -89,7 +89,7 @@ TFormMain::TFormMain(TGlobal& settings, Tdbhouse& data, MenuTable menu, QWidget*
                 if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
                     d->done(QDialog::Rejected);
             CloseChildForms();
-            Timer1->start();
+            loginTimer->start();
         });
     });
 }
@@ -241,12 +241,12 @@ void TFormMain::showEvent(QShowEvent* e)
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    Timer1->start();
+    loginTimer->start();
 }
 
-void TFormMain::Timer1Timer()
+void TFormMain::showLogin()
 {
-    Timer1->stop();
+    loginTimer->stop();
     LoginFlow::Hooks hooks;
     hooks.applyMenuRights = [this](const QString& code) { ApplyMenuRights(code); };
     hooks.afterAttempt = [this] { afterLoginAttempt(); };
@@ -258,7 +258,7 @@ void TFormMain::Timer1Timer()
         close();
         return;
     }
-    tgb->start();
+    reminderTimer->start();
 }
 
 void TFormMain::ApplyMenuRights(const QString& operatorCode)

@@ -50,7 +50,7 @@ private:
     void buildMenu();
     void buildNavigation();
     void buildStatusBar();
-    void Timer1Timer();
+    void showLogin();
     void afterLoginAttempt();
     void disableUnbuilt();
     void openHelp();
@@ -62,8 +62,8 @@ private:
     MenuTable m_menu;
     QString m_caption;   // without the maximised child's caption
     QMdiArea* m_mdi = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* tgb = nullptr;
+    QTimer* loginTimer = nullptr;
+    QTimer* reminderTimer = nullptr;
     QLabel* m_panels[5] = {};
     std::map<QString, QAction*> m_items;
     std::map<QString, QToolButton*> m_nav;

@@ -169,7 +169,7 @@ TFormRenameOperator::TFormRenameOperator(const Operators::Row& row, QWidget* par
     const FormKit::ButtonRow buttons = FormKit::formDialog(this, form, QStringLiteral("确定"), QStringLiteral("取消"));
     nameEdit = FormKit::labelledEdit(form, QStringLiteral("用户姓名:"), "nameEdit");
     nameEdit->setMaxLength(10);
-    nameEdit->setText(row.loginuser);
+    nameEdit->setText(row.name);
     okButton = buttons.ok;
     cancelButton = buttons.back;
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -178,6 +178,6 @@ TFormRenameOperator::TFormRenameOperator(const Operators::Row& row, QWidget* par
 Operators::Row TFormRenameOperator::row() const
 {
     Operators::Row r = m_row;
-    r.loginuser = nameEdit->text();
+    r.name = nameEdit->text();
     return r;
 }

@@ -167,7 +167,7 @@ void TFormOperators::saveClick()
 {
     scopeList->setCurrentText(kAllRecords);
     const bool isNew = m_mode == Mode::Adding || currentRow() < 0;
-    const QString originalDm = isNew ? QString() : m_rows.at(currentRow()).dm;
+    const QString originalCode = isNew ? QString() : m_rows.at(currentRow()).code;
     const Operators::Row row = typedRow();
     Operators::Problem problem;
     if (!guarded([&] { problem = Operators::check(m_db, row, isNew); }))
@@ -179,7 +179,7 @@ void TFormOperators::saveClick()
         field->setFocus();
         return;
     }
-    if (const QString refusal = Operators::refusalToStore(m_signedIn, row, originalDm); !refusal.isEmpty()) {
+    if (const QString refusal = Operators::refusalToStore(m_signedIn, row, originalCode); !refusal.isEmpty()) {
         // No retyping mends it (a code reading "admin" even locks its field):
         // the pending changes go, as a cancel drops them.
         ui().hint(refusal);
@@ -188,7 +188,7 @@ void TFormOperators::saveClick()
     }
 
     QString password; // null: an existing operator keeps the password
-    if (Operators::saveSetsPassword(m_signedIn, originalDm)) {
+    if (Operators::saveSetsPassword(m_signedIn, originalCode)) {
         TFormOperatorInput dialog(this);
         if (ui().runModal(&dialog) != QDialog::Accepted)
             return; // no password, nothing stored; the typed values stay
@@ -196,7 +196,7 @@ void TFormOperators::saveClick()
     }
 
     Operators::Saved saved = Operators::Saved::Stored;
-    if (!onOperator([&] { saved = Operators::store(m_db, m_signedIn, row, originalDm, password); }))
+    if (!onOperator([&] { saved = Operators::store(m_db, m_signedIn, row, originalCode, password); }))
         return; // the typed values stay for another try, unless the operator is gone
     switch (saved) {
     case Operators::Saved::DuplicateCode:
@@ -221,9 +221,9 @@ void TFormOperators::deleteClick()
 {
     onOperator([&] {
         const bool stored = m_mode != Mode::Adding && currentRow() >= 0;
-        const QString dm = stored ? m_rows.at(currentRow()).dm : QString();
+        const QString operatorCode = stored ? m_rows.at(currentRow()).code : QString();
         // Deleted at another workstation: said before any other answer.
-        if (stored && !Operators::exists(m_db, dm))
+        if (stored && !Operators::exists(m_db, operatorCode))
             throw RecordGoneError();
         if (Operators::count(m_db) == 1) {
             ui().hint(QStringLiteral("系统至少要有一条用户登录记录!"));
@@ -239,11 +239,11 @@ void TFormOperators::deleteClick()
             cancelClick(); // the new row was never stored
             return;
         }
-        if (const QString refusal = Operators::refusalToRemove(m_signedIn, dm); !refusal.isEmpty()) {
+        if (const QString refusal = Operators::refusalToRemove(m_signedIn, operatorCode); !refusal.isEmpty()) {
             ui().hint(refusal);
             return;
         }
-        Operators::remove(m_db, m_signedIn, dm);
+        Operators::remove(m_db, m_signedIn, operatorCode);
         setMode(Mode::Browse);
         reload();
     });
@@ -270,9 +270,9 @@ void TFormOperators::passwordClick()
 void TFormOperators::renameClick()
 {
     const Operators::Row shown = typedRow();
-    if (shown.dm.isEmpty())
+    if (shown.code.isEmpty())
         return;
-    if (const QString refusal = Operators::refusalToRename(m_signedIn, shown.dm); !refusal.isEmpty()) {
+    if (const QString refusal = Operators::refusalToRename(m_signedIn, shown.code); !refusal.isEmpty()) {
         ui().hint(refusal);
         return;
     }
@@ -281,7 +281,7 @@ void TFormOperators::renameClick()
         return;
     const Operators::Row renamed = dialog.row();
     if (!onOperator([&] {
-            Operators::rename(m_db, m_signedIn, renamed.dm, renamed.loginuser);
+            Operators::rename(m_db, m_signedIn, renamed.code, renamed.name);
             reload();
         }))
         return;
@@ -314,7 +314,7 @@ void TFormOperators::reload()
     m_rows = Operators::all(m_db);
     m_model->removeRows(0, m_model->rowCount());
     for (const Operators::Row& r : m_rows) {
-        QList<QStandardItem*> items{new QStandardItem(r.dm), new QStandardItem(r.loginuser), new QStandardItem(r.userid)};
+        QList<QStandardItem*> items{new QStandardItem(r.code), new QStandardItem(r.name), new QStandardItem(r.userId)};
         items[0]->setTextAlignment(Qt::AlignCenter);
         items[1]->setTextAlignment(Qt::AlignCenter);
         m_model->appendRow(items);
@@ -334,9 +334,9 @@ void TFormOperators::showCurrent()
 {
     const int row = currentRow();
     const Operators::Row r = row >= 0 ? m_rows.at(row) : Operators::Row{};
-    codeEdit->setText(r.dm);
-    nameEdit->setText(r.loginuser);
-    idEdit->setText(r.userid);
+    codeEdit->setText(r.code);
+    nameEdit->setText(r.name);
+    idEdit->setText(r.userId);
 }
 
 void TFormOperators::gridClicked(int row)
@@ -345,9 +345,9 @@ void TFormOperators::gridClicked(int row)
         return;
     const Operators::Row& r = m_rows.at(row);
     showCurrent();
-    m_selectedCode = r.dm.trimmed().toUpper();
-    scopeList->setCurrentText(r.yfjejx != 0 ? kAllRecords : kOwnRecords);
-    warehouseList->setCurrentIndex(warehouseList->findText(r.ckmc));
+    m_selectedCode = r.code.trimmed().toUpper();
+    scopeList->setCurrentText(r.allRecords != 0 ? kAllRecords : kOwnRecords);
+    warehouseList->setCurrentIndex(warehouseList->findText(r.warehouse));
     guardCode();
 }
 

@@ -93,9 +93,9 @@ private Q_SLOTS:
         QCOMPARE(f.GetDate(), expected);
         QCOMPARE(f.Calendar->yearShown(), expected.year());
         QCOMPARE(f.Calendar->monthShown(), expected.month());
-        QCOMPARE(f.nf->text(), QString::number(expected.year()));
-        QCOMPARE(f.yf->text(), QString::number(expected.month()));
-        QCOMPARE(f.rq->text(), QString::number(expected.day()));
+        QCOMPARE(f.yearLabel->text(), QString::number(expected.year()));
+        QCOMPARE(f.monthLabel->text(), QString::number(expected.month()));
+        QCOMPARE(f.dayLabel->text(), QString::number(expected.day()));
         if (refused) {
             QCOMPARE(fake.shown.size(), size_t(1));
             QCOMPARE(fake.shown[0].kind, UiServices::Box::Stop);
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(f.cancelBtn->text(), QStringLiteral("关闭&C "));
         QVERIFY(f.OKBtn->isDefault());
         QCOMPARE(f.GetDate(), QDate(2024, 5, 7));
-        QCOMPARE(f.nf->text() + f.yf->text() + f.rq->text(), QStringLiteral("202457"));
+        QCOMPARE(f.yearLabel->text() + f.monthLabel->text() + f.dayLabel->text(), QStringLiteral("202457"));
     }
 
     // The accelerators press the buttons (a pressed accelerator releases the

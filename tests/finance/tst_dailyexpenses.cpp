@@ -16,11 +16,11 @@ const QString kOperator = QStringLiteral("01");
 DailyExpense expense(const QString& name, double amount, const QDateTime& when = QDateTime(kToday, QTime(0, 0)))
 {
     DailyExpense e;
-    e.drq = when;
-    e.fymc = name;
-    e.je = amount;
-    e.jsfs = QStringLiteral("现金");
-    e.bzsm = QStringLiteral("备注");
+    e.date = when;
+    e.expenseName = name;
+    e.amount = amount;
+    e.settlementMethod = QStringLiteral("现金");
+    e.remark = QStringLiteral("备注");
     return e;
 }
 
@@ -60,21 +60,21 @@ private Q_SLOTS:
         const QSqlDatabase db = t.db();
         schema::ensureBusinessSchema(db, QStringLiteral("1"));
         const DailyExpense first = addDailyExpense(db, expense(QStringLiteral("房租"), 1234.56), kToday, kOperator);
-        QCOMPARE(first.djh, QStringLiteral("ZC240507010001"));
+        QCOMPARE(first.documentNo, QStringLiteral("ZC240507010001"));
         QVERIFY(first.iid > 0);
         QCOMPARE(stored(db, first.iid), first);
         // The columns the dialog does not show are stored empty, not NULL.
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_rczcb where zy='' and jbr='' and czy='' and lx='' "
                                            "and cphm='' and sjxm=''")).toInt(), 1);
         const DailyExpense second = addDailyExpense(db, expense(QStringLiteral("水电"), 0), kToday, kOperator);
-        QCOMPARE(second.djh, QStringLiteral("ZC240507010002"));
+        QCOMPARE(second.documentNo, QStringLiteral("ZC240507010002"));
 
         DailyExpense changed = first;
-        changed.drq = QDateTime(QDate(2024, 5, 1), QTime(9, 15));
-        changed.fymc = QStringLiteral("随手写的费用"); // not an expense item: stored as typed
-        changed.je = 99.99;
-        changed.jsfs = QStringLiteral("微信");
-        changed.bzsm = QString();
+        changed.date = QDateTime(QDate(2024, 5, 1), QTime(9, 15));
+        changed.expenseName = QStringLiteral("随手写的费用"); // not an expense item: stored as typed
+        changed.amount = 99.99;
+        changed.settlementMethod = QStringLiteral("微信");
+        changed.remark = QString();
         updateDailyExpense(db, changed);
         QCOMPARE(stored(db, first.iid), changed);
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_rczcb")).toInt(), 2);
@@ -100,8 +100,8 @@ private Q_SLOTS:
             QCOMPARE(newExpenseNo(a, kToday, kOperator), newExpenseNo(b, kToday, kOperator));
             const DailyExpense fromA = addDailyExpense(a, expense(QStringLiteral("房租"), 100), kToday, kOperator);
             const DailyExpense fromB = addDailyExpense(b, expense(QStringLiteral("水电"), 200), kToday, kOperator);
-            QCOMPARE(fromA.djh, QStringLiteral("ZC240507010001"));
-            QCOMPARE(fromB.djh, QStringLiteral("ZC240507010002"));
+            QCOMPARE(fromA.documentNo, QStringLiteral("ZC240507010001"));
+            QCOMPARE(fromB.documentNo, QStringLiteral("ZC240507010002"));
             QCOMPARE(stored(a, fromA.iid), fromA);
             QCOMPARE(stored(a, fromB.iid), fromB);
         }
@@ -182,7 +182,7 @@ private Q_SLOTS:
         const DailyExpenseFields fields{typed, {}, QStringLiteral("餐费"), QStringLiteral("88"), QStringLiteral("现金"), {}};
         const DailyExpense added = addDailyExpense(db, dailyExpenseFromFields(fields, 0), kToday, kOperator);
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_rczcb where drq is null")).toInt(), 0);
-        QCOMPARE(Db::dateParam(stored(db, added.iid).drq).toString(), typed);
+        QCOMPARE(Db::dateParam(stored(db, added.iid).date).toString(), typed);
         const QString day = typed.left(10);
         QCOMPARE(listed(db, dailyExpenseList({day, day, {}})), QStringList{QStringLiteral("餐费")});
     }
@@ -203,15 +203,15 @@ private Q_SLOTS:
                                                        QStringLiteral("五月")},
                                                       42);
         QCOMPARE(e.iid, qint64(42));
-        QCOMPARE(e.drq, QDateTime(kToday, QTime(18, 30)));
-        QCOMPARE(e.je, 0.0); // empty amount
+        QCOMPARE(e.date, QDateTime(kToday, QTime(18, 30)));
+        QCOMPARE(e.amount, 0.0); // empty amount
         const DailyExpenseFields shown = dailyExpenseFields(e);
         QCOMPARE(shown.date, QStringLiteral("2024-05-07 18:30:00"));
         QCOMPARE(shown.amount, QStringLiteral("0"));
         QCOMPARE(dailyExpenseFromFields(shown, 42), e);
         DailyExpense midnight = e;
-        midnight.drq = QDateTime(kToday, QTime(0, 0));
-        midnight.je = 1234.5;
+        midnight.date = QDateTime(kToday, QTime(0, 0));
+        midnight.amount = 1234.5;
         QCOMPARE(dailyExpenseFields(midnight).date, QStringLiteral("2024-05-07"));
         QCOMPARE(dailyExpenseFields(midnight).amount, QStringLiteral("1234.5"));
 

@@ -122,10 +122,10 @@ private Q_SLOTS:
                                          std::pair{"水电", QDateTime(QDate(2024, 5, 6), QTime(18, 30))},
                                          std::pair{"网费", QDateTime(QDate(2024, 5, 7), QTime(0, 0))}}) {
             DailyExpense e;
-            e.drq = when;
-            e.fymc = QString::fromUtf8(name);
-            e.je = 1234.5;
-            e.jsfs = QStringLiteral("现金");
+            e.date = when;
+            e.expenseName = QString::fromUtf8(name);
+            e.amount = 1234.5;
+            e.settlementMethod = QStringLiteral("现金");
             addDailyExpense(p.db(), e, kToday, QStringLiteral("01"));
         }
         TFormDailyExpenseList list;
@@ -174,9 +174,9 @@ private Q_SLOTS:
         Program p(app);
         for (const char* name : {"房租", "水电", "房租"}) {
             DailyExpense e;
-            e.drq = QDateTime(QDate(2024, 5, 7), QTime(20, 0)); // in the evening of the last day
-            e.fymc = QString::fromUtf8(name);
-            e.je = 10;
+            e.date = QDateTime(QDate(2024, 5, 7), QTime(20, 0)); // in the evening of the last day
+            e.expenseName = QString::fromUtf8(name);
+            e.amount = 10;
             addDailyExpense(p.db(), e, kToday, QStringLiteral("01"));
         }
         TFormDailyExpenseList list;

@@ -101,11 +101,11 @@ private Q_SLOTS:
         SalaryFields f = fields(QStringLiteral("张三"), QStringLiteral("2024"), QStringLiteral("03"));
         const Salary s = salaryFromFields(f, 7);
         QCOMPARE(s.iid, qint64(7));
-        QCOMPARE(s.jbgz, 3000.0);
-        QCOMPARE(s.cqts, 22.0);
-        QCOMPARE(s.qtje, 0.0);
-        QCOMPARE(s.zje, 3700.5);
-        QCOMPARE(s.yf, std::optional<int>(3));
+        QCOMPARE(s.baseSalary, 3000.0);
+        QCOMPARE(s.attendanceDays, 22.0);
+        QCOMPARE(s.otherAmount, 0.0);
+        QCOMPARE(s.total, 3700.5);
+        QCOMPARE(s.month, std::optional<int>(3));
         QCOMPARE(salaryFields(s).month, QStringLiteral("3"));
         QCOMPARE(salaryFields(s).commission, QStringLiteral("500.5"));
         QCOMPARE(salaryFromFields(salaryFields(s), 7), s);
@@ -146,7 +146,7 @@ private Q_SLOTS:
 
         Salary changed = salaryFromFields(fields(QStringLiteral("王五"), QStringLiteral("2023"), QStringLiteral("12"),
                                                  QStringLiteral("4321.25")), s.iid);
-        changed.bzsm = QString();
+        changed.remark = QString();
         updateSalary(db, changed);
         QCOMPARE(storedSalary(db, s.iid), changed);
         QCOMPARE(storedSalary(db, other.iid), other);

@@ -86,9 +86,9 @@ void TestStatementPrintWindows::init()
     QVERIFY(m_app->ok());
     QString why;
     QVERIFY2(m_app->data().openLocal(&why), qPrintable(why));
-    m_app->settings().setValue(QStringLiteral("s_gsmc"), stamp().gsmc);
-    m_app->settings().setValue(QStringLiteral("s_gsdh"), stamp().gsdh);
-    m_app->settings().setValue(QStringLiteral("s_gsdz"), stamp().gsdz);
+    m_app->settings().setValue(QStringLiteral("s_gsmc"), stamp().companyName);
+    m_app->settings().setValue(QStringLiteral("s_gsdh"), stamp().companyPhone);
+    m_app->settings().setValue(QStringLiteral("s_gsdz"), stamp().companyAddress);
     programValues().OperatorName = stamp().operatorName;
     m_ui = std::make_unique<FakeUi>();
     addLines(m_app->data().local(), kFlowers, workedStatement());
@@ -132,7 +132,7 @@ void TestStatementPrintWindows::defaultTemplatePrintsTheStatement()
         QVERIFY2(r.notice.contains(QStringLiteral("不存在")) && r.notice.contains(templatePath()), qPrintable(r.notice));
 
     // Company, partner, period, every row's amounts and the totals.
-    QCOMPARE(missing(text, {stamp().gsmc, stamp().gsdh, stamp().gsdz, QStringLiteral("花艺公司"), QStringLiteral("G001"),
+    QCOMPARE(missing(text, {stamp().companyName, stamp().companyPhone, stamp().companyAddress, QStringLiteral("花艺公司"), QStringLiteral("G001"),
                             QStringLiteral("13900001111"), QStringLiteral("账期：2024-01-01 到 2024-03-31"),
                             QStringLiteral("打印日期：2024-04-10"), QStringLiteral("对账人：张会计"),
                             QStringLiteral("上期余额(欠款)"), QStringLiteral("H240105010001"), QStringLiteral("鲜花布置"),

@@ -426,7 +426,7 @@ private Q_SLOTS:
         partner(db, QStringLiteral("G240101010001"), QStringLiteral("花艺公司"));
         partner(db, QStringLiteral("G240101010002"), QStringLiteral("灯光音响"));
         const struct {
-            const char* djh;
+            const char* documentNo;
             QDate drq;
             std::vector<std::tuple<const char*, const char*, double>> lines; // partner, item, amount
         } orders[] = {
@@ -436,7 +436,7 @@ private Q_SLOTS:
         };
         for (const auto& o : orders) {
             OrderHeader h;
-            h.documentNo = QString::fromLatin1(o.djh);
+            h.documentNo = QString::fromLatin1(o.documentNo);
             h.registrationDate = o.drq.startOfDay();
             h.serviceDate = o.drq.addDays(30).startOfDay();
             insertOrderHeader(db, h);
@@ -464,7 +464,7 @@ private Q_SLOTS:
         for (const auto& o : orders)
             for (const auto& [company, item, amount] : o.lines)
                 if (QLatin1String(company) == in.number)
-                    in.lines.push_back({0, o.drq.startOfDay(), QString::fromLatin1(o.djh), QString::fromUtf8(item), 1, amount, amount, {}});
+                    in.lines.push_back({0, o.drq.startOfDay(), QString::fromLatin1(o.documentNo), QString::fromUtf8(item), 1, amount, amount, {}});
         in.payments.push_back({1, QStringLiteral("CW00001"), at("2024-01-10"), 80, {}, {}});
         const StatementRow engineTotal = buildStatement(in).rows.back();
         QCOMPARE(engineTotal.amount, std::optional<double>(350));

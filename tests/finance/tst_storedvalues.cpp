@@ -99,14 +99,14 @@ private Q_SLOTS:
         QCOMPARE(stored(db, QStringLiteral("select zymc from x_zyb")), kept(QStringLiteral("付")));
 
         DailyExpense e;
-        e.drq = QDateTime(kToday, QTime(0, 0));
-        e.fymc = pasted(QStringLiteral("房"));
+        e.date = QDateTime(kToday, QTime(0, 0));
+        e.expenseName = pasted(QStringLiteral("房"));
         addDailyExpense(db, e, kToday, QStringLiteral("01"));
         QCOMPARE(stored(db, QStringLiteral("select fymc from h_rczcb")), kept(QStringLiteral("房")));
 
         Salary s;
-        s.xm = pasted(QStringLiteral("李"));
-        s.yf = 5;
+        s.employeeName = pasted(QStringLiteral("李"));
+        s.month = 5;
         addSalary(db, s);
         QCOMPARE(stored(db, QStringLiteral("select xm from h_yggzb")), kept(QStringLiteral("李")));
         QCOMPARE(column(db, salaryList(QStringLiteral("李") + QChar(0), {}, allMonths()), QStringLiteral("xm")),

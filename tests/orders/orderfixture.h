@@ -38,14 +38,14 @@ inline OrderHeader sampleOrderHeader()
 
 // An order header as the list tests want it: registered on drq, served on
 // fwdrq, its first customer named after it, total and outstanding amount.
-inline OrderHeader testOrder(const QString& djh, const QDate& drq, const QDate& fwdrq, double total = 100)
+inline OrderHeader testOrder(const QString& documentNo, const QDate& drq, const QDate& fwdrq, double total = 100)
 {
     OrderHeader h;
-    h.documentNo = djh;
-    h.orderNo = djh;
+    h.documentNo = documentNo;
+    h.orderNo = documentNo;
     h.registrationDate = drq.startOfDay();
     h.serviceDate = fwdrq.startOfDay();
-    h.customer1 = QStringLiteral("客户") + djh;
+    h.customer1 = QStringLiteral("客户") + documentNo;
     h.incomeTotal = h.orderTotal = h.outstanding = total;
     return h;
 }

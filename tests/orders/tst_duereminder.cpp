@@ -27,9 +27,9 @@ namespace {
 
 const QDate kToday(2024, 5, 7);
 
-void addDueOrder(const QSqlDatabase& db, const QString& djh, const QDate& fwdrq)
+void addDueOrder(const QSqlDatabase& db, const QString& documentNo, const QDate& fwdrq)
 {
-    insertOrderHeader(db, testOrder(djh, kToday, fwdrq, 8800));
+    insertOrderHeader(db, testOrder(documentNo, kToday, fwdrq, 8800));
 }
 
 // The program's main window; opener, when given, stands in for the order editor.

@@ -133,16 +133,16 @@ bool indexExists(const QSqlDatabase& db, const QString& name)
     return scalar(db, sql, {{":n", name}}).toInt() > 0;
 }
 
-int countWhere(const QSqlDatabase& db, const QString& table, const QString& djh)
+int countWhere(const QSqlDatabase& db, const QString& table, const QString& documentNo)
 {
-    return scalar(db, QStringLiteral("select count(*) from %1 where djh = :d").arg(table), {{":d", djh}}).toInt();
+    return scalar(db, QStringLiteral("select count(*) from %1 where djh = :d").arg(table), {{":d", documentNo}}).toInt();
 }
 
-int linesUnder(const QSqlDatabase& db, const QString& djh)
+int linesUnder(const QSqlDatabase& db, const QString& documentNo)
 {
     int n = 0;
     for (const LineKind kind : {LineKind::Income, LineKind::Receipt, LineKind::Expense})
-        n += countWhere(db, lineTable(kind), djh);
+        n += countWhere(db, lineTable(kind), documentNo);
     return n;
 }
 
@@ -386,9 +386,9 @@ private Q_SLOTS:
         QCOMPARE(reserveOrderNo(db, kNow.addDays(1), kOperator), QStringLiteral("H240508010001"));
         QCOMPARE(scalar(db, QStringLiteral("select czy from h_ddbhyl where djh = :d"), {{":d", p + "0001"}}).toString(), kOperator);
         // Stamped with the times the caller passes.
-        const auto stamp = [&](const char* column, const QString& djh) {
+        const auto stamp = [&](const char* column, const QString& documentNo) {
             return Db::toDateTime(scalar(db, QStringLiteral("select %1 from h_ddbhyl where djh = :d").arg(QLatin1String(column)),
-                                         {{":d", djh}}));
+                                         {{":d", documentNo}}));
         };
         QCOMPARE(stamp("ydrq", p + "0001"), kNow);
         QCOMPARE(stamp("sfrq", p + "0031"), kNow.addSecs(90));

@@ -34,16 +34,16 @@ QSqlDatabase db()
     return dbhouse().business();
 }
 
-int lineCount(LineKind kind, const QString& djh)
+int lineCount(LineKind kind, const QString& documentNo)
 {
-    return scalar(db(), QStringLiteral("select count(*) from %1 where djh=:djh").arg(lineTable(kind)), {{":djh", djh}})
+    return scalar(db(), QStringLiteral("select count(*) from %1 where djh=:djh").arg(lineTable(kind)), {{":djh", documentNo}})
         .toInt();
 }
 
-bool released(const QString& djh)
+bool released(const QString& documentNo)
 {
     return scalar(db(), QStringLiteral("select count(*) from h_ddbhyl where djh=:djh and sfrq is not null"),
-                  {{":djh", djh}})
+                  {{":djh", documentNo}})
                .toInt()
         == 1;
 }
@@ -158,9 +158,9 @@ QString storeOrder()
     return h.documentNo;
 }
 
-OrderHeader storedHeader(const QString& djh)
+OrderHeader storedHeader(const QString& documentNo)
 {
-    return *readOrderHeader(db(), djh);
+    return *readOrderHeader(db(), documentNo);
 }
 
 // Logs in as operator 01.
@@ -202,11 +202,11 @@ const char* importItem(LineKind kind)
 
 // The order's lines of a kind as "item|amount|copied date" in iid order;
 // the date is the one each kind copies or reads (service, receipt, expense).
-QStringList storedLines(LineKind kind, const QString& djh)
+QStringList storedLines(LineKind kind, const QString& documentNo)
 {
     const char* item = kind == LineKind::Income ? "srmc" : kind == LineKind::Receipt ? "xmmc" : "zcxmmc";
     const char* date = kind == LineKind::Income ? "fwdrq" : kind == LineKind::Receipt ? "skrq" : "zcdrq";
-    SqlQuery q = storedOrderLines(db(), kind, djh);
+    SqlQuery q = storedOrderLines(db(), kind, documentNo);
     QStringList out;
     while (q.next())
         out << q.text(QString::fromLatin1(item)) + QLatin1Char('|') + amountText(q.number(QStringLiteral("je")))
@@ -297,7 +297,7 @@ private Q_SLOTS:
         e->orderNoEdit->setText(QStringLiteral("A-7"));
 
         QStringList stored;
-        connect(e.get(), &TFormOrderEditor::headerStored, this, [&](const QString& djh) { stored << djh; });
+        connect(e.get(), &TFormOrderEditor::headerStored, this, [&](const QString& documentNo) { stored << documentNo; });
         e->saveButton->click();
         QVERIFY(fake.shown.empty());
         QCOMPARE(stored, QStringList{kFirstNo});
@@ -364,8 +364,8 @@ private Q_SLOTS:
         QVERIFY(!orderHeaderStored(db(), kFirstNo));
 
         // The modify editor filters nothing, and Enter neither closes nor stores.
-        const QString djh = storeOrder();
-        const auto m = TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), djh);
+        const QString documentNo = storeOrder();
+        const auto m = TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), documentNo);
         m->show();
         QVERIFY(QTest::qWaitForWindowActive(m.get()));
         m->venueEdit->setText(QStringLiteral("小礼堂"));
@@ -375,7 +375,7 @@ private Q_SLOTS:
         m->songFeeEdit->setText(QStringLiteral("5"));
         QTest::keyClick(m->songFeeEdit, Qt::Key_Return);
         QVERIFY(m->isVisible());
-        QCOMPARE(storedHeader(djh).venue, QStringLiteral("大酒店"));
+        QCOMPARE(storedHeader(documentNo).venue, QStringLiteral("大酒店"));
         QVERIFY(fake.shown.empty());
     }
 
@@ -467,8 +467,8 @@ private Q_SLOTS:
         QFETCH(Way, way);
         Desk desk;
         FakeUi& fake = desk.fake;
-        const QString djh = storeOrder();
-        const auto e = TFormOrderEditor::open(kind, db(), djh);
+        const QString documentNo = storeOrder();
+        const auto e = TFormOrderEditor::open(kind, db(), documentNo);
         // The income total from the lines, the received total as stored,
         // order total and outstanding by the rule.
         QCOMPARE(e->incomeTotalEdit->text(), QStringLiteral("700"));
@@ -483,11 +483,11 @@ private Q_SLOTS:
             e->venueEdit->setText(QStringLiteral("小礼堂"));
         // Another workstation adds a line while the editor is open: the
         // stored totals follow the lines, not the figure the editor showed.
-        writeIncomeLine(db(), LineWrite::New, storedHeader(djh), {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
+        writeIncomeLine(db(), LineWrite::New, storedHeader(documentNo), {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
         closeBy(*e, way);
         QVERIFY(!e->isVisible());
         QVERIFY(fake.asked.isEmpty() && fake.shown.empty());
-        const OrderHeader h = storedHeader(djh);
+        const OrderHeader h = storedHeader(documentNo);
         QCOMPARE(h.category, QStringLiteral("满月"));
         QCOMPARE(h.venue, kind == OrderEditorKind::ModifyOrder ? QStringLiteral("小礼堂") : QStringLiteral("大酒店"));
         QCOMPARE(h.incomeTotal, 1700.0);
@@ -504,8 +504,8 @@ private Q_SLOTS:
     {
         Desk desk;
         FakeUi& fake = desk.fake;
-        const QString djh = storeOrder();
-        const auto e = TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), djh);
+        const QString documentNo = storeOrder();
+        const auto e = TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), documentNo);
         e->show();
         e->songFeeEdit->setText(QStringLiteral("5o"));
         QCOMPARE(e->orderTotalEdit->text(), QStringLiteral("600")); // the rule passes it by
@@ -514,12 +514,12 @@ private Q_SLOTS:
         QVERIFY(e->isVisible());
         QCOMPARE(fake.shown.size(), size_t(1));
         QCOMPARE(fake.shown.front().kind, UiServices::Box::Stop);
-        QCOMPARE(storedHeader(djh).venue, QStringLiteral("大酒店"));
+        QCOMPARE(storedHeader(documentNo).venue, QStringLiteral("大酒店"));
         e->songFeeEdit->setText(QStringLiteral("50"));
         e->backButton->click();
         QVERIFY(!e->isVisible());
-        QCOMPARE(storedHeader(djh).venue, QStringLiteral("小礼堂"));
-        QCOMPARE(storedHeader(djh).orderTotal, 650.0);
+        QCOMPARE(storedHeader(documentNo).venue, QStringLiteral("小礼堂"));
+        QCOMPARE(storedHeader(documentNo).orderTotal, 650.0);
 
         // An order no longer stored opens nothing.
         fake.clear();
@@ -533,8 +533,8 @@ private Q_SLOTS:
     {
         Desk desk;
         FakeUi& fake = desk.fake;
-        const QString djh = storeOrder();
-        const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), djh);
+        const QString documentNo = storeOrder();
+        const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), documentNo);
         e->show();
         e->categoryBox->setEditText(QStringLiteral("满月"));
         e->receivedEdit->setText(QStringLiteral("450")); // typed over
@@ -544,14 +544,14 @@ private Q_SLOTS:
         execSql(db(),
                 QStringLiteral("update h_ddhzb set lb='寿宴', bzsm='B的备注', ddzt='未完结', zkje=150, "
                                "fwdrq=:fwdrq where djh=:djh"),
-                {{":djh", djh}, {":fwdrq", QDateTime(QDate(2024, 11, 1), QTime(0, 0))}});
+                {{":djh", documentNo}, {":fwdrq", QDateTime(QDate(2024, 11, 1), QTime(0, 0))}});
         fake.answers = {false}; // keep the stored category
         e->close();
         QVERIFY(!e->isVisible());
         QCOMPARE(fake.asked.size(), 1);
         QVERIFY2(fake.asked.front().contains(QStringLiteral("“类别”已被其他工作站修改为“寿宴”，本窗口为“满月”")),
                  qPrintable(fake.asked.front()));
-        const OrderHeader h = storedHeader(djh);
+        const OrderHeader h = storedHeader(documentNo);
         QCOMPARE(h.category, QStringLiteral("寿宴"));
         QCOMPARE(h.remark, QStringLiteral("B的备注"));
         QCOMPARE(h.state, QStringLiteral("未完结"));
@@ -570,13 +570,13 @@ private Q_SLOTS:
     {
         Desk desk;
         FakeUi& fake = desk.fake;
-        const QString djh = storeOrder();
-        const auto e = TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), djh);
+        const QString documentNo = storeOrder();
+        const auto e = TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), documentNo);
         e->show();
         execSql(db(), QStringLiteral("delete from h_ddhzb"));
         execSql(db(), QStringLiteral("delete from h_ddsrmxb"));
         desk.op.add(*e, LineKind::Income, {{"灯光", "1", "77", ""}});
-        QCOMPARE(lineCount(LineKind::Income, djh), 0);
+        QCOMPARE(lineCount(LineKind::Income, documentNo), 0);
         QVERIFY2(fake.texts().contains(QStringLiteral("这条记录已不存在，可能已被其他工作站删除.")), qPrintable(fake.texts().join('|')));
         fake.clear();
         e->remarkEdit->setText(QStringLiteral("改过"));
@@ -584,23 +584,23 @@ private Q_SLOTS:
         QVERIFY(e->isVisible());
         QCOMPARE(e->remarkEdit->text(), QStringLiteral("改过"));
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("这条记录已不存在，可能已被其他工作站删除.")});
-        QVERIFY(!orderHeaderStored(db(), djh));
+        QVERIFY(!orderHeaderStored(db(), documentNo));
         fake.answers = {false};
         e->close();
         QVERIFY(e->isVisible());
         fake.answers = {true};
         e->close();
         QVERIFY(!e->isVisible());
-        QVERIFY(!orderHeaderStored(db(), djh));
+        QVERIFY(!orderHeaderStored(db(), documentNo));
     }
 
     void editorWithExpensesStoresStateAndExpenseTotal()
     {
         Desk desk;
         Operator& op = desk.op;
-        const QString djh = storeOrder();
-        execSql(db(), QStringLiteral("update h_ddhzb set ddzt='未完结' where djh=:djh"), {{":djh", djh}});
-        const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), djh);
+        const QString documentNo = storeOrder();
+        execSql(db(), QStringLiteral("update h_ddhzb set ddzt='未完结' where djh=:djh"), {{":djh", documentNo}});
+        const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), documentNo);
         QCOMPARE(e->objectName(), QStringLiteral("TFormxzddzc"));
         QCOMPARE(e->pages->tabText(0), QStringLiteral("收入明细(应收)"));
         QCOMPARE(e->pages->tabText(1), QStringLiteral("支出明细(应付)"));
@@ -621,19 +621,19 @@ private Q_SLOTS:
         e->stateBox->setCurrentIndex(e->stateBox->findText(QStringLiteral("完结")));
         e->saveButton->click();
         QVERIFY(!e->isVisible());
-        OrderHeader h = storedHeader(djh);
+        OrderHeader h = storedHeader(documentNo);
         QCOMPARE(h.state, QStringLiteral("完结"));
         QCOMPARE(h.expenseTotal, 540.0);
 
         // A state that is neither shows none and is stored empty; a typed
         // expense total is stored as typed.
-        execSql(db(), QStringLiteral("update h_ddhzb set ddzt='作废' where djh=:djh"), {{":djh", djh}});
-        const auto again = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), djh);
+        execSql(db(), QStringLiteral("update h_ddhzb set ddzt='作废' where djh=:djh"), {{":djh", documentNo}});
+        const auto again = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), documentNo);
         QCOMPARE(again->stateBox->currentIndex(), -1);
         again->show();
         again->expenseTotalEdit->setText(QStringLiteral("600"));
         again->close();
-        h = storedHeader(djh);
+        h = storedHeader(documentNo);
         QCOMPARE(h.state, QString());
         QCOMPARE(h.expenseTotal, 600.0);
     }
@@ -661,8 +661,8 @@ private Q_SLOTS:
         Desk desk;
         FakeUi& fake = desk.fake;
         Operator& op = desk.op;
-        const QString djh = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
-        const auto e = TFormOrderEditor::open(kind, db(), djh);
+        const QString documentNo = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
+        const auto e = TFormOrderEditor::open(kind, db(), documentNo);
         e->show();
         fillHeader(*e);
         QLineEdit* total = lines == LineKind::Income ? e->incomeTotalEdit
@@ -722,8 +722,8 @@ private Q_SLOTS:
         Desk desk;
         FakeUi& fake = desk.fake;
         Operator& op = desk.op;
-        const QString djh = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
-        const auto e = TFormOrderEditor::open(kind, db(), djh);
+        const QString documentNo = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
+        const auto e = TFormOrderEditor::open(kind, db(), documentNo);
         e->show();
         fillHeader(*e);
         op.add(*e, lines, {{"甲", "1", "100", "100"}, {"乙", "1", "200", "200"}, {"丙", "1", "300", "300"}});
@@ -760,11 +760,11 @@ private Q_SLOTS:
     void modifyExpenseRecomputesTheAmount()
     {
         Desk desk;
-        const QString djh = storeOrder();
-        const OrderHeader h = storedHeader(djh);
+        const QString documentNo = storeOrder();
+        const OrderHeader h = storedHeader(documentNo);
         writeExpenseLine(db(), LineWrite::New, h, {0, "G01", "花店", "鲜花", 1, 80, 500, {}, {}});
         writeExpenseLine(db(), LineWrite::New, h, {0, "G02", "车行", "婚车", 0, 80, 500, {}, {}});
-        const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), djh);
+        const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), documentNo);
         ListGrid& grid = *e->page(LineKind::Expense).grid;
         QString shown;
         desk.fake.onModal = [&](QDialog* d) {
@@ -780,7 +780,7 @@ private Q_SLOTS:
         grid.setCurrent(1);
         e->page(LineKind::Expense).modifyButton->click();
         QCOMPARE(shown, QStringLiteral("500"));
-        QCOMPARE(storedLines(LineKind::Expense, djh),
+        QCOMPARE(storedLines(LineKind::Expense, documentNo),
                  (QStringList{"鲜花|800|2024-05-01 00:00", "婚车|500|2024-05-01 00:00"}));
         QCOMPARE(grid.model().value(0, QStringLiteral("sl")).toDouble(), 10.0);
         QCOMPARE(grid.model().value(1, QStringLiteral("sl")).toDouble(), 1.0);
@@ -794,19 +794,19 @@ private Q_SLOTS:
         OPEN_TEST_APP(app);
         logIn(app);
         FakeUi fake;
-        const QString djh = storeOrder();
+        const QString documentNo = storeOrder();
         const QDateTime received(QDate(2024, 5, 7), QTime(10, 30));
-        writeReceiptLine(db(), LineWrite::New, storedHeader(djh), {0, received, "定金", 300, "现金", {}});
+        writeReceiptLine(db(), LineWrite::New, storedHeader(documentNo), {0, received, "定金", 300, "现金", {}});
         QString shown;
         fake.onModal = [&](QDialog* d) {
             shown = qobject_cast<TFormReceiptLine*>(d)->dateEdit->text();
             return int(QDialog::Accepted);
         };
         for (const OrderEditorKind kind : {OrderEditorKind::ModifyOrder, OrderEditorKind::WithExpenses}) {
-            const auto e = TFormOrderEditor::open(kind, db(), djh);
+            const auto e = TFormOrderEditor::open(kind, db(), documentNo);
             e->page(LineKind::Receipt).modifyButton->click();
             QCOMPARE(shown, QStringLiteral("2024-05-07 10:30:00"));
-            QCOMPARE(storedLines(LineKind::Receipt, djh), QStringList{"定金|300|2024-05-07 10:30"});
+            QCOMPARE(storedLines(LineKind::Receipt, documentNo), QStringList{"定金|300|2024-05-07 10:30"});
         }
     }
 
@@ -889,8 +889,8 @@ private Q_SLOTS:
         QFETCH(QStringList, totals);
         logIn(app);
         FakeUi fake;
-        const QString djh = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
-        const auto e = TFormOrderEditor::open(kind, db(), djh);
+        const QString documentNo = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
+        const auto e = TFormOrderEditor::open(kind, db(), documentNo);
         if (kind == OrderEditorKind::NewOrder)
             fillHeader(*e);
         e->show();
@@ -940,8 +940,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, focus);
         Desk desk;
-        const QString djh = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
-        const auto e = TFormOrderEditor::open(kind, db(), djh);
+        const QString documentNo = kind == OrderEditorKind::NewOrder ? QString() : storeOrder();
+        const auto e = TFormOrderEditor::open(kind, db(), documentNo);
         if (kind == OrderEditorKind::NewOrder)
             fillHeader(*e);
         e->show();

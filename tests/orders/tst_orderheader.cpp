@@ -35,9 +35,9 @@ QString show(const OrderHeader& h)
         .join(QLatin1Char('|'));
 }
 
-int count(const QSqlDatabase& db, const QString& sql, const QString& djh)
+int count(const QSqlDatabase& db, const QString& sql, const QString& documentNo)
 {
-    return scalar(db, sql, {{":djh", djh}}).toInt();
+    return scalar(db, sql, {{":djh", documentNo}}).toInt();
 }
 
 } // namespace
@@ -378,9 +378,9 @@ private Q_SLOTS:
         const QSqlDatabase db = t.db();
         const QString mine = reserveOrderNo(db, QDateTime(QDate(2024, 5, 7), QTime(9, 0)), QStringLiteral("01"));
         const QString other = reserveOrderNo(db, QDateTime(QDate(2024, 5, 7), QTime(9, 0)), QStringLiteral("01"));
-        for (const QString& djh : {mine, other}) {
+        for (const QString& documentNo : {mine, other}) {
             OrderHeader h = stored();
-            h.documentNo = djh;
+            h.documentNo = documentNo;
             writeIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 500, 500, {}});
             writeReceiptLine(db, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("定金"), 300, {}, {}});
             writeExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 80, 80, {}, {}});

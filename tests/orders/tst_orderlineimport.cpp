@@ -125,9 +125,9 @@ OrderHeader order()
 
 // The named columns of every line of the order, as "a|b|c" texts in iid
 // order: dates "yyyy-MM-dd HH:mm:ss", numbers as the editors show them.
-QStringList storedLines(const QSqlDatabase& db, LineKind kind, const QStringList& columns, const QString& djh)
+QStringList storedLines(const QSqlDatabase& db, LineKind kind, const QStringList& columns, const QString& documentNo)
 {
-    SqlQuery q = storedOrderLines(db, kind, djh);
+    SqlQuery q = storedOrderLines(db, kind, documentNo);
     QStringList out;
     while (q.next()) {
         QStringList row;

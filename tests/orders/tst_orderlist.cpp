@@ -24,16 +24,16 @@ namespace {
 const QDate kToday(2024, 5, 7);
 
 // An order with one line of each kind, named after it so a grid shows whose lines it holds.
-void addOrder(const QSqlDatabase& db, const QString& djh, const QDate& drq, const QString& state = orderOpenState(),
+void addOrder(const QSqlDatabase& db, const QString& documentNo, const QDate& drq, const QString& state = orderOpenState(),
               const QDate& fwdrq = kToday.addDays(30))
 {
-    const OrderHeader h = testOrder(djh, drq, fwdrq);
+    const OrderHeader h = testOrder(documentNo, drq, fwdrq);
     insertOrderHeader(db, h);
     if (state != orderOpenState())
-        execSql(db, QStringLiteral("update h_ddhzb set ddzt=:s where djh=:d"), {{":s", state}, {":d", djh}});
-    writeIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("income-") + djh, 1, 100, 100, {}});
-    writeReceiptLine(db, LineWrite::New, h, {0, drq.startOfDay(), QStringLiteral("receipt-") + djh, 50, {}, {}});
-    writeExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("expense-") + djh, 1, 30, 30, {}, {}});
+        execSql(db, QStringLiteral("update h_ddhzb set ddzt=:s where djh=:d"), {{":s", state}, {":d", documentNo}});
+    writeIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("income-") + documentNo, 1, 100, 100, {}});
+    writeReceiptLine(db, LineWrite::New, h, {0, drq.startOfDay(), QStringLiteral("receipt-") + documentNo, 50, {}, {}});
+    writeExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("expense-") + documentNo, 1, 30, 30, {}, {}});
 }
 
 QStringList column(const ListGrid* g, const QString& field)
@@ -58,18 +58,18 @@ QStringList linesShown(const TFormOrderList& w)
     return out;
 }
 
-QStringList linesOf(const TFormOrderList& w, const QString& djh)
+QStringList linesOf(const TFormOrderList& w, const QString& documentNo)
 {
-    QStringList out{QStringLiteral("income-") + djh};
+    QStringList out{QStringLiteral("income-") + documentNo};
     if (w.lineGrid(LineKind::Expense))
-        out << QStringLiteral("expense-") + djh;
-    out << QStringLiteral("receipt-") + djh;
+        out << QStringLiteral("expense-") + documentNo;
+    out << QStringLiteral("receipt-") + documentNo;
     return out;
 }
 
 struct EditorCall {
     OrderEditorKind kind;
-    QString djh;
+    QString documentNo;
     bool operator==(const EditorCall&) const = default;
 };
 
@@ -79,8 +79,8 @@ struct StubEditors {
     std::function<void(const EditorCall&)> action;
     OrderEditorOpener opener()
     {
-        return [this](OrderEditorKind kind, const QString& djh, QWidget*) {
-            calls.push_back({kind, djh});
+        return [this](OrderEditorKind kind, const QString& documentNo, QWidget*) {
+            calls.push_back({kind, documentNo});
             if (action)
                 action(calls.back());
         };
@@ -165,8 +165,8 @@ private Q_SLOTS:
     {
         Fixture f;
         f.app.connect();
-        for (const char* djh : {"H01", "H02", "H03"})
-            addOrder(f.db(), QString::fromLatin1(djh), kToday);
+        for (const char* documentNo : {"H01", "H02", "H03"})
+            addOrder(f.db(), QString::fromLatin1(documentNo), kToday);
         TFormOrderList w(orderListConfig(OrderListKind::OrderExpenses));
         w.show();
         QTableView* view = w.orderGrid()->view();
@@ -193,12 +193,12 @@ private Q_SLOTS:
     {
         Fixture f;
         f.app.connect();
-        for (const char* djh : {"H10", "h1", "h2"})
-            addOrder(f.db(), QString::fromLatin1(djh), kToday);
+        for (const char* documentNo : {"H10", "h1", "h2"})
+            addOrder(f.db(), QString::fromLatin1(documentNo), kToday);
         StubEditors editors;
         editors.action = [&](const EditorCall& c) {
             // The editor changes the order's lines while it is open.
-            execSql(f.db(), QStringLiteral("update h_ddsrmxb set srmc='changed' where djh=:d"), {{":d", c.djh}});
+            execSql(f.db(), QStringLiteral("update h_ddsrmxb set srmc='changed' where djh=:d"), {{":d", c.documentNo}});
         };
         TFormOrderList w(orderListConfig(OrderListKind::OrderExpenses, editors.opener()));
         w.show();

@@ -14,7 +14,7 @@ namespace {
 const QDate kToday(2024, 5, 7);
 
 struct Order {
-    const char* djh;
+    const char* documentNo;
     QDateTime drq;
     const char* khmc1;
     const char* khmc2;
@@ -27,7 +27,7 @@ void insert(const QSqlDatabase& db, const Order& o)
     execSql(db,
             QStringLiteral("insert into h_ddhzb(djh, sgdh, drq, khmc1, khmc2, ddzt, fwdrq) "
                            "values(:djh, :djh, :drq, :k1, :k2, :ddzt, :fwdrq)"),
-            {{":djh", QString::fromLatin1(o.djh)},
+            {{":djh", QString::fromLatin1(o.documentNo)},
              {":drq", o.drq.isValid() ? QVariant(o.drq) : QVariant()},
              {":k1", o.khmc1 ? QVariant(QString::fromUtf8(o.khmc1)) : QVariant()},
              {":k2", o.khmc2 ? QVariant(QString::fromUtf8(o.khmc2)) : QVariant()},
@@ -124,10 +124,10 @@ private Q_SLOTS:
                 auto rows = pagedRowSource(
                     db, [f](const QVariant& after, int limit) { return orderListPage(f, after, limit); },
                     QStringLiteral("djh"), first, next);
-                const int djh = rows->fields().fieldIndex(QStringLiteral("djh"));
+                const int documentNoField = rows->fields().fieldIndex(QStringLiteral("djh"));
                 QStringList read;
                 while (rows->next())
-                    read << rows->value(djh).toString();
+                    read << rows->value(documentNoField).toString();
                 QCOMPARE(read, all);
             }
         }

@@ -36,16 +36,16 @@ QStringList rows(const QSqlDatabase& db, const BoundSql& b, const QString& field
 }
 
 // An order registered on drq with one income line of each name and one receipt taken at skrq.
-void addOrder(const QSqlDatabase& db, const QString& djh, const QDateTime& drq, const QStringList& items,
+void addOrder(const QSqlDatabase& db, const QString& documentNo, const QDateTime& drq, const QStringList& items,
               const QDateTime& skrq = {})
 {
-    OrderHeader h = testOrder(djh, drq.date(), kToday);
+    OrderHeader h = testOrder(documentNo, drq.date(), kToday);
     h.registrationDate = drq;
     insertOrderHeader(db, h);
     for (const QString& item : items)
         writeIncomeLine(db, LineWrite::New, h, {0, item, 2, 15, 30, {}});
     if (skrq.isValid())
-        writeReceiptLine(db, LineWrite::New, h, {0, skrq, djh, 100, {}, {}});
+        writeReceiptLine(db, LineWrite::New, h, {0, skrq, documentNo, 100, {}, {}});
 }
 
 void expectConversionError(const std::function<void()>& f, const QString& text)
@@ -140,7 +140,7 @@ private Q_SLOTS:
         addOrder(db, QStringLiteral("H1"), QDateTime(kToday, QTime(0, 0)), {"lineOfH1"});
         addOrder(db, QStringLiteral("H2"), QDateTime(kToday, QTime(0, 0)), {"lineOfH2"});
         execSql(db, QStringLiteral("update h_ddhzb set ddzt='完结' where djh='H2'"));
-        for (const auto& [state, djh] : {std::pair{QStringLiteral("未完结"), QStringLiteral("H1")},
+        for (const auto& [state, documentNo] : {std::pair{QStringLiteral("未完结"), QStringLiteral("H1")},
                                          std::pair{QStringLiteral("完结"), QStringLiteral("H2")}}) {
             programValues().OrderStateFilter = state;
             TFormOrderList w(orderListConfig(OrderListKind::OrderQuery));
@@ -148,12 +148,12 @@ private Q_SLOTS:
             w.show();
             QCOMPARE(w.objectName(), QStringLiteral("TFormywjddcx"));
             QCOMPARE(w.orderGrid()->rowCount(), 1);
-            QCOMPARE(w.orderGrid()->currentValue(QStringLiteral("djh")).toString(), djh);
+            QCOMPARE(w.orderGrid()->currentValue(QStringLiteral("djh")).toString(), documentNo);
             QVERIFY(!w.newButton && !w.modifyButton && !w.stateBox);
             QCOMPARE(w.orderGrid()->model().columns().at(1).field, QStringLiteral("ddzt"));
             QCOMPARE(w.pages->count(), 3);
             QCOMPARE(w.lineGrid(LineKind::Income)->model().value(0, QStringLiteral("srmc")).toString(),
-                     QStringLiteral("lineOf") + djh);
+                     QStringLiteral("lineOf") + documentNo);
             // One menu serves the income and the expense page.
             QList<QAction*> items = w.findChildren<QAction*>(QStringLiteral("N1"));
             QCOMPARE(items.size(), 1);
@@ -165,7 +165,7 @@ private Q_SLOTS:
             items.first()->trigger();
             QFile f(dir.filePath(QStringLiteral("lines.csv")));
             QVERIFY(f.open(QIODevice::ReadOnly));
-            QVERIFY(f.readAll().contains("lineOf" + djh.toLatin1()));
+            QVERIFY(f.readAll().contains("lineOf" + documentNo.toLatin1()));
         }
     }
 

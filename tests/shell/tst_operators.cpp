@@ -222,7 +222,7 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         using F = Operators::Field;
-        struct Case { const char* dm; const char* name; const char* id; bool isNew; F field; const char* message; };
+        struct Case { const char* code; const char* name; const char* id; bool isNew; F field; const char* message; };
         const Case cases[] = {
             {"", "张", "02", true, F::Code, "请输入用户代号!"},
             {"li", "", "02", true, F::Name, "请输入用户姓名!"},
@@ -235,9 +235,9 @@ private Q_SLOTS:
         };
         for (const Case& c : cases) {
             Operators::Row row;
-            row.dm = QString::fromUtf8(c.dm);
-            row.loginuser = QString::fromUtf8(c.name);
-            row.userid = QString::fromUtf8(c.id);
+            row.code = QString::fromUtf8(c.code);
+            row.name = QString::fromUtf8(c.name);
+            row.userId = QString::fromUtf8(c.id);
             const Operators::Problem p = Operators::check(t.db(), row, c.isNew);
             QCOMPARE(p.field, c.field);
             QCOMPARE(p.message, QString::fromUtf8(c.message));
@@ -333,12 +333,12 @@ private Q_SLOTS:
         const QString adminHash = storedHash(db, admin), wuHash = storedHash(db, wu);
         auto row = [&](const QString& code) {
             for (const Operators::Row& r : Operators::all(db))
-                if (r.dm == code)
+                if (r.code == code)
                     return r;
             return Operators::Row{};
         };
         auto renamedTo = [](Operators::Row r, const char* name) {
-            r.loginuser = QString::fromUtf8(name);
+            r.name = QString::fromUtf8(name);
             return r;
         };
 
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, Operators::store(db, li, {"aDmin", "吴", "03", "", 1}, wu, QString()));
         QVERIFY_THROWS_EXCEPTION(DbError, Operators::remove(db, li, QStringLiteral("ADMIN")));
         QCOMPARE(storedHash(db, admin), adminHash);
-        QCOMPARE(row(admin).loginuser, admin);
+        QCOMPARE(row(admin).name, admin);
         QCOMPARE(operators(db), 4);
 
         // Another operator's password: neither set by a save nor changed.
@@ -363,7 +363,7 @@ private Q_SLOTS:
         QCOMPARE(storedHash(db, wu), wuHash);
         // Its other fields may change; the password stays.
         QCOMPARE(Operators::store(db, li, renamedTo(row(wu), "吴二"), wu, QString()), Operators::Saved::Stored);
-        QCOMPARE(row(wu).loginuser, QStringLiteral("吴二"));
+        QCOMPARE(row(wu).name, QStringLiteral("吴二"));
         QCOMPARE(storedHash(db, wu), wuHash);
         Operators::rename(db, li, wu, QStringLiteral("吴三"));
 
@@ -881,10 +881,10 @@ private Q_SLOTS:
         QCOMPARE(rename.nameEdit->text(), QStringLiteral("李"));
         rename.nameEdit->setText(QStringLiteral("李小龙"));
         const Operators::Row renamed = rename.row();
-        QCOMPARE(renamed.dm, QStringLiteral("li"));
-        QCOMPARE(renamed.userid, QStringLiteral("02"));
-        QCOMPARE(renamed.ckmc, QStringLiteral("仓"));
-        QCOMPARE(renamed.loginuser, QStringLiteral("李小龙"));
+        QCOMPARE(renamed.code, QStringLiteral("li"));
+        QCOMPARE(renamed.userId, QStringLiteral("02"));
+        QCOMPARE(renamed.warehouse, QStringLiteral("仓"));
+        QCOMPARE(renamed.name, QStringLiteral("李小龙"));
 
         TFormPasswordEntry change;
         change.oldEdit->setText(QStringLiteral("1"));
@@ -906,7 +906,7 @@ private Q_SLOTS:
         QCOMPARE(w.selectedCode(), QStringLiteral("LI"));
         fake.onModal = [](QDialog* d) {
             auto* dialog = qobject_cast<TFormRenameOperator*>(d);
-            if (dialog->nameEdit->text() != QStringLiteral("名li") || dialog->row().dm != QStringLiteral("li"))
+            if (dialog->nameEdit->text() != QStringLiteral("名li") || dialog->row().code != QStringLiteral("li"))
                 return int(QDialog::Rejected);
             dialog->nameEdit->setText(QStringLiteral("李小龙"));
             dialog->okButton->click();

@@ -9,30 +9,30 @@ DailyExpense dailyExpenseFromFields(const DailyExpenseFields& f, qint64 iid)
 {
     DailyExpense e;
     e.iid = iid;
-    e.djh = f.number;
-    e.drq = TypedValue::dateTime(f.date, QStringLiteral("日期"));
-    e.fymc = f.name;
-    e.je = TypedValue::number(f.amount.isEmpty() ? QStringLiteral("0") : f.amount, QStringLiteral("金额"));
-    e.jsfs = f.method;
-    e.bzsm = f.remark;
+    e.documentNo = f.number;
+    e.date = TypedValue::dateTime(f.date, QStringLiteral("日期"));
+    e.expenseName = f.name;
+    e.amount = TypedValue::number(f.amount.isEmpty() ? QStringLiteral("0") : f.amount, QStringLiteral("金额"));
+    e.settlementMethod = f.method;
+    e.remark = f.remark;
     return e;
 }
 
 DailyExpenseFields dailyExpenseFields(const DailyExpense& e)
 {
-    return {DateFormat::text(e.drq), e.djh, e.fymc, amountText(e.je), e.jsfs, e.bzsm};
+    return {DateFormat::text(e.date), e.documentNo, e.expenseName, amountText(e.amount), e.settlementMethod, e.remark};
 }
 
 DailyExpense dailyExpenseFromRow(const std::function<QVariant(const QString& field)>& value)
 {
     DailyExpense e;
     e.iid = value(QStringLiteral("iid")).toLongLong();
-    e.djh = value(QStringLiteral("djh")).toString();
-    e.drq = Db::toDateTime(value(QStringLiteral("drq")));
-    e.fymc = value(QStringLiteral("fymc")).toString();
-    e.je = Db::toNumber(value(QStringLiteral("je")));
-    e.jsfs = value(QStringLiteral("jsfs")).toString();
-    e.bzsm = value(QStringLiteral("bzsm")).toString();
+    e.documentNo = value(QStringLiteral("djh")).toString();
+    e.date = Db::toDateTime(value(QStringLiteral("drq")));
+    e.expenseName = value(QStringLiteral("fymc")).toString();
+    e.amount = Db::toNumber(value(QStringLiteral("je")));
+    e.settlementMethod = value(QStringLiteral("jsfs")).toString();
+    e.remark = value(QStringLiteral("bzsm")).toString();
     return e;
 }
 
@@ -61,11 +61,11 @@ RowQuery dailyExpenseRows(const QSqlDatabase& db, const ExpenseListFilter& filte
 DailyExpense addDailyExpense(QSqlDatabase db, const DailyExpense& e, const QDate& today, const QString& operatorId)
 {
     DailyExpense stored = e;
-    stored.djh = storeWithNewNumber(db, DocumentKind::Expense, today, operatorId, [&](const QString& number) {
+    stored.documentNo = storeWithNewNumber(db, DocumentKind::Expense, today, operatorId, [&](const QString& number) {
         SqlQuery q(db, QStringLiteral("insert into h_rczcb(djh,drq,fymc,zy,je,jbr,czy,bzsm,lx,cphm,sjxm,jsfs )"
                                       " values(:djh,:drq,:fymc,:zy,:je,:jbr,:czy,:bzsm,:lx,:cphm,:sjxm,:jsfs )"));
-        q.bind(QStringLiteral("djh"), number).bind(QStringLiteral("drq"), e.drq).bind(QStringLiteral("fymc"), e.fymc);
-        q.bind(QStringLiteral("je"), e.je).bind(QStringLiteral("bzsm"), e.bzsm).bind(QStringLiteral("jsfs"), e.jsfs);
+        q.bind(QStringLiteral("djh"), number).bind(QStringLiteral("drq"), e.date).bind(QStringLiteral("fymc"), e.expenseName);
+        q.bind(QStringLiteral("je"), e.amount).bind(QStringLiteral("bzsm"), e.remark).bind(QStringLiteral("jsfs"), e.settlementMethod);
         // Columns the dialog does not show; no operator is recorded.
         for (const char* unused : {"zy", "jbr", "czy", "lx", "cphm", "sjxm"})
             q.bind(QString::fromLatin1(unused), QString());
@@ -82,7 +82,7 @@ void updateDailyExpense(const QSqlDatabase& db, const DailyExpense& e)
 {
     const int rows = execSql(db, QStringLiteral("update h_rczcb set drq= :drq,fymc= :fymc,je= :je,bzsm= :bzsm,jsfs= :jsfs "
                                                 "where iid= :iid "),
-                             {{":drq", e.drq}, {":fymc", e.fymc}, {":je", e.je}, {":bzsm", e.bzsm}, {":jsfs", e.jsfs},
+                             {{":drq", e.date}, {":fymc", e.expenseName}, {":je", e.amount}, {":bzsm", e.remark}, {":jsfs", e.settlementMethod},
                               {":iid", e.iid}});
     if (rows == 0)
         throw DbError(QStringLiteral("这条支出记录已不存在，可能已被其他工作站删除"));

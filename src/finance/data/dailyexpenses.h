@@ -17,13 +17,13 @@
 
 // One expense as its edit dialog shows it.
 struct DailyExpense {
-    qint64 iid = 0;   // 0 until stored
-    QString djh;      // expense number; a new one is drawn when it is stored
-    QDateTime drq;
-    QString fymc;     // expense name
-    double je = 0;
-    QString jsfs;     // settlement method
-    QString bzsm;     // remark
+    qint64 iid = 0;            // 0 until stored
+    QString documentNo;        // djh; a new one is drawn when it is stored
+    QDateTime date;            // drq
+    QString expenseName;       // fymc
+    double amount = 0;         // je
+    QString settlementMethod;  // jsfs
+    QString remark;            // bzsm
     bool operator==(const DailyExpense&) const = default;
 };
 

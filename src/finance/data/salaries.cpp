@@ -43,45 +43,45 @@ Salary salaryFromFields(const SalaryFields& f, qint64 iid)
 {
     Salary s;
     s.iid = iid;
-    s.xm = f.name;
-    s.jbgz = amountOf(f.base, QStringLiteral("基本工资"));
-    s.fwje = amountOf(f.service, QStringLiteral("服务费"));
-    s.cqts = amountOf(f.days, QStringLiteral("出勤天数"));
-    s.tcje = amountOf(f.commission, QStringLiteral("提成金额"));
-    s.qtje = amountOf(f.other, QStringLiteral("其他金额"));
-    s.zje = amountOf(f.total, QStringLiteral("总工资"));
-    s.bzsm = f.remark;
-    s.nf = f.year;
-    s.yf = monthNumber(f.month);
+    s.employeeName = f.name;
+    s.baseSalary = amountOf(f.base, QStringLiteral("基本工资"));
+    s.serviceFee = amountOf(f.service, QStringLiteral("服务费"));
+    s.attendanceDays = amountOf(f.days, QStringLiteral("出勤天数"));
+    s.commission = amountOf(f.commission, QStringLiteral("提成金额"));
+    s.otherAmount = amountOf(f.other, QStringLiteral("其他金额"));
+    s.total = amountOf(f.total, QStringLiteral("总工资"));
+    s.remark = f.remark;
+    s.year = f.year;
+    s.month = monthNumber(f.month);
     return s;
 }
 
 SalaryFields salaryFields(const Salary& s)
 {
-    return {s.xm,
-            amountText(s.jbgz), amountText(s.fwje), amountText(s.cqts), amountText(s.tcje), amountText(s.qtje),
-            amountText(s.zje),
-            s.nf, s.yf ? QString::number(*s.yf) : QString(), s.bzsm};
+    return {s.employeeName,
+            amountText(s.baseSalary), amountText(s.serviceFee), amountText(s.attendanceDays), amountText(s.commission), amountText(s.otherAmount),
+            amountText(s.total),
+            s.year, s.month ? QString::number(*s.month) : QString(), s.remark};
 }
 
 Salary salaryFromRow(const std::function<QVariant(const QString& field)>& value)
 {
     Salary s;
     s.iid = value(QStringLiteral("iid")).toLongLong();
-    s.xm = value(QStringLiteral("xm")).toString();
-    s.jbgz = Db::toNumber(value(QStringLiteral("jbgz")));
-    s.fwje = Db::toNumber(value(QStringLiteral("fwje")));
-    s.cqts = Db::toNumber(value(QStringLiteral("cqts")));
-    s.tcje = Db::toNumber(value(QStringLiteral("tcje")));
-    s.qtje = Db::toNumber(value(QStringLiteral("qtje")));
-    s.zje = Db::toNumber(value(QStringLiteral("zje")));
-    s.bzsm = value(QStringLiteral("bzsm")).toString();
-    s.nf = value(QStringLiteral("nf")).toString();
+    s.employeeName = value(QStringLiteral("xm")).toString();
+    s.baseSalary = Db::toNumber(value(QStringLiteral("jbgz")));
+    s.serviceFee = Db::toNumber(value(QStringLiteral("fwje")));
+    s.attendanceDays = Db::toNumber(value(QStringLiteral("cqts")));
+    s.commission = Db::toNumber(value(QStringLiteral("tcje")));
+    s.otherAmount = Db::toNumber(value(QStringLiteral("qtje")));
+    s.total = Db::toNumber(value(QStringLiteral("zje")));
+    s.remark = value(QStringLiteral("bzsm")).toString();
+    s.year = value(QStringLiteral("nf")).toString();
     const QVariant month = value(QStringLiteral("yf"));
     bool ok = false;
     const int m = month.toInt(&ok);
     if (!month.isNull() && ok)
-        s.yf = m;
+        s.month = m;
     return s;
 }
 
@@ -116,10 +116,10 @@ namespace {
 // The columns both writes bind, in the insert's order.
 void bindSalary(SqlQuery& q, const Salary& s)
 {
-    q.bind(QStringLiteral("xm"), s.xm).bind(QStringLiteral("jbgz"), s.jbgz).bind(QStringLiteral("fwje"), s.fwje);
-    q.bind(QStringLiteral("cqts"), s.cqts).bind(QStringLiteral("tcje"), s.tcje).bind(QStringLiteral("qtje"), s.qtje);
-    q.bind(QStringLiteral("zje"), s.zje).bind(QStringLiteral("bzsm"), s.bzsm).bind(QStringLiteral("nf"), s.nf);
-    q.bind(QStringLiteral("yf"), s.yf ? QVariant(*s.yf) : QVariant(QMetaType(QMetaType::Int)));
+    q.bind(QStringLiteral("xm"), s.employeeName).bind(QStringLiteral("jbgz"), s.baseSalary).bind(QStringLiteral("fwje"), s.serviceFee);
+    q.bind(QStringLiteral("cqts"), s.attendanceDays).bind(QStringLiteral("tcje"), s.commission).bind(QStringLiteral("qtje"), s.otherAmount);
+    q.bind(QStringLiteral("zje"), s.total).bind(QStringLiteral("bzsm"), s.remark).bind(QStringLiteral("nf"), s.year);
+    q.bind(QStringLiteral("yf"), s.month ? QVariant(*s.month) : QVariant(QMetaType(QMetaType::Int)));
 }
 
 } // namespace

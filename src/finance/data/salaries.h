@@ -15,17 +15,17 @@
 // ConversionError before anything is written.
 
 struct Salary {
-    qint64 iid = 0;            // 0 until stored
-    QString xm;                // employee name
-    double jbgz = 0;           // base salary
-    double fwje = 0;           // service fee
-    double cqts = 0;           // attendance days
-    double tcje = 0;           // commission
-    double qtje = 0;           // other amounts
-    double zje = 0;            // total, as the dialog showed it at save
-    QString bzsm;              // remark
-    QString nf;                // year, as typed
-    std::optional<int> yf;     // month; none for a month an older version could not read
+    qint64 iid = 0;              // 0 until stored
+    QString employeeName;        // xm
+    double baseSalary = 0;       // jbgz
+    double serviceFee = 0;       // fwje
+    double attendanceDays = 0;   // cqts
+    double commission = 0;       // tcje
+    double otherAmount = 0;      // qtje
+    double total = 0;            // zje, as the dialog showed it at save
+    QString remark;              // bzsm
+    QString year;                // nf, as typed
+    std::optional<int> month;    // yf; none for a month an older version could not read
     bool operator==(const Salary&) const = default;
 };
 

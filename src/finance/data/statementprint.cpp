@@ -37,9 +37,9 @@ void numberGroups(const QSqlDatabase& local, const QString& order)
     execSql(local, QStringLiteral("update x_cwmxb set zdjh= :zdjh "), {{QStringLiteral(":zdjh"), QString()}});
     SqlQuery first(local, QStringLiteral("select * from x_cwmxb where djh<> :t0   order by ") + order);
     first.bind(QStringLiteral(":t0"), QString()).exec();
-    const QString djh = first.next() ? first.text(QStringLiteral("djh")) : QString();
+    const QString firstOrderNo = first.next() ? first.text(QStringLiteral("djh")) : QString();
     execSql(local, QStringLiteral("update x_cwmxb set zdjh= :zdjh  "),
-            {{QStringLiteral(":zdjh"), djh + QStringLiteral("_1")}});
+            {{QStringLiteral(":zdjh"), firstOrderNo + QStringLiteral("_1")}});
 }
 
 std::vector<QSqlRecord> readAll(SqlQuery& q)
@@ -102,42 +102,47 @@ QString periodText(const QVariant& start, const QVariant& end)
 }
 
 struct Header {
-    QString ddbh, khbh, khmc, lxr, lxdh, bzsm;
+    QString orderNo;      // ddbh
+    QString partnerNo;    // khbh
+    QString partnerName;  // khmc
+    QString contact;      // lxr
+    QString phone;        // lxdh
+    QString period;       // bzsm: the statement's period
 };
 
 // The header rows, one per print group of the lines selected by where.
 void insertHeaders(const QSqlDatabase& local, const Header& h, const PrintStamp& stamp, bool allColumns,
-                   const QString& where, const QString& khbh)
+                   const QString& where, const QString& partnerNo)
 {
     SqlQuery groups(local, QStringLiteral("select distinct zdjh from x_cwmxb ") + where + QStringLiteral(" order by zdjh "));
     if (!where.isEmpty())
-        groups.bind(QStringLiteral(":khbh"), khbh);
+        groups.bind(QStringLiteral(":khbh"), partnerNo);
     groups.exec();
     QStringList numbers;
     while (groups.next())
         numbers << groups.text(QStringLiteral("zdjh"));
     SqlQuery insert(local, allColumns ? kInsertHeader : kInsertHeaderBatch);
     for (const QString& zdjh : numbers) {
-        insert.bind(QStringLiteral(":ddbh"), h.ddbh)
-            .bind(QStringLiteral(":khbh"), h.khbh)
-            .bind(QStringLiteral(":khmc"), h.khmc)
+        insert.bind(QStringLiteral(":ddbh"), h.orderNo)
+            .bind(QStringLiteral(":khbh"), h.partnerNo)
+            .bind(QStringLiteral(":khmc"), h.partnerName)
             .bind(QStringLiteral(":khdz"), QString())
             .bind(QStringLiteral(":pyzjh"), QString())
-            .bind(QStringLiteral(":lxr"), h.lxr)
-            .bind(QStringLiteral(":lxdh"), h.lxdh)
+            .bind(QStringLiteral(":lxr"), h.contact)
+            .bind(QStringLiteral(":lxdh"), h.phone)
             .bind(QStringLiteral(":ywy"), QString())
             .bind(QStringLiteral(":ddsl"), 0)
             .bind(QStringLiteral(":ddje"), 0)
             .bind(QStringLiteral(":drq"), stamp.today)
             .bind(QStringLiteral(":czy"), stamp.operatorName)
-            .bind(QStringLiteral(":bzsm"), h.bzsm)
+            .bind(QStringLiteral(":bzsm"), h.period)
             .bind(QStringLiteral(":htbh"), QString())
             .bind(QStringLiteral(":ddzt"), QString())
             .bind(QStringLiteral(":zdjh"), zdjh)
             .bind(QStringLiteral(":jedx"), QString())
-            .bind(QStringLiteral(":gsmc"), stamp.gsmc)
-            .bind(QStringLiteral(":gsdh"), stamp.gsdh)
-            .bind(QStringLiteral(":gsdz"), stamp.gsdz);
+            .bind(QStringLiteral(":gsmc"), stamp.companyName)
+            .bind(QStringLiteral(":gsdh"), stamp.companyPhone)
+            .bind(QStringLiteral(":gsdz"), stamp.companyAddress);
         if (allColumns)
             insert.bind(QStringLiteral(":zzl"), 0)
                 .bind(QStringLiteral(":zfs"), 0)
@@ -172,44 +177,44 @@ bool fillSingle(QSqlDatabase local, const PrintStamp& stamp)
     // The opening row names the company and the period of the statement.
     const QSqlRecord& first = lines.front();
     Header h;
-    h.ddbh = first.value(QStringLiteral("djh")).toString();
-    h.khbh = first.value(QStringLiteral("khbh")).toString();
-    h.khmc = first.value(QStringLiteral("khmc")).toString();
-    h.bzsm = periodText(first.value(QStringLiteral("ksrq")), first.value(QStringLiteral("jsrq")));
+    h.orderNo = first.value(QStringLiteral("djh")).toString();
+    h.partnerNo = first.value(QStringLiteral("khbh")).toString();
+    h.partnerName = first.value(QStringLiteral("khmc")).toString();
+    h.period = periodText(first.value(QStringLiteral("ksrq")), first.value(QStringLiteral("jsrq")));
     SqlQuery summary(local, QStringLiteral("select * from x_cwhzb  where khbh= :khbh order  by iid "));
-    summary.bind(QStringLiteral(":khbh"), h.khbh).exec();
+    summary.bind(QStringLiteral(":khbh"), h.partnerNo).exec();
     if (summary.next()) {
-        h.lxr = summary.text(QStringLiteral("lxr"));
-        h.lxdh = summary.text(QStringLiteral("lxdh"));
+        h.contact = summary.text(QStringLiteral("lxr"));
+        h.phone = summary.text(QStringLiteral("lxdh"));
     }
     insertHeaders(local, h, stamp, true, QString(), QString());
     tx.commit();
     return true;
 }
 
-bool fillBatch(QSqlDatabase local, const QString& khbh, const PrintStamp& stamp)
+bool fillBatch(QSqlDatabase local, const QString& partnerNo, const PrintStamp& stamp)
 {
     Transaction tx(local);
     SqlQuery summary(local, QStringLiteral("select * from x_cwhzb where khbh= :khbh order by iid "));
-    summary.bind(QStringLiteral(":khbh"), khbh).exec();
+    summary.bind(QStringLiteral(":khbh"), partnerNo).exec();
     if (!summary.next())
         return false;
     Header h;
-    h.khbh = summary.text(QStringLiteral("khbh"));
-    h.khmc = summary.text(QStringLiteral("khmc"));
-    h.lxr = summary.text(QStringLiteral("lxr"));
-    h.lxdh = summary.text(QStringLiteral("lxdh"));
-    h.bzsm = periodText(summary.value(QStringLiteral("ksrq")), summary.value(QStringLiteral("jsrq")));
+    h.partnerNo = summary.text(QStringLiteral("khbh"));
+    h.partnerName = summary.text(QStringLiteral("khmc"));
+    h.contact = summary.text(QStringLiteral("lxr"));
+    h.phone = summary.text(QStringLiteral("lxdh"));
+    h.period = periodText(summary.value(QStringLiteral("ksrq")), summary.value(QStringLiteral("jsrq")));
 
     numberGroups(local, QStringLiteral("iid "));
     clearPrintTables(local);
     SqlQuery read(local, QStringLiteral("select * from x_cwmxb where khbh= :khbh  order by iid "));
-    read.bind(QStringLiteral(":khbh"), h.khbh).exec();
+    read.bind(QStringLiteral(":khbh"), h.partnerNo).exec();
     const std::vector<QSqlRecord> lines = readAll(read);
     copyLines(local, lines, stamp.today);
     if (!lines.empty())
-        h.ddbh = lines.front().value(QStringLiteral("djh")).toString();
-    insertHeaders(local, h, stamp, false, QStringLiteral("where khbh= :khbh"), h.khbh);
+        h.orderNo = lines.front().value(QStringLiteral("djh")).toString();
+    insertHeaders(local, h, stamp, false, QStringLiteral("where khbh= :khbh"), h.partnerNo);
     tx.commit();
     return true;
 }

@@ -8,7 +8,9 @@
 struct PrintStamp {
     QDate today;               // drq of every print row
     QString operatorName;      // czy
-    QString gsmc, gsdh, gsdz;  // the own company: settings s_gsmc, s_gsdh, s_gsdz
+    QString companyName;       // gsmc: the own company, setting s_gsmc
+    QString companyPhone;      // gsdh, setting s_gsdh
+    QString companyAddress;    // gsdz, setting s_gsdz
 };
 
 // Printing a statement of account: the working lines (x_cwmxb, x_cwhzb) are
@@ -25,13 +27,13 @@ namespace StatementPrint {
 // window's edits hold now. False, and nothing changed, without working lines.
 bool fillSingle(QSqlDatabase local, const PrintStamp& stamp);
 
-// The batch page, for the company whose summary row has the number khbh (the
+// The batch page, for the company whose summary row has the number partnerNo (the
 // highlighted one): the print group comes from the first numbered line of the
 // whole table in insertion order; the lines copied are those of the company's
 // number, as the page's line grid selects them (two companies may share a
 // name); the header is the summary row's.
 // False, and nothing changed, when no summary row has that number.
-bool fillBatch(QSqlDatabase local, const QString& khbh, const PrintStamp& stamp);
+bool fillBatch(QSqlDatabase local, const QString& partnerNo, const PrintStamp& stamp);
 
 // The fields a template can use: khb (header row), mxb (detail rows, between
 // the detail markers), sq (the opening row) and zj (the total row).

@@ -170,22 +170,22 @@ QString lineTable(LineKind kind)
     return {};
 }
 
-BoundSql orderLinesQuery(LineKind kind, const QString& djh)
+BoundSql orderLinesQuery(LineKind kind, const QString& documentNo)
 {
     return {QStringLiteral("select * from %1 where djh= :djh order by iid ").arg(lineTable(kind)),
-            {{QStringLiteral(":djh"), djh}}};
+            {{QStringLiteral(":djh"), documentNo}}};
 }
 
-std::unique_ptr<GridRowSource> orderLineRows(const QSqlDatabase& db, LineKind kind, const QString& djh)
+std::unique_ptr<GridRowSource> orderLineRows(const QSqlDatabase& db, LineKind kind, const QString& documentNo)
 {
-    return queryRowSource(db, orderLinesQuery(kind, djh));
+    return queryRowSource(db, orderLinesQuery(kind, documentNo));
 }
 
-double orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& djh)
+double orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& documentNo)
 {
     // A NULL sum (no lines) reads as 0.
     return Db::toNumber(scalar(db, QStringLiteral("select sum(je) as expr1001 from %1 where djh= :djh ").arg(lineTable(kind)),
-                               {{":djh", djh}}));
+                               {{":djh", documentNo}}));
 }
 
 void deleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid)
@@ -193,29 +193,29 @@ void deleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid)
     requireRecord(execSql(db, QStringLiteral("delete from %1 where iid= :iid ").arg(lineTable(kind)), {{":iid", iid}}));
 }
 
-void deleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh, bool headerRequired)
+void deleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& documentNo, bool headerRequired)
 {
     const QString sql = QStringLiteral("delete from %1 where djh= :djh ").arg(lineTable(kind));
     if (!headerRequired) {
-        execSql(db, sql, {{":djh", djh}});
+        execSql(db, sql, {{":djh", documentNo}});
         return;
     }
-    WriteTransaction tx(db, orderWriteLock(djh));
-    requireStoredOrder(db, djh);
-    execSql(db, sql, {{":djh", djh}});
+    WriteTransaction tx(db, orderWriteLock(documentNo));
+    requireStoredOrder(db, documentNo);
+    execSql(db, sql, {{":djh", documentNo}});
     tx.commit();
 }
 
-QString orderWriteLock(const QString& djh)
+QString orderWriteLock(const QString& documentNo)
 {
-    return QStringLiteral("h_ddhzb ") + djh;
+    return QStringLiteral("h_ddhzb ") + documentNo;
 }
 
-void requireStoredOrder(const QSqlDatabase& db, const QString& djh)
+void requireStoredOrder(const QSqlDatabase& db, const QString& documentNo)
 {
     const QString sql = Db::isPostgres(db) ? QStringLiteral("select count(*) from (select djh from h_ddhzb where djh= :djh for update) s")
                                            : QStringLiteral("select count(*) from h_ddhzb where djh= :djh ");
-    if (scalar(db, sql, {{":djh", djh}}).toInt() == 0)
+    if (scalar(db, sql, {{":djh", documentNo}}).toInt() == 0)
         throw RecordGoneError();
 }
 
@@ -289,24 +289,24 @@ bool orderHeaderStored(const QSqlDatabase& db, const QString& djh)
         > 0;
 }
 
-bool orderHasLines(const QSqlDatabase& db, const QString& djh)
+bool orderHasLines(const QSqlDatabase& db, const QString& documentNo)
 {
     for (const LineKind kind : {LineKind::Income, LineKind::Receipt, LineKind::Expense})
-        if (scalar(db, QStringLiteral("select count(*) from %1 where djh= :djh").arg(lineTable(kind)), {{":djh", djh}})
+        if (scalar(db, QStringLiteral("select count(*) from %1 where djh= :djh").arg(lineTable(kind)), {{":djh", documentNo}})
                 .toInt()
             > 0)
             return true;
     return false;
 }
 
-void discardUnstoredOrder(const QSqlDatabase& db, const QString& djh, const QDateTime& now)
+void discardUnstoredOrder(const QSqlDatabase& db, const QString& documentNo, const QDateTime& now)
 {
     Transaction t(db);
     // Checked inside the transaction: a header stored meanwhile keeps its lines.
-    if (!orderHeaderStored(db, djh)) {
+    if (!orderHeaderStored(db, documentNo)) {
         for (const LineKind kind : {LineKind::Income, LineKind::Receipt, LineKind::Expense})
-            deleteOrderLines(db, kind, djh);
-        releaseOrderNo(db, djh, now);
+            deleteOrderLines(db, kind, documentNo);
+        releaseOrderNo(db, documentNo, now);
     }
     t.commit();
 }
@@ -408,10 +408,10 @@ QString reserveOrderNo(const QSqlDatabase& db, const QDateTime& now, const QStri
         });
 }
 
-void releaseOrderNo(const QSqlDatabase& db, const QString& djh, const QDateTime& now)
+void releaseOrderNo(const QSqlDatabase& db, const QString& documentNo, const QDateTime& now)
 {
     execSql(db, QStringLiteral("update h_ddbhyl set sfrq= :t where djh= :djh and sfrq is null"),
-            {{":t", now}, {":djh", djh}});
+            {{":t", now}, {":djh", documentNo}});
 }
 
 void clearAbandonedOrders(const QSqlDatabase& db, const QDateTime& now)
@@ -428,8 +428,8 @@ void clearAbandonedOrders(const QSqlDatabase& db, const QDateTime& now)
             QStringLiteral("select djh from h_ddbhyl r where gzz = :p and sfrq is null "
                            "and not exists (select 1 from h_ddhzb h where h.djh = r.djh)"),
             QStringLiteral("djh"), {{":p", program}});
-        for (const QString& djh : left)
-            discardUnstoredOrder(db, djh, now);
+        for (const QString& documentNo : left)
+            discardUnstoredOrder(db, documentNo, now);
         execSql(db, QStringLiteral("update h_ddbhyl set gzz = null where gzz = :p"), {{":p", program}});
     }
 }

@@ -97,24 +97,24 @@ QString lineTable(LineKind kind);
 
 // The lines of one order in the order they were entered (by iid): the one
 // statement the editors' grids, the lists and the tests read them by; no
-// order (empty djh) has none.
-BoundSql orderLinesQuery(LineKind kind, const QString& djh);
+// order (empty documentNo) has none.
+BoundSql orderLinesQuery(LineKind kind, const QString& documentNo);
 // Those lines for a grid.
-std::unique_ptr<GridRowSource> orderLineRows(const QSqlDatabase& db, LineKind kind, const QString& djh);
+std::unique_ptr<GridRowSource> orderLineRows(const QSqlDatabase& db, LineKind kind, const QString& documentNo);
 // The sum of the order's line amounts; no lines read as 0.
-double orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& djh);
+double orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& documentNo);
 // Throws RecordGoneError when the line is no longer stored.
 void deleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid);
-// headerRequired: only while the header of djh is stored (RecordGoneError).
-void deleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& djh, bool headerRequired = false);
+// headerRequired: only while the header of documentNo is stored (RecordGoneError).
+void deleteOrderLines(const QSqlDatabase& db, LineKind kind, const QString& documentNo, bool headerRequired = false);
 
 // The lock every write under a stored order's header takes (its save, a line
 // written by a modify editor), with WriteTransaction.
-QString orderWriteLock(const QString& djh);
-// Inside such a transaction: throws RecordGoneError unless the header of djh
+QString orderWriteLock(const QString& documentNo);
+// Inside such a transaction: throws RecordGoneError unless the header of documentNo
 // is stored. On PostgreSQL the row stays locked to the end of the
 // transaction, so nobody deletes it under the write.
-void requireStoredOrder(const QSqlDatabase& db, const QString& djh);
+void requireStoredOrder(const QSqlDatabase& db, const QString& documentNo);
 
 // A new order: every column, state open, no expenses. A second order of the
 // same djh is refused (DbError::isUniqueViolation).
@@ -126,17 +126,17 @@ void updateOrderHeader(const QSqlDatabase& db, const OrderHeader& h);
 void updateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h);
 
 // The stored header of an order; none when no header has that djh.
-std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& djh);
+std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& documentNo);
 // A header row as read from h_ddhzb: a NULL amount reads as 0, a NULL text as empty.
 OrderHeader orderHeaderFromRecord(const QSqlRecord& record);
-// Whether a header of djh is stored.
-bool orderHeaderStored(const QSqlDatabase& db, const QString& djh);
-// Whether any line of any kind is stored under djh.
-bool orderHasLines(const QSqlDatabase& db, const QString& djh);
+// Whether a header of documentNo is stored.
+bool orderHeaderStored(const QSqlDatabase& db, const QString& documentNo);
+// Whether any line of any kind is stored under documentNo.
+bool orderHasLines(const QSqlDatabase& db, const QString& documentNo);
 // A new-order editor closed on an order it never stored: the lines it left
 // under the number are deleted and the number freed at now, together.
-// Nothing is deleted once a header of djh is stored.
-void discardUnstoredOrder(const QSqlDatabase& db, const QString& djh, const QDateTime& now);
+// Nothing is deleted once a header of documentNo is stored.
+void discardUnstoredOrder(const QSqlDatabase& db, const QString& documentNo, const QDateTime& now);
 
 // The choices of the editors' "类别" (h_ddlbb) and "员工姓名" (h_ygb) lists, sorted.
 QStringList orderCategoryNames(const QSqlDatabase& db);
@@ -167,7 +167,7 @@ QVariant headerCopyValue(const OrderHeader& h, const QString& column);
 QString reserveOrderNo(const QSqlDatabase& db, const QDateTime& now, const QString& operatorId);
 // The editor closed without storing its order, freed at now. The number
 // stays used: lines may have been stored under it meanwhile.
-void releaseOrderNo(const QSqlDatabase& db, const QString& djh, const QDateTime& now);
+void releaseOrderNo(const QSqlDatabase& db, const QString& documentNo, const QDateTime& now);
 // The order numbers reserved by programs that ended with their editors open
 // (killed, a power cut): the lines left under a number never stored are
 // deleted and the number freed at now, as their editors would have done on

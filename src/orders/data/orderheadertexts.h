@@ -97,8 +97,8 @@ struct OpenedOrder {
     TotalSource received = TotalSource::Lines;
     TotalSource expense = TotalSource::Lines;
 };
-// None when no header of djh is stored.
-std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QString& djh, bool withExpenses);
+// None when no header of documentNo is stored.
+std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QString& documentNo, bool withExpenses);
 
 // What a modify editor stores on close.
 struct EditedOrder {
