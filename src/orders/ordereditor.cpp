@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -78,17 +79,6 @@ QList<GridColumn> columnsOf(LineKind kind)
                 GridColumn(QStringLiteral("bzsm"), QStringLiteral("备注")).text()};
     }
     return {};
-}
-
-QString fieldCaption(HeaderField f)
-{
-    switch (f) {
-    case HeaderField::RegistrationDate: return QStringLiteral("订单登记日期");
-    case HeaderField::Customer: return QStringLiteral("客户姓名");
-    case HeaderField::ServiceDate: return QStringLiteral("服务日期");
-    case HeaderField::Venue: break;
-    }
-    return QStringLiteral("举办地点");
 }
 
 QComboBox* choiceBox(QWidget* parent, const char* name, int visibleRows)
@@ -229,84 +219,88 @@ TFormOrderEditor::TFormOrderEditor(OrderEditorKind kind, const QSqlDatabase& db,
 
 QWidget* TFormOrderEditor::buildHeader()
 {
-    // The header's fields as label and field pairs, three to a row, made
-    // in reading order so the tab order follows it. A date field carries
-    // its ">>>"; a choice is a drop-down that takes typed text too.
-    using E = TFormOrderEditor;
-    struct Place {
-        const char* label;
-        const char* name;
-        QLineEdit* E::*edit = nullptr;
-        QComboBox* E::*choice = nullptr;
-        int choiceRows = 0;
-        QPushButton* E::*dateButton = nullptr;
-        const char* buttonName = nullptr;
-    };
-    static const Place places[] = {
-        {"订单登记日期", "Edit1", &E::registrationDateEdit, nullptr, 0, &E::registrationDateButton, "BitBtn11"},
-        {"订单编号", "Edit2", &E::orderNoEdit},
-        {"类别", "ComboBox1", nullptr, &E::categoryBox, 22},
-        {"客户姓名", "Edit3", &E::customer1Edit},
-        {"客户电话", "Edit4", &E::phone1Edit},
-        {"客户地址", "Edit5", &E::address1Edit},
-        {"客户姓名", "Edit6", &E::customer2Edit},
-        {"客户电话", "Edit7", &E::phone2Edit},
-        {"客户地址", "Edit8", &E::address2Edit},
-        {"服务日期", "Edit9", &E::serviceDateEdit, nullptr, 0, &E::serviceDateButton, "BitBtn12"},
-        {"员工姓名", "ComboBox2", nullptr, &E::employeeBox, 33},
-        {"举办地点", "Edit10", &E::venueEdit},
-        {"收入总额", "Edit11", &E::incomeTotalEdit},
-        {"点歌费用", "Edit12", &E::songFeeEdit},
-        {"折扣金额", "Edit13", &E::discountEdit},
-        {"订单总金额", "Edit14", &E::orderTotalEdit},
-        {"收款总额", "Edit15", &E::receivedEdit},
-        {"欠款金额", "Edit16", &E::outstandingEdit},
-        {"支出总额", "Edit18", &E::expenseTotalEdit},
-    };
+    // The header's fields as label and field pairs, three to a row, made in
+    // reading order so the tab order follows it. A date field carries its
+    // ">>>"; a choice is a drop-down that takes typed text too.
+    const std::vector<OrderHeaderField>& fields = orderHeaderFields();
+    std::vector<size_t> reading;
+    for (size_t i = 0; i < fields.size(); ++i)
+        reading.push_back(i);
+    std::stable_sort(reading.begin(), reading.end(),
+                     [&](size_t a, size_t b) { return fields[a].place < fields[b].place; });
 
     auto* panel = new QWidget(this);
     auto* g = new QGridLayout(panel);
-    keyEdit = FormKit::edit(panel, "edjh");
-    keyEdit->setReadOnly(true);
-    keyEdit->hide();
-
-    int at = 0;
-    for (const Place& place : places) {
-        if (place.edit == &E::expenseTotalEdit && !m_d.expenseTotalAndState)
+    m_headerWidgets.assign(fields.size(), nullptr);
+    m_dateButtons.assign(fields.size(), nullptr);
+    for (const size_t i : reading) {
+        const OrderHeaderField& f = fields[i];
+        if (f.withExpensesOnly && !m_d.expenseTotalAndState)
             continue;
-        const int row = at / 3, col = at % 3 * 2;
-        ++at;
-        g->addWidget(new QLabel(QString::fromUtf8(place.label), panel), row, col);
-        if (place.choice) {
-            this->*place.choice = choiceBox(panel, place.name, place.choiceRows);
-            g->addWidget(this->*place.choice, row, col + 1);
+        if (f.kind == HeaderFieldKind::Key) {
+            QLineEdit* e = FormKit::edit(panel, f.objectName);
+            e->setReadOnly(true);
+            e->hide();
+            m_headerWidgets[i] = e;
             continue;
         }
-        QLineEdit* e = FormKit::edit(panel, place.name);
-        this->*place.edit = e;
-        const bool withButton =
-            place.dateButton && (place.edit != &E::registrationDateEdit || m_d.registrationDateButton);
+        const int row = f.place / 3, col = f.place % 3 * 2;
+        const int span = f.wide ? 5 - col : 1;
+        g->addWidget(new QLabel(f.labelText(), panel), row, col);
+        if (f.kind == HeaderFieldKind::Choice) {
+            m_headerWidgets[i] = choiceBox(panel, f.objectName, f.choiceRows);
+            g->addWidget(m_headerWidgets[i], row, col + 1, 1, span);
+            continue;
+        }
+        if (f.kind == HeaderFieldKind::State) {
+            auto* box = new QComboBox(panel);
+            box->setObjectName(QString::fromLatin1(f.objectName));
+            box->addItems({orderDoneState(), orderOpenState()});
+            m_headerWidgets[i] = box;
+            g->addWidget(box, row, col + 1, 1, span);
+            continue;
+        }
+        QLineEdit* e = FormKit::edit(panel, f.objectName);
+        if (f.maxLength > 0)
+            e->setMaxLength(f.maxLength);
+        m_headerWidgets[i] = e;
+        // The editor with expenses changes no registration date.
+        const bool withButton = f.dateButton && (qstrcmp(f.column, "drq") != 0 || m_d.registrationDateButton);
         if (!withButton) {
-            g->addWidget(e, row, col + 1);
+            g->addWidget(e, row, col + 1, 1, span);
             continue;
         }
         auto* box = new QHBoxLayout;
         box->addWidget(e, 1);
-        this->*place.dateButton = DateField::newButton(panel, QString::fromLatin1(place.buttonName));
-        box->addWidget(this->*place.dateButton);
-        g->addLayout(box, row, col + 1);
+        m_dateButtons[i] = DateField::newButton(panel, QString::fromLatin1(f.dateButton));
+        box->addWidget(m_dateButtons[i]);
+        g->addLayout(box, row, col + 1, 1, span);
     }
-    if (m_d.expenseTotalAndState) {
-        g->addWidget(new QLabel(QStringLiteral("订单状态"), panel), at / 3, at % 3 * 2);
-        stateBox = new QComboBox(panel);
-        stateBox->setObjectName(QStringLiteral("ComboBox3"));
-        stateBox->addItems({orderDoneState(), orderOpenState()});
-        g->addWidget(stateBox, at / 3, at % 3 * 2 + 1);
-    }
-    g->addWidget(new QLabel(QStringLiteral("备注说明"), panel), 7, 0);
-    remarkEdit = FormKit::edit(panel, "Edit17");
-    remarkEdit->setMaxLength(245);
-    g->addWidget(remarkEdit, 7, 1, 1, 5);
+
+    keyEdit = lineEdit("djh");
+    registrationDateEdit = lineEdit("drq");
+    registrationDateButton = m_dateButtons[orderHeaderFieldIndex("drq")];
+    orderNoEdit = lineEdit("sgdh");
+    categoryBox = comboBox("lb");
+    customer1Edit = lineEdit("khmc1");
+    phone1Edit = lineEdit("khdh1");
+    address1Edit = lineEdit("khdz1");
+    customer2Edit = lineEdit("khmc2");
+    phone2Edit = lineEdit("khdh2");
+    address2Edit = lineEdit("khdz2");
+    serviceDateEdit = lineEdit("fwdrq");
+    serviceDateButton = m_dateButtons[orderHeaderFieldIndex("fwdrq")];
+    employeeBox = comboBox("ywy");
+    venueEdit = lineEdit("qbaddr");
+    incomeTotalEdit = lineEdit("srzje");
+    songFeeEdit = lineEdit("dgje");
+    discountEdit = lineEdit("zkje");
+    orderTotalEdit = lineEdit("ddzje");
+    receivedEdit = lineEdit("yskje");
+    outstandingEdit = lineEdit("qkje");
+    remarkEdit = lineEdit("bzsm");
+    expenseTotalEdit = lineEdit("zcje");
+    stateBox = comboBox("ddzt");
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -321,9 +315,12 @@ QWidget* TFormOrderEditor::buildHeader()
     for (const QString& name : m_d.keyFiltered)
         NumericKeyFilter::install(panel->findChild<QLineEdit*>(name));
 
-    if (registrationDateButton)
-        DateField::attach(registrationDateEdit, registrationDateButton, DateField::Variant::AlwaysVisible, orderNoEdit);
-    DateField::attach(serviceDateEdit, serviceDateButton, DateField::Variant::AlwaysVisible, employeeBox);
+    // A chosen date moves on to the field after it.
+    for (size_t r = 0; r < reading.size(); ++r)
+        if (QPushButton* button = m_dateButtons[reading[r]])
+            DateField::attach(static_cast<QLineEdit*>(m_headerWidgets[reading[r]]), button,
+                              DateField::Variant::AlwaysVisible,
+                              r + 1 < reading.size() ? m_headerWidgets[reading[r + 1]] : nullptr);
 
     // Every change of an amount that enters the totals runs the rule; the
     // outstanding amount has no handler.
@@ -335,9 +332,22 @@ QWidget* TFormOrderEditor::buildHeader()
 
     connect(saveButton, &QPushButton::clicked, this, &TFormOrderEditor::saveClick);
     connect(backButton, &QPushButton::clicked, this, &TFormOrderEditor::returnClick);
-    for (const OrderHeaderField& f : orderHeaderFields())
-        m_headerWidgets.push_back(panel->findChild<QWidget*>(QString::fromLatin1(f.objectName)));
     return panel;
+}
+
+QWidget* TFormOrderEditor::headerWidget(const char* column) const
+{
+    return m_headerWidgets[orderHeaderFieldIndex(column)];
+}
+
+QLineEdit* TFormOrderEditor::lineEdit(const char* column) const
+{
+    return qobject_cast<QLineEdit*>(headerWidget(column));
+}
+
+QComboBox* TFormOrderEditor::comboBox(const char* column) const
+{
+    return qobject_cast<QComboBox*>(headerWidget(column));
 }
 
 void TFormOrderEditor::buildPage(const LinePageDescription& pd)
@@ -431,7 +441,7 @@ OrderHeaderTexts TFormOrderEditor::headerTexts() const
         if (!w)
             continue;
         const auto* box = qobject_cast<const QComboBox*>(w);
-        *fields[i].field(t, true) = box ? box->currentText() : static_cast<const QLineEdit*>(w)->text();
+        *fields[i].text(t, true) = box ? box->currentText() : static_cast<const QLineEdit*>(w)->text();
     }
     t.headerRequired = m_d.save != HeaderSave::InsertOnSave;
     return t;
@@ -439,25 +449,29 @@ OrderHeaderTexts TFormOrderEditor::headerTexts() const
 
 void TFormOrderEditor::reset()
 {
-    if (m_d.save == HeaderSave::InsertOnSave) {
-        const QString no = reserveOrderNo(m_db, appClock().now(), programValues().OperatorId);
-        keyEdit->setText(no);
-        orderNoEdit->setText(no);
-    } else {
-        orderNoEdit->clear();
+    if (m_d.save == HeaderSave::InsertOnSave)
+        keyEdit->setText(reserveOrderNo(m_db, appClock().now(), programValues().OperatorId));
+    const std::vector<OrderHeaderField>& fields = orderHeaderFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        QWidget* w = m_headerWidgets[i];
+        if (!w)
+            continue;
+        switch (fields[i].kind) {
+        case HeaderFieldKind::Key:
+        case HeaderFieldKind::Choice: break; // filled below
+        case HeaderFieldKind::Text:
+        case HeaderFieldKind::Date: static_cast<QLineEdit*>(w)->clear(); break;
+        case HeaderFieldKind::Amount: {
+            const QSignalBlocker quiet(w);
+            static_cast<QLineEdit*>(w)->clear();
+            break;
+        }
+        case HeaderFieldKind::State: static_cast<QComboBox*>(w)->setCurrentIndex(-1); break;
+        }
     }
+    if (m_d.save == HeaderSave::InsertOnSave)
+        orderNoEdit->setText(keyEdit->text());
     registrationDateEdit->setText(DateFormat::text(appClock().today()));
-    for (QLineEdit* e : {customer1Edit, phone1Edit, address1Edit, customer2Edit, phone2Edit, address2Edit,
-                         serviceDateEdit, venueEdit})
-        e->clear();
-    {
-        const QSignalBlocker b1(incomeTotalEdit), b2(songFeeEdit), b3(discountEdit), b4(orderTotalEdit),
-            b5(receivedEdit), b6(outstandingEdit), b7(expenseTotalEdit);
-        for (QLineEdit* e : {incomeTotalEdit, songFeeEdit, discountEdit, orderTotalEdit, receivedEdit, outstandingEdit})
-            e->clear();
-        if (expenseTotalEdit)
-            expenseTotalEdit->clear();
-    }
     // Emptied one after the other, the amounts show 0 and the outstanding
     // amount stays empty until the next recalculation.
     recomputeTotals();
@@ -465,11 +479,9 @@ void TFormOrderEditor::reset()
         const QSignalBlocker b(outstandingEdit);
         outstandingEdit->clear();
     }
-    remarkEdit->clear();
-    if (stateBox)
-        stateBox->setCurrentIndex(-1);
-    fillChoices(categoryBox, orderCategoryNames(m_db));
-    fillChoices(employeeBox, orderEmployeeNames(m_db));
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].kind == HeaderFieldKind::Choice && m_headerWidgets[i])
+            fillChoices(static_cast<QComboBox*>(m_headerWidgets[i]), fields[i].choices(m_db));
     // A modify editor shows lines once load() has the order.
     for (const LinePage& p : m_pages) {
         if (m_d.save == HeaderSave::InsertOnSave)
@@ -488,7 +500,7 @@ void TFormOrderEditor::load(const OpenedOrder& opened)
         QWidget* w = m_headerWidgets[i];
         if (!w)
             continue;
-        const QString* value = fields[i].field(t, false);
+        const QString* value = fields[i].text(t, false);
         const QString text = value ? *value : QStringLiteral("0"); // an expense total not read
         switch (fields[i].kind) {
         case HeaderFieldKind::Choice: static_cast<QComboBox*>(w)->setEditText(text); break;
@@ -503,6 +515,7 @@ void TFormOrderEditor::load(const OpenedOrder& opened)
             static_cast<QLineEdit*>(w)->setText(text);
             break;
         }
+        case HeaderFieldKind::Key:
         case HeaderFieldKind::Text:
         case HeaderFieldKind::Date: static_cast<QLineEdit*>(w)->setText(text); break;
         }
@@ -558,9 +571,10 @@ void TFormOrderEditor::runTotals(bool fillEmptyExpense)
 
 void TFormOrderEditor::setAmountsOnEmpty()
 {
-    for (QLineEdit* e : {incomeTotalEdit, songFeeEdit, discountEdit, orderTotalEdit, receivedEdit, outstandingEdit,
-                         expenseTotalEdit})
-        if (e && e->text().isEmpty())
+    const std::vector<OrderHeaderField>& fields = orderHeaderFields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (auto* e = qobject_cast<QLineEdit*>(m_headerWidgets[i]);
+            e && fields[i].kind == HeaderFieldKind::Amount && e->text().isEmpty())
             e->setText(QStringLiteral("0"));
 }
 
@@ -591,24 +605,13 @@ void TFormOrderEditor::takeLineSum(LineKind kind)
 
 // Checks, saving and closing --------------------------------------------------
 
-QLineEdit* TFormOrderEditor::fieldEdit(HeaderField f) const
+bool TFormOrderEditor::requiredFilled(const std::vector<const char*>& columns)
 {
-    switch (f) {
-    case HeaderField::RegistrationDate: return registrationDateEdit;
-    case HeaderField::Customer: return customer1Edit;
-    case HeaderField::ServiceDate: return serviceDateEdit;
-    case HeaderField::Venue: break;
-    }
-    return venueEdit;
-}
-
-bool TFormOrderEditor::requiredFilled(const std::vector<HeaderField>& fields)
-{
-    for (const HeaderField f : fields) {
-        QLineEdit* e = fieldEdit(f);
+    for (const char* column : columns) {
+        QLineEdit* e = lineEdit(column);
         if (!e->text().isEmpty())
             continue;
-        ui().message(fieldCaption(f) + QStringLiteral("不能为空！"));
+        ui().message(orderHeaderField(column).labelText() + QStringLiteral("不能为空！"));
         e->setFocus();
         return false;
     }

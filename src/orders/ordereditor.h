@@ -30,9 +30,6 @@ void runOrderEditor(OrderEditorKind kind, const QString& documentNo, QWidget* pa
 // disabled.
 using OrderLineImport = std::function<bool(LineKind, const OrderHeaderTexts&, QWidget* editor)>;
 
-// The header fields that the checks before an action may require.
-enum class HeaderField { RegistrationDate, Customer, ServiceDate, Venue };
-
 // One page of line grid, its buttons and its popup menu.
 struct LinePageDescription {
     LineKind kind;
@@ -43,8 +40,8 @@ struct LinePageDescription {
     const char* modifyName;
     const char* removeName;
     const char* exportName;
-    // Required before a line is added or modified.
-    std::vector<HeaderField> checks{};
+    // The header's columns required before a line is added or modified.
+    std::vector<const char*> checks{};
     // A click on a row stores its iid as the program's CurrentIid.
     bool recordsClicks = false;
     // Popup menu of the grid; a null name leaves the item (or the menu) out.
@@ -71,7 +68,7 @@ struct OrderEditorDescription {
     std::vector<LinePageDescription> pages; // tab order
     LineWrite lineWrite;                    // the header copies a modified line takes
     HeaderSave save;
-    std::vector<HeaderField> saveChecks{};  // before "保存订单" stores
+    std::vector<const char*> saveChecks{};  // before "保存订单" stores
     QStringList readOnly{};                 // header fields shown but not typed into
     QStringList keyFiltered{};              // amount fields with the numeric key filter
     bool registrationDateButton = true;
@@ -171,8 +168,10 @@ protected:
 private:
     QWidget* buildHeader();
     void buildPage(const LinePageDescription& pd);
-    QLineEdit* fieldEdit(HeaderField f) const;
-    bool requiredFilled(const std::vector<HeaderField>& fields);
+    QWidget* headerWidget(const char* column) const;
+    QLineEdit* lineEdit(const char* column) const;
+    QComboBox* comboBox(const char* column) const;
+    bool requiredFilled(const std::vector<const char*>& columns);
     void closeBy(bool byReturn);
     void saveClick();
     void returnClick();
@@ -205,6 +204,8 @@ private:
     // The widget of each entry of orderHeaderFields(); null where this
     // editor has none (expense total and state outside the one with expenses).
     std::vector<QWidget*> m_headerWidgets;
+    // The ">>>" of each entry where this editor has one.
+    std::vector<QPushButton*> m_dateButtons;
     TotalSource m_receivedSource = TotalSource::Lines;
     TotalSource m_expenseSource = TotalSource::Lines;
     QString m_receivedWritten;

@@ -4,18 +4,17 @@
 
 namespace {
 
-using F = HeaderField;
-const std::vector<HeaderField> kAllDates{F::RegistrationDate, F::Customer, F::ServiceDate};
-const std::vector<HeaderField> kNoServiceDate{F::RegistrationDate, F::Customer};
+const std::vector<const char*> kAllDates{"drq", "khmc1", "fwdrq"};
+const std::vector<const char*> kNoServiceDate{"drq", "khmc1"};
 
-LinePageDescription incomePage(const QString& title, std::vector<HeaderField> checks, bool records)
+LinePageDescription incomePage(const QString& title, std::vector<const char*> checks, bool records)
 {
     return {.kind = LineKind::Income, .title = title, .tabName = "TabSheet1", .gridName = "dbgrid2",
             .addName = "BitBtn3", .modifyName = "BitBtn4", .removeName = "BitBtn5", .exportName = "BitBtn6",
             .checks = std::move(checks), .recordsClicks = records};
 }
 
-LinePageDescription receiptPage(std::vector<HeaderField> checks, bool records)
+LinePageDescription receiptPage(std::vector<const char*> checks, bool records)
 {
     return {.kind = LineKind::Receipt, .title = QStringLiteral("收款明细"), .tabName = "TabSheet2",
             .gridName = "dbgrid3", .addName = "BitBtn7", .modifyName = "BitBtn8", .removeName = "BitBtn9",
@@ -23,7 +22,7 @@ LinePageDescription receiptPage(std::vector<HeaderField> checks, bool records)
 }
 
 // The new-order and modify-order editors import income and receipt lines.
-std::vector<LinePageDescription> salePages(const std::vector<HeaderField>& checks, bool records)
+std::vector<LinePageDescription> salePages(const std::vector<const char*>& checks, bool records)
 {
     LinePageDescription income = incomePage(QStringLiteral("收入明细"), checks, records);
     income.popupName = "PopupMenu1";

@@ -12,20 +12,9 @@
 
 namespace {
 
-struct RequiredField {
-    const char* objectName;
-    QString OrderHeaderTexts::*field;
-    const char* message;
-};
-
 // Tested in this order, for emptiness only; the expense import asks for
 // the service date and the venue too, although it stores neither.
-const RequiredField kRequired[] = {
-    {"Edit1", &OrderHeaderTexts::registrationDate, "订单登记日期不能为空！"},
-    {"Edit3", &OrderHeaderTexts::customer1, "客户姓名不能为空！"},
-    {"Edit9", &OrderHeaderTexts::serviceDate, "服务日期不能为空！"},
-    {"Edit10", &OrderHeaderTexts::venue, "举办地点不能为空！"},
-};
+const char* const kRequired[] = {"drq", "khmc1", "fwdrq", "qbaddr"};
 
 QString successMessage(LineKind kind)
 {
@@ -39,10 +28,11 @@ QString successMessage(LineKind kind)
 
 bool headerComplete(const OrderHeaderTexts& order, QWidget* editor)
 {
-    for (const RequiredField& f : kRequired) {
-        if (!(order.*f.field).isEmpty())
+    for (const char* column : kRequired) {
+        const OrderHeaderField& f = orderHeaderField(column);
+        if (!f.textIn(order).isEmpty())
             continue;
-        ui().message(QString::fromUtf8(f.message));
+        ui().message(f.labelText() + QStringLiteral("不能为空！"));
         if (QWidget* field = editor ? editor->findChild<QWidget*>(QLatin1String(f.objectName)) : nullptr)
             field->setFocus();
         return false;

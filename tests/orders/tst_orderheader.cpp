@@ -8,7 +8,9 @@
 #include "data/initialise.h"
 #include "data/recordgone.h"
 #include "testdb.h"
+#include <QSet>
 #include <QTest>
+#include <algorithm>
 
 Q_DECLARE_METATYPE(LineKind)
 Q_DECLARE_METATYPE(LineWrite)
@@ -100,6 +102,63 @@ private Q_SLOTS:
         QCOMPARE(*t.totals.expense, QStringLiteral("80.5"));
         QCOMPARE(show(orderHeaderFromTexts(t)), show(h));
         QVERIFY(!orderHeaderToTexts(h, false).totals.expense);
+    }
+
+    // Every field of the header table is a column of h_ddhzb of its type,
+    // and each shown field has a place and a name of its own in the editors.
+    void headerFieldsAreTheTablesColumns()
+    {
+        const auto table = std::find_if(schema::businessTables().begin(), schema::businessTables().end(),
+                                        [](const schema::Table& t) { return qstrcmp(t.name, "h_ddhzb") == 0; });
+        QVERIFY(table != schema::businessTables().end());
+        QSet<QString> columns, places, names;
+        for (const schema::Column& c : table->columns)
+            columns << QString::fromLatin1(c.name);
+        for (const OrderHeaderField& f : orderHeaderFields()) {
+            const QString column = QString::fromLatin1(f.column);
+            const auto c = std::find_if(table->columns.begin(), table->columns.end(),
+                                        [&](const schema::Column& c) { return column == QLatin1String(c.name); });
+            QVERIFY2(c != table->columns.end(), qPrintable(column));
+            const schema::Type type = std::holds_alternative<double OrderHeader::*>(f.value) ? schema::Type::Money
+                : std::holds_alternative<QDateTime OrderHeader::*>(f.value)                 ? schema::Type::DateTime
+                                                                                             : schema::Type::Text;
+            QVERIFY2(c->type == type, qPrintable(column));
+            columns.remove(column);
+            QVERIFY2(!names.contains(QString::fromLatin1(f.objectName)), f.objectName);
+            names << QString::fromLatin1(f.objectName);
+            if (f.kind == HeaderFieldKind::Key)
+                continue;
+            QVERIFY2(!places.contains(QString::number(f.place)), qPrintable(column));
+            places << QString::number(f.place);
+        }
+        QCOMPARE(columns, QSet<QString>{});
+    }
+
+    // Each field keeps its own value through the statements and the texts.
+    void everyHeaderFieldTravels_data() { addBackendRows(); }
+    void everyHeaderFieldTravels()
+    {
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        OrderHeader h;
+        int n = 0;
+        for (const OrderHeaderField& f : orderHeaderFields()) {
+            ++n;
+            if (const auto* m = std::get_if<QString OrderHeader::*>(&f.value))
+                h.*(*m) = QStringLiteral("%1-%2").arg(QLatin1String(f.column)).arg(n);
+            else if (const auto* m = std::get_if<QDateTime OrderHeader::*>(&f.value))
+                h.*(*m) = QDateTime(QDate(2024, 1, n), QTime(10, n));
+            else
+                h.*std::get<double OrderHeader::*>(f.value) = n + 0.25;
+        }
+        insertOrderHeader(t.db(), h);
+        updateOrderHeaderWithExpenses(t.db(), h);
+        const OrderHeader read = *readOrderHeader(t.db(), h.documentNo);
+        const OrderHeader converted = orderHeaderFromTexts(orderHeaderToTexts(h, true));
+        for (const OrderHeaderField& f : orderHeaderFields()) {
+            QCOMPARE(headerFieldText(read, f), headerFieldText(h, f));
+            QCOMPARE(headerFieldText(converted, f), headerFieldText(h, f));
+        }
     }
 
     // A save converts every field and names the first that is no date or number.

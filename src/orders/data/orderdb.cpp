@@ -3,6 +3,7 @@
 #include "data/recordgone.h"
 #include "data/workstations.h"
 #include "data/writelock.h"
+#include "orders/data/orderheaderfields.h"
 #include <QSqlRecord>
 #include <QStringList>
 #include <utility>
@@ -37,53 +38,23 @@ const std::vector<CopyRule>& copyRules()
     return rules;
 }
 
-// The header value a line column copies; dddrq and zcdrq are the
-// registration date under the line tables' own names.
-QVariant headerValue(const OrderHeader& h, const QString& column)
-{
-    static const std::vector<std::pair<const char*, QVariant (*)(const OrderHeader&)>> fields{
-        {"djh", [](const OrderHeader& h) { return QVariant(h.documentNo); }},
-        {"sgdh", [](const OrderHeader& h) { return QVariant(h.orderNo); }},
-        {"drq", [](const OrderHeader& h) { return QVariant(h.registrationDate); }},
-        {"dddrq", [](const OrderHeader& h) { return QVariant(h.registrationDate); }},
-        {"zcdrq", [](const OrderHeader& h) { return QVariant(h.registrationDate); }},
-        {"lb", [](const OrderHeader& h) { return QVariant(h.category); }},
-        {"khmc1", [](const OrderHeader& h) { return QVariant(h.customer1); }},
-        {"khdh1", [](const OrderHeader& h) { return QVariant(h.phone1); }},
-        {"qbaddr", [](const OrderHeader& h) { return QVariant(h.venue); }},
-        {"ywy", [](const OrderHeader& h) { return QVariant(h.employee); }},
-        {"fwdrq", [](const OrderHeader& h) { return QVariant(h.serviceDate); }},
-    };
-    for (const auto& [name, get] : fields)
-        if (column == QLatin1String(name))
-            return get(h);
-    return {};
-}
+// The header's values a write stores, in the table's order: each kind of
+// field the write names in turn (every save's, the key, the expense editor's).
+enum class Written { EverySave, Key, WithExpenses };
 
-// The header's columns the editors write, without djh, ddzt and zcje.
-Values headerColumns(const OrderHeader& h)
+Values headerColumns(const OrderHeader& h, std::initializer_list<Written> written)
 {
-    return {
-        {QStringLiteral("sgdh"), h.orderNo},
-        {QStringLiteral("drq"), h.registrationDate},
-        {QStringLiteral("lb"), h.category},
-        {QStringLiteral("khmc1"), h.customer1},
-        {QStringLiteral("khdh1"), h.phone1},
-        {QStringLiteral("khdz1"), h.address1},
-        {QStringLiteral("khmc2"), h.customer2},
-        {QStringLiteral("khdh2"), h.phone2},
-        {QStringLiteral("khdz2"), h.address2},
-        {QStringLiteral("fwdrq"), h.serviceDate},
-        {QStringLiteral("ywy"), h.employee},
-        {QStringLiteral("qbaddr"), h.venue},
-        {QStringLiteral("srzje"), h.incomeTotal},
-        {QStringLiteral("dgje"), h.songFee},
-        {QStringLiteral("zkje"), h.discount},
-        {QStringLiteral("ddzje"), h.orderTotal},
-        {QStringLiteral("yskje"), h.received},
-        {QStringLiteral("qkje"), h.outstanding},
-        {QStringLiteral("bzsm"), h.remark},
-    };
+    Values v;
+    for (const Written which : written)
+        for (const OrderHeaderField& f : orderHeaderFields()) {
+            const Written w = f.kind == HeaderFieldKind::Key ? Written::Key
+                : f.withExpensesOnly                          ? Written::WithExpenses
+                                                              : Written::EverySave;
+            if (w == which)
+                v.emplace_back(QString::fromLatin1(f.column),
+                               std::visit([&](auto m) { return QVariant(h.*m); }, f.value));
+        }
+    return v;
 }
 
 void insertRow(const QSqlDatabase& db, const QString& table, const Values& values)
@@ -120,7 +91,7 @@ void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const Ord
     if (iid != 0 && write == LineWrite::New)
         throw DbError(QStringLiteral("明细记录已经保存"));
     for (const QString& c : headerCopies(kind, write))
-        own.emplace_back(c, headerValue(h, c));
+        own.emplace_back(c, headerCopyValue(h, c));
     const auto write_ = [&] {
         if (iid == 0)
             insertRow(db, lineTable(kind), own);
@@ -221,25 +192,24 @@ void requireStoredOrder(const QSqlDatabase& db, const QString& documentNo)
 
 void insertOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
 {
-    Values v = headerColumns(h);
-    v.emplace_back(QStringLiteral("djh"), h.documentNo);
-    v.emplace_back(QStringLiteral("ddzt"), orderOpenState());
+    OrderHeader n = h;
+    n.state = orderOpenState();
     // Written even where the column has a default: older databases lack it.
-    v.emplace_back(QStringLiteral("zcje"), 0.0);
-    insertRow(db, QStringLiteral("h_ddhzb"), v);
+    n.expenseTotal = 0;
+    insertRow(db, QStringLiteral("h_ddhzb"), headerColumns(n, {Written::EverySave, Written::Key, Written::WithExpenses}));
 }
 
 void updateOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
 {
-    requireRecord(updateRow(db, QStringLiteral("h_ddhzb"), headerColumns(h), QStringLiteral("djh"), h.documentNo));
+    requireRecord(updateRow(db, QStringLiteral("h_ddhzb"), headerColumns(h, {Written::EverySave}),
+                            QStringLiteral("djh"), h.documentNo));
 }
 
 void updateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
 {
-    Values v = headerColumns(h);
-    v.emplace_back(QStringLiteral("ddzt"), h.state);
-    v.emplace_back(QStringLiteral("zcje"), h.expenseTotal);
-    requireRecord(updateRow(db, QStringLiteral("h_ddhzb"), v, QStringLiteral("djh"), h.documentNo));
+    requireRecord(updateRow(db, QStringLiteral("h_ddhzb"),
+                            headerColumns(h, {Written::EverySave, Written::WithExpenses}),
+                            QStringLiteral("djh"), h.documentNo));
 }
 
 std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& djh)
@@ -253,32 +223,16 @@ std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString
 
 OrderHeader orderHeaderFromRecord(const QSqlRecord& r)
 {
-    const auto text = [&](const char* c) { return r.value(QLatin1String(c)).toString(); };
-    const auto number = [&](const char* c) { return Db::toNumber(r.value(QLatin1String(c))); };
-    const auto date = [&](const char* c) { return Db::toDateTime(r.value(QLatin1String(c))); };
     OrderHeader h;
-    h.documentNo = text("djh");
-    h.orderNo = text("sgdh");
-    h.registrationDate = date("drq");
-    h.category = text("lb");
-    h.customer1 = text("khmc1");
-    h.phone1 = text("khdh1");
-    h.address1 = text("khdz1");
-    h.customer2 = text("khmc2");
-    h.phone2 = text("khdh2");
-    h.address2 = text("khdz2");
-    h.serviceDate = date("fwdrq");
-    h.employee = text("ywy");
-    h.venue = text("qbaddr");
-    h.incomeTotal = number("srzje");
-    h.songFee = number("dgje");
-    h.discount = number("zkje");
-    h.orderTotal = number("ddzje");
-    h.received = number("yskje");
-    h.outstanding = number("qkje");
-    h.remark = text("bzsm");
-    h.state = text("ddzt");
-    h.expenseTotal = number("zcje");
+    for (const OrderHeaderField& f : orderHeaderFields()) {
+        const QVariant v = r.value(QLatin1String(f.column));
+        if (const auto* m = std::get_if<QString OrderHeader::*>(&f.value))
+            h.*(*m) = v.toString();
+        else if (const auto* m = std::get_if<QDateTime OrderHeader::*>(&f.value))
+            h.*(*m) = Db::toDateTime(v);
+        else
+            h.*std::get<double OrderHeader::*>(f.value) = Db::toNumber(v);
+    }
     return h;
 }
 
@@ -367,9 +321,21 @@ QStringList headerCopies(LineKind kind, LineWrite write)
     return {};
 }
 
+QString headerColumnOfCopy(const QString& lineColumn)
+{
+    // The line tables' own names of the registration date.
+    if (lineColumn == QLatin1String("dddrq") || lineColumn == QLatin1String("zcdrq"))
+        return QStringLiteral("drq");
+    return lineColumn;
+}
+
 QVariant headerCopyValue(const OrderHeader& h, const QString& column)
 {
-    return headerValue(h, column);
+    const QString headerColumn = headerColumnOfCopy(column);
+    for (const OrderHeaderField& f : orderHeaderFields())
+        if (headerColumn == QLatin1String(f.column))
+            return std::visit([&](auto m) { return QVariant(h.*m); }, f.value);
+    return {};
 }
 
 void writeIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& l)

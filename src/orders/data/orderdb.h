@@ -157,7 +157,9 @@ void writeExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader
 
 // The line columns a write copies from the header (by line column name).
 QStringList headerCopies(LineKind kind, LineWrite write);
-// The header value a line column copies (dddrq and zcdrq are drq).
+// The header column a line column copies (dddrq and zcdrq are drq).
+QString headerColumnOfCopy(const QString& lineColumn);
+// The header value a line column copies.
 QVariant headerCopyValue(const OrderHeader& h, const QString& column);
 
 // Draws the next order number of the operator and of now's day and reserves

@@ -10,20 +10,19 @@ namespace {
 // Which fields a conversion converts; the others keep the header's value.
 enum class Convert { All, Shown, ForLine };
 
-OrderHeader fromTexts(OrderHeaderTexts t, OrderHeader h, Convert how, const QStringList& copies = {})
+OrderHeader fromTexts(OrderHeaderTexts t, OrderHeader h, Convert how, const QStringList& copied = {})
 {
     // In the table's order, which is the order the save binds them, so the
     // first bad field is the one named.
     for (const OrderHeaderField& f : orderHeaderFields()) {
-        const QString* text = f.field(t, false);
+        const QString* text = f.text(t, false);
         if (!text)
             continue; // an expense total the editor does not show
-        const QString caption = QString::fromUtf8(f.caption);
+        const QString caption = f.captionText();
         if (const auto* m = std::get_if<QString OrderHeader::*>(&f.value)) {
             h.*(*m) = *text;
         } else if (const auto* m = std::get_if<QDateTime OrderHeader::*>(&f.value)) {
-            if (how == Convert::ForLine && !copies.contains(QLatin1String(f.column))
-                && !(qstrcmp(f.column, "drq") == 0 && copies.contains(QLatin1String("dddrq"))))
+            if (how == Convert::ForLine && !copied.contains(QLatin1String(f.column)))
                 continue;
             QDateTime d;
             if (how != Convert::Shown)
@@ -47,20 +46,11 @@ OrderHeader fromTexts(OrderHeaderTexts t, OrderHeader h, Convert how, const QStr
 
 } // namespace
 
-QString headerFieldText(const OrderHeader& h, const OrderHeaderField& f)
-{
-    if (const auto* m = std::get_if<QString OrderHeader::*>(&f.value))
-        return h.*(*m);
-    if (const auto* m = std::get_if<QDateTime OrderHeader::*>(&f.value))
-        return DateFormat::text(h.*(*m));
-    return amountText(h.*std::get<double OrderHeader::*>(f.value));
-}
-
 OrderHeaderTexts orderHeaderToTexts(const OrderHeader& h, bool withExpense)
 {
     OrderHeaderTexts t;
     for (const OrderHeaderField& f : orderHeaderFields())
-        if (QString* text = f.field(t, withExpense))
+        if (QString* text = f.text(t, withExpense || !f.withExpensesOnly))
             *text = headerFieldText(h, f);
     return t;
 }
@@ -77,67 +67,10 @@ OrderHeader orderHeaderShown(const OrderHeaderTexts& t, const OrderHeader& base)
 
 OrderHeader orderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWrite write)
 {
-    return fromTexts(t, OrderHeader{}, Convert::ForLine, headerCopies(kind, write));
-}
-
-namespace {
-
-template <QString OrderHeaderTexts::*M> QString* text(OrderHeaderTexts& t, bool) { return &(t.*M); }
-template <QString OrderTotalsFields::*M> QString* amount(OrderHeaderTexts& t, bool) { return &(t.totals.*M); }
-QString* expense(OrderHeaderTexts& t, bool create)
-{
-    if (create && !t.totals.expense)
-        t.totals.expense.emplace();
-    return t.totals.expense ? &*t.totals.expense : nullptr;
-}
-
-// The columns an edited header merges with the stored one whatever happened
-// to its totals (the received and expense totals only when typed over, the
-// state only in the editor with expenses).
-const char* const kMerged[] = {"sgdh", "drq", "lb", "khmc1", "khdh1", "khdz1", "khmc2", "khdh2", "khdz2",
-                               "fwdrq", "ywy", "qbaddr", "dgje", "zkje", "bzsm"};
-
-} // namespace
-
-const std::vector<OrderHeaderField>& orderHeaderFields()
-{
-    using K = HeaderFieldKind;
-    using T = OrderHeaderTexts;
-    using A = OrderTotalsFields;
-    using H = OrderHeader;
-    static const std::vector<OrderHeaderField> fields{
-        {"djh", "", "edjh", K::Text, text<&T::documentNo>, &H::documentNo},
-        {"sgdh", "订单编号", "Edit2", K::Text, text<&T::orderNo>, &H::orderNo},
-        {"drq", "订单登记日期", "Edit1", K::Date, text<&T::registrationDate>, &H::registrationDate},
-        {"lb", "类别", "ComboBox1", K::Choice, text<&T::category>, &H::category},
-        {"khmc1", "客户姓名1", "Edit3", K::Text, text<&T::customer1>, &H::customer1},
-        {"khdh1", "客户电话1", "Edit4", K::Text, text<&T::phone1>, &H::phone1},
-        {"khdz1", "客户地址1", "Edit5", K::Text, text<&T::address1>, &H::address1},
-        {"khmc2", "客户姓名2", "Edit6", K::Text, text<&T::customer2>, &H::customer2},
-        {"khdh2", "客户电话2", "Edit7", K::Text, text<&T::phone2>, &H::phone2},
-        {"khdz2", "客户地址2", "Edit8", K::Text, text<&T::address2>, &H::address2},
-        {"fwdrq", "服务日期", "Edit9", K::Date, text<&T::serviceDate>, &H::serviceDate},
-        {"ywy", "员工姓名", "ComboBox2", K::Choice, text<&T::employee>, &H::employee},
-        {"qbaddr", "举办地点", "Edit10", K::Text, text<&T::venue>, &H::venue},
-        {"srzje", "收入总额", "Edit11", K::Amount, amount<&A::income>, &H::incomeTotal},
-        {"dgje", "点歌费用", "Edit12", K::Amount, amount<&A::songFee>, &H::songFee},
-        {"zkje", "折扣金额", "Edit13", K::Amount, amount<&A::discount>, &H::discount},
-        {"ddzje", "订单总金额", "Edit14", K::Amount, amount<&A::orderTotal>, &H::orderTotal},
-        {"yskje", "收款总额", "Edit15", K::Amount, amount<&A::received>, &H::received},
-        {"qkje", "欠款金额", "Edit16", K::Amount, amount<&A::outstanding>, &H::outstanding},
-        {"zcje", "支出总额", "Edit18", K::Amount, expense, &H::expenseTotal},
-        {"ddzt", "订单状态", "ComboBox3", K::State, text<&T::state>, &H::state},
-        {"bzsm", "备注说明", "Edit17", K::Text, text<&T::remark>, &H::remark},
-    };
-    return fields;
-}
-
-const OrderHeaderField& orderHeaderField(const char* column)
-{
-    for (const OrderHeaderField& f : orderHeaderFields())
-        if (qstrcmp(f.column, column) == 0)
-            return f;
-    throw std::logic_error("no such header field");
+    QStringList copied;
+    for (const QString& column : headerCopies(kind, write))
+        copied << headerColumnOfCopy(column);
+    return fromTexts(t, OrderHeader{}, Convert::ForLine, copied);
 }
 
 std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QString& djh, bool withExpenses)
@@ -172,6 +105,37 @@ void copyValue(const OrderHeader& from, OrderHeader& to, const OrderHeaderField&
     std::visit([&](auto m) { to.*m = from.*m; }, f.value);
 }
 
+// Where the edited header's total of lines of a kind comes from; the income
+// total cannot be typed.
+TotalSource sourceOf(const EditedOrder& e, LineKind kind)
+{
+    switch (kind) {
+    case LineKind::Income: return TotalSource::Lines;
+    case LineKind::Receipt: return e.received;
+    case LineKind::Expense: break;
+    }
+    return e.expense;
+}
+
+bool storedBy(const OrderHeaderField& f, const EditedOrder& e)
+{
+    return !f.withExpensesOnly || e.withExpenses;
+}
+
+enum class Merge { No, Always, ForThisEdit };
+
+// Whether an edited header's field merges with the stored one: every
+// field the user types, the state only in the editor with expenses, and
+// a total of lines only when typed over.
+Merge mergeOf(const OrderHeaderField& f, const EditedOrder& e)
+{
+    if (f.kind == HeaderFieldKind::Key || f.source == HeaderFieldSource::TotalsRule || !storedBy(f, e))
+        return Merge::No;
+    if (f.source == HeaderFieldSource::Lines)
+        return sourceOf(e, f.lines) == TotalSource::Typed ? Merge::ForThisEdit : Merge::No;
+    return f.withExpensesOnly ? Merge::ForThisEdit : Merge::Always;
+}
+
 } // namespace
 
 EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder& edited,
@@ -186,16 +150,13 @@ EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder
     OrderHeader out = shown;
     EditedOrderSave result;
 
+    // The fields every edit merges first, then those merged for this one:
+    // conflicts are asked about in that order.
     std::vector<const OrderHeaderField*> fields;
-    for (const char* column : kMerged)
-        fields.push_back(&orderHeaderField(column));
-    if (edited.received == TotalSource::Typed)
-        fields.push_back(&orderHeaderField("yskje"));
-    if (edited.withExpenses) {
-        fields.push_back(&orderHeaderField("ddzt"));
-        if (edited.expense == TotalSource::Typed)
-            fields.push_back(&orderHeaderField("zcje"));
-    }
+    for (const Merge pass : {Merge::Always, Merge::ForThisEdit})
+        for (const OrderHeaderField& f : orderHeaderFields())
+            if (mergeOf(f, edited) == pass)
+                fields.push_back(&f);
     for (const OrderHeaderField* f : fields) {
         if (sameValue(shown, opened, *f) || sameValue(shown, stored, *f)) {
             copyValue(stored, out, *f); // unchanged here: the stored value, newer or not
@@ -211,16 +172,14 @@ EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder
             continue;
         }
         result.conflicts.push_back(
-            {QString::fromLatin1(f->column), QString::fromUtf8(f->caption), now, headerFieldText(shown, *f)});
+            {QString::fromLatin1(f->column), f->captionText(), now, headerFieldText(shown, *f)});
     }
     if (!result.conflicts.empty())
         return result; // rolled back: nothing written
 
-    out.incomeTotal = orderLineSum(db, LineKind::Income, djh);
-    if (edited.received == TotalSource::Lines)
-        out.received = orderLineSum(db, LineKind::Receipt, djh);
-    if (edited.withExpenses && edited.expense == TotalSource::Lines)
-        out.expenseTotal = orderLineSum(db, LineKind::Expense, djh);
+    for (const OrderHeaderField& f : orderHeaderFields())
+        if (f.source == HeaderFieldSource::Lines && storedBy(f, edited) && sourceOf(edited, f.lines) == TotalSource::Lines)
+            out.*std::get<double OrderHeader::*>(f.value) = orderLineSum(db, f.lines, djh);
     // Every amount as its field would show it; then the totals rule, which
     // a sum past a double stops, leaving what the fields had.
     for (const OrderHeaderField& f : orderHeaderFields())
@@ -234,7 +193,7 @@ EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder
     // Stored as a typed amount is: to 4 decimals, refused past the limit.
     for (const OrderHeaderField& f : orderHeaderFields())
         if (const auto* m = std::get_if<double OrderHeader::*>(&f.value))
-            out.*(*m) = TypedValue::number(out.*(*m), QString::fromUtf8(f.caption));
+            out.*(*m) = TypedValue::number(out.*(*m), f.captionText());
     result.header = out;
     if (edited.withExpenses)
         updateOrderHeaderWithExpenses(db, result.header);

@@ -1,10 +1,10 @@
 #pragma once
 #include "orders/data/orderdb.h"
+#include "orders/data/orderheaderfields.h"
 #include "orders/data/ordertotals.h"
 #include <QString>
 #include <map>
 #include <optional>
-#include <variant>
 #include <vector>
 
 // An order header as the editors' fields show it: dates as date text (with
@@ -26,43 +26,13 @@ struct OrderHeaderTexts {
     OrderTotalsFields totals; // totals.expense set only where the editor shows it
     QString remark;           // bzsm
     QString state;            // ddzt
+    // The text of a field without a member here, by column.
+    std::map<QString, QString> byColumn;
     // Lines go in only while the order's header is stored (the modify editors).
     bool headerRequired = false;
 
     bool operator==(const OrderHeaderTexts&) const = default;
 };
-
-// How an editor shows a header field.
-enum class HeaderFieldKind {
-    Text,   // an edit (the hidden key edjh too)
-    Date,   // an edit of date text
-    Amount, // an edit of number text, run through the totals rule
-    Choice, // a drop-down that takes typed text
-    State,  // a drop-down of the two states only
-};
-
-// One header field: its column, its label, the editors' widget, where
-// OrderHeaderTexts holds its text and where OrderHeader its value (a date
-// field's QDateTime, an amount field's double, any other's QString).
-// field(t, create) is null for the expense total of a header without one,
-// unless create makes it.
-struct OrderHeaderField {
-    const char* column;
-    const char* caption;
-    const char* objectName;
-    HeaderFieldKind kind;
-    QString* (*field)(OrderHeaderTexts& t, bool create);
-    std::variant<QString OrderHeader::*, QDateTime OrderHeader::*, double OrderHeader::*> value;
-};
-
-// Every field of the editors' header, in the order an edited header's fields
-// are compared with the stored ones.
-const std::vector<OrderHeaderField>& orderHeaderFields();
-// The entry of a column.
-const OrderHeaderField& orderHeaderField(const char* column);
-
-// A field's value as the editors show it.
-QString headerFieldText(const OrderHeader& h, const OrderHeaderField& f);
 
 // withExpense: the expense total becomes a field too.
 OrderHeaderTexts orderHeaderToTexts(const OrderHeader& h, bool withExpense);
