@@ -212,10 +212,10 @@ void updateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
                             QStringLiteral("djh"), h.documentNo));
 }
 
-std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& djh)
+std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& documentNo)
 {
     SqlQuery q(db, QStringLiteral("select * from h_ddhzb where djh= :djh "));
-    q.bind(QStringLiteral("djh"), djh).exec();
+    q.bind(QStringLiteral("djh"), documentNo).exec();
     if (!q.next())
         return std::nullopt;
     return orderHeaderFromRecord(q.record());
@@ -236,9 +236,9 @@ OrderHeader orderHeaderFromRecord(const QSqlRecord& r)
     return h;
 }
 
-bool orderHeaderStored(const QSqlDatabase& db, const QString& djh)
+bool orderHeaderStored(const QSqlDatabase& db, const QString& documentNo)
 {
-    return scalar(db, QStringLiteral("select count(*) as expr1001 from h_ddhzb where djh= :djh "), {{":djh", djh}})
+    return scalar(db, QStringLiteral("select count(*) as expr1001 from h_ddhzb where djh= :djh "), {{":djh", documentNo}})
                .toInt()
         > 0;
 }

@@ -73,22 +73,22 @@ OrderHeader orderHeaderForLine(const OrderHeaderTexts& t, LineKind kind, LineWri
     return fromTexts(t, OrderHeader{}, Convert::ForLine, copied);
 }
 
-std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QString& djh, bool withExpenses)
+std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QString& documentNo, bool withExpenses)
 {
-    const std::optional<OrderHeader> stored = readOrderHeader(db, djh);
+    const std::optional<OrderHeader> stored = readOrderHeader(db, documentNo);
     if (!stored)
         return std::nullopt;
     OpenedOrder o;
     o.header = *stored;
     // The income total cannot be typed: the lines say what it is, shown as
     // a save stores it.
-    o.header.incomeTotal = TypedValue::computedAsStored(orderLineSum(db, LineKind::Income, djh));
+    o.header.incomeTotal = TypedValue::computedAsStored(orderLineSum(db, LineKind::Income, documentNo));
     // A received or expense total that differs from its lines, as a save
     // stores their sum, was typed over and stands until the next line
     // operation of its kind. (SQLite sums 0.1 + 0.2 to 0.30000000000000004.)
-    if (stored->received != TypedValue::computedAsStored(orderLineSum(db, LineKind::Receipt, djh)))
+    if (stored->received != TypedValue::computedAsStored(orderLineSum(db, LineKind::Receipt, documentNo)))
         o.received = TotalSource::Typed;
-    if (withExpenses && stored->expenseTotal != TypedValue::computedAsStored(orderLineSum(db, LineKind::Expense, djh)))
+    if (withExpenses && stored->expenseTotal != TypedValue::computedAsStored(orderLineSum(db, LineKind::Expense, documentNo)))
         o.expense = TotalSource::Typed;
     return o;
 }
@@ -141,10 +141,10 @@ Merge mergeOf(const OrderHeaderField& f, const EditedOrder& e)
 EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder& edited,
                                        const std::map<QString, ConflictAnswer>& answers)
 {
-    const QString djh = edited.shown.documentNo;
-    WriteTransaction tx(db, orderWriteLock(djh));
-    requireStoredOrder(db, djh);
-    const OrderHeader stored = *readOrderHeader(db, djh);
+    const QString documentNo = edited.shown.documentNo;
+    WriteTransaction tx(db, orderWriteLock(documentNo));
+    requireStoredOrder(db, documentNo);
+    const OrderHeader stored = *readOrderHeader(db, documentNo);
     const OrderHeader& opened = edited.opened;
     const OrderHeader& shown = edited.shown;
     OrderHeader out = shown;
@@ -179,7 +179,7 @@ EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder
 
     for (const OrderHeaderField& f : orderHeaderFields())
         if (f.source == HeaderFieldSource::Lines && storedBy(f, edited) && sourceOf(edited, f.lines) == TotalSource::Lines)
-            out.*std::get<double OrderHeader::*>(f.value) = orderLineSum(db, f.lines, djh);
+            out.*std::get<double OrderHeader::*>(f.value) = orderLineSum(db, f.lines, documentNo);
     // Every amount as its field would show it; then the totals rule, which
     // a sum past a double stops, leaving what the fields had.
     for (const OrderHeaderField& f : orderHeaderFields())
