@@ -21,21 +21,9 @@ namespace {
 // Needs 0 <= scale <= 18.
 void appendDecimalDigits(QString& out, qint64 units, int scale)
 {
-    char16_t buf[48];
-    char16_t* const end = buf + 48;
-    char16_t* at = end;
-    quint64 m = units < 0 ? 0 - quint64(units) : quint64(units);
-    for (int pos = 0; pos < scale; ++pos, m /= 10)
-        *--at = char16_t(u'0' + int(m % 10));
-    if (scale > 0)
-        *--at = u'.';
-    do {
-        *--at = char16_t(u'0' + int(m % 10));
-        m /= 10;
-    } while (m != 0);
-    if (units < 0)
-        *--at = u'-';
-    out.append(reinterpret_cast<const QChar*>(at), end - at);
+    char buf[64];
+    const int size = writeDecimal(buf + sizeof buf, units, scale);
+    out.append(QLatin1String(buf + sizeof buf - size, size));
 }
 
 QString decimalDigits(qint64 units, int scale)

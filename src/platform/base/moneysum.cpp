@@ -9,8 +9,8 @@ using UInt128 = unsigned __int128;
 
 constexpr double kTwo53 = 9007199254740992.0;   // integers a double holds exactly
 
-// The digits of n / 10^decimals: "-", the whole digits (at least "0"), then
-// a point and exactly `decimals` digits when there are any.
+} // namespace
+
 int writeDecimal(char* end, Int128 n, int decimals)
 {
     char* at = end;
@@ -27,6 +27,8 @@ int writeDecimal(char* end, Int128 n, int decimals)
         *--at = '-';
     return int(end - at);
 }
+
+namespace {
 
 // Adds x to the partial sums, which stay an exact sum of doubles whose bits
 // do not overlap, smallest first (Shewchuk's algorithm, as Python's fsum).

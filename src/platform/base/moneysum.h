@@ -3,6 +3,12 @@
 #include <QtGlobal>
 #include <vector>
 
+// The digits of n / 10^decimals written backwards, to end: "-", the whole
+// digits (at least "0"), then a point and exactly `decimals` digits when
+// there are any. Returns how many were written (at most 41 + decimals).
+// The one writer of decimal digits of the sums and the grid's figures.
+int writeDecimal(char* end, __int128 n, int decimals);
+
 // Money summed exactly: the one sum of amounts of the program, for the list
 // grid's footers and the statement of account's months and openings.
 //
