@@ -1,4 +1,6 @@
 #include "orders/data/orderdb.h"
+#include "data/rowsource.h"
+#include "data/db.h"
 #include "data/docnumbers.h"
 #include "data/recordgone.h"
 #include "data/workstations.h"
@@ -242,15 +244,9 @@ void updateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
     requireRecord(updateRow(db, QStringLiteral("h_ddhzb"), v, QStringLiteral("djh"), h.documentNo));
 }
 
-std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& djh)
-{
-    SqlQuery q(db, QStringLiteral("select * from h_ddhzb where djh= :djh "));
-    q.bind(QStringLiteral("djh"), djh).exec();
-    if (!q.next())
-        return std::nullopt;
-    return orderHeaderFromRecord(q.record());
-}
+namespace {
 
+// A header row as read from h_ddhzb: a NULL amount reads as 0, a NULL text as empty.
 OrderHeader orderHeaderFromRecord(const QSqlRecord& r)
 {
     const auto text = [&](const char* c) { return r.value(QLatin1String(c)).toString(); };
@@ -280,6 +276,17 @@ OrderHeader orderHeaderFromRecord(const QSqlRecord& r)
     h.state = text("ddzt");
     h.expenseTotal = number("zcje");
     return h;
+}
+
+} // namespace
+
+std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& djh)
+{
+    SqlQuery q(db, QStringLiteral("select * from h_ddhzb where djh= :djh "));
+    q.bind(QStringLiteral("djh"), djh).exec();
+    if (!q.next())
+        return std::nullopt;
+    return orderHeaderFromRecord(q.record());
 }
 
 bool orderHeaderStored(const QSqlDatabase& db, const QString& djh)
