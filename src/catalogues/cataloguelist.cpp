@@ -1,7 +1,6 @@
 #include "catalogues/cataloguelist.h"
 #include "catalogues/cataloguedialogs.h"
 #include "catalogues/cataloguewindowlook.h"
-#include "data/db.h"
 #include "data/datamodule.h"
 #include "shell/mainwindow.h"
 #include "platform/formkit.h"

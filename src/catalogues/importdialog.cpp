@@ -1,5 +1,4 @@
 #include "catalogues/importdialog.h"
-#include "data/db.h"
 #include "data/datamodule.h"
 #include "platform/formkit.h"
 #include "shell/guarded.h"

@@ -1,4 +1,6 @@
 #pragma once
+#include "data/busywait.h"
+#include "data/dberror.h"
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -8,80 +10,8 @@
 #include <QVariant>
 #include <functional>
 #include <initializer_list>
-#include <stdexcept>
 #include <utility>
 #include <vector>
-
-// A failure of the database interface: no connection, a rejected statement, a
-// refused row. The slot that started the action shows its text.
-class DbError : public std::runtime_error {
-public:
-    // Causes the user cannot mend from the window that failed; each has a
-    // sentence of ours in place of the backend's text.
-    enum class Cause {
-        Other,            // the backend's text (or ours) is the message
-        DiskFull,
-        DiskError,        // the file could not be read or written
-        ReadOnly,
-        PermissionDenied,
-        ConnectionLost,
-        ValueTooLong,
-        NumericOverflow,
-        Busy,             // locked by another workstation, or a deadlock
-        Damaged,
-        OperatorDeleted,  // the operator signed in was deleted elsewhere: sign out
-        Duplicate,        // a UNIQUE column already holds the value (another workstation stored it first)
-    };
-
-    // The program's own refusal, for the user as it is.
-    explicit DbError(const QString& text, Cause cause = Cause::Other);
-    // A failure the backend reported. code: its own error code (SQLSTATE on
-    // PostgreSQL, the extended result code on SQLite); sql: the statement
-    // that failed (no values: those are bound and never kept here); known:
-    // a cause found otherwise (a connection found gone), else from the code.
-    static DbError fromBackend(bool postgres, const QString& driverText, const QString& code,
-                               const QString& sql = {}, Cause known = Cause::Other);
-
-    // What the user is told: our sentence for a known cause, else the
-    // backend's text.
-    const QString& text() const { return m_text; }
-    // The same failure told in other words (say, with what it undid); the
-    // backend's text, code and statement stay for the log.
-    DbError withText(const QString& text) const;
-    // The backend's own text when text() is our sentence; else empty. A
-    // duplicate is told whole by our sentence: the user mends it by the field.
-    QString detail() const
-    {
-        return m_cause == Cause::Other || m_cause == Cause::Duplicate ? QString() : m_driverText;
-    }
-    const QString& driverText() const { return m_driverText; }
-    const QString& code() const { return m_code; }
-    const QString& sql() const { return m_sql; }
-    Cause cause() const { return m_cause; }
-
-    // The row was refused because a UNIQUE column already holds its value.
-    bool isUniqueViolation() const;
-    bool isBusy() const { return m_cause == Cause::Busy; }
-    bool isConnectionLost() const { return m_cause == Cause::ConnectionLost; }
-    bool isDamaged() const { return m_cause == Cause::Damaged; }
-
-    // The cause a backend code stands for.
-    static Cause causeOf(bool postgres, const QString& code);
-    // Our sentence for a cause; empty for Other.
-    static QString sentence(Cause cause);
-    // The windows' own duplicate message, naming the field by its caption
-    // when there is one.
-    static QString duplicateSentence(const QString& caption);
-
-private:
-    DbError(const QString& text, const QString& driverText, const QString& code, const QString& sql,
-            Cause cause);
-    QString m_text;
-    QString m_driverText;
-    QString m_code;
-    QString m_sql;
-    Cause m_cause = Cause::Other;
-};
 
 class QSqlError;
 class QSqlRecord;
@@ -157,33 +87,12 @@ QVariant storedValue(const QSqlQuery& q, int field);
 // The current row with its texts as storedValue reads them.
 QSqlRecord storedRecord(const QSqlQuery& q);
 
-// How many transactions the program holds open now, on any connection.
-// Work that must not run in the middle of one (the due-order reminder, which
-// the repaints of a long import would otherwise let in) waits for none.
-int openTransactions();
-
 // A check run before each insert, update or delete outside a transaction,
 // and as each transaction begins (a read-only one too). It throws to refuse the write (the signed-in operator was
 // deleted). None: no check; checks do not nest.
 void setWriteCheck(const QString& connectionName, std::function<void(const QSqlDatabase&)> check);
 void runWriteCheck(const QSqlDatabase& db);
 
-// Waiting for another workstation's lock. A write that finds the database
-// locked (SQLite's busy timeout ran out, a PostgreSQL deadlock or lock
-// timeout) is tried again, with pauses, rather than the action lost; the
-// busy error stands only after giveUpAfterMs. Retried are the start of a
-// transaction, a commit SQLite refused, and a statement outside a
-// transaction (which did not run when it failed so).
-struct BusyWait {
-    int noticeAfterMs = 3000;   // then the user is told (setBusyNotice)
-    int giveUpAfterMs = 300000; // then the busy error is thrown
-};
-void setBusyWait(const BusyWait& wait);
-// Told true once a wait has lasted noticeAfterMs, false when that wait ends
-// (done or given up). The shell shows it; none: nobody is told.
-void setBusyNotice(std::function<void(bool waiting)> notice);
-// Runs attempt, again while it throws a busy DbError, within BusyWait.
-void retryWhileBusy(const std::function<void()>& attempt);
 // Whether db runs statements outside a transaction now (each its own).
 bool outsideTransaction(const QSqlDatabase& db);
 // SQLite: begins a transaction holding the write lock (BEGIN IMMEDIATE),
@@ -192,15 +101,6 @@ bool outsideTransaction(const QSqlDatabase& db);
 void beginImmediate(const QSqlDatabase& db);
 // Commits db's transaction; SQLite's, refused as busy, waits its turn.
 void commit(const QSqlDatabase& db);
-
-// Counts as an open transaction for its life; a member of the transaction classes.
-class OpenTransactionMark {
-public:
-    OpenTransactionMark();
-    ~OpenTransactionMark();
-    OpenTransactionMark(const OpenTransactionMark&) = delete;
-    OpenTransactionMark& operator=(const OpenTransactionMark&) = delete;
-};
 
 } // namespace Db
 

@@ -2,7 +2,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
-#include "data/db.h"
+#include "data/dberror.h"
 #include <QString>
 #include <QStringList>
 #include <optional>

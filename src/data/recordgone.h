@@ -1,5 +1,5 @@
 #pragma once
-#include "data/db.h"
+#include "data/dberror.h"
 #include <QString>
 
 // The row a window changes, deletes or writes under is no longer stored:

@@ -13,9 +13,7 @@
 // it is shown. A row that cannot be read throws from next().
 std::unique_ptr<GridRowSource> queryRowSource(const QSqlDatabase& db, const BoundSql& statement);
 
-// A list's statement on its connection, run anew each time it is called:
-// a list read again as it last ran.
-using RowQuery = std::function<std::unique_ptr<GridRowSource>()>;
+// A list's statement on its connection, run anew each time it is called.
 RowQuery rowQuery(const QSqlDatabase& db, BoundSql statement);
 
 // The statement of one page of an ordered list: at most limit rows, from the

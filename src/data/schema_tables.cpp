@@ -1,4 +1,4 @@
-#include "data/schema.h"
+#include "data/schema_tables.h"
 
 namespace schema {
 namespace {

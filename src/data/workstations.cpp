@@ -1,13 +1,10 @@
 #include "data/workstations.h"
 #include "data/db.h"
 #include "platform/base/filesaver.h"
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QRegularExpression>
-#include <QSysInfo>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -32,19 +29,6 @@ QString signInDir(const QSqlDatabase& db)
     const QFileInfo file(db.databaseName());
     const QString real = file.canonicalFilePath();
     return (real.isEmpty() ? file.absoluteFilePath() : real) + QStringLiteral(".signins");
-}
-
-QString hostPart()
-{
-    QString host = QSysInfo::machineHostName();
-    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.-]")), QStringLiteral("_"));
-    // application_name keeps 63 bytes.
-    return host.left(32);
-}
-
-QString pidPart()
-{
-    return QString::number(QCoreApplication::applicationPid());
 }
 
 void setApplicationName(const QSqlDatabase& db, const QString& name)
@@ -91,16 +75,6 @@ Seen seenFromLock(const QFileInfo& f, const QLockFile& lock)
 
 } // namespace
 
-QString programName()
-{
-    return QStringLiteral("velnaro/") + hostPart() + QLatin1Char('/') + pidPart();
-}
-
-QString waitingName()
-{
-    return QStringLiteral("velnaro-login/") + hostPart() + QLatin1Char('/') + pidPart();
-}
-
 void signIn(const QSqlDatabase& db)
 {
     if (Db::isPostgres(db)) {
@@ -118,7 +92,7 @@ void signIn(const QSqlDatabase& db)
         throw cannotSignIn(dir, fileErrorCause(QFileDevice::OpenError, qt_error_string(made.value())));
     // One file per sign-in, so a program may hold more than one connection.
     static int serial = 0;
-    const QString file = QDir(dir).filePath(QStringLiteral("%1-%2-%3.lock").arg(hostPart(), pidPart()).arg(++serial));
+    const QString file = QDir(dir).filePath(lockFileName(++serial));
     auto lock = std::make_unique<QLockFile>(file);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {

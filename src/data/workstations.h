@@ -1,4 +1,5 @@
 #pragma once
+#include "data/workstationnames.h"
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -12,11 +13,6 @@
 // file's real path (a link to the file leads to the same folder); a file
 // whose program has ended on this machine is cleared when counted.
 namespace Workstations {
-
-// The application_name of a signed-in program's PostgreSQL connection.
-QString programName();
-// The application_name the connection opens with, until the login signs in.
-QString waitingName();
 
 // This program is signed in on db until signOut() or the end of the run.
 // Throws DbError naming the cause (a full disk, a folder it may not write).

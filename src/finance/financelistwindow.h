@@ -1,5 +1,5 @@
 #pragma once
-#include "data/rowsource.h"
+#include "platform/base/gridrowsource.h"
 #include "platform/listgrid.h"
 #include <QWidget>
 #include <functional>

@@ -11,6 +11,7 @@
 #include "shell/mainwindow.h"
 #include "orders/pickdialog.h"
 #include "finance/data/statementbuild.h"
+#include "finance/data/statementtables.h"
 #include "platform/uiservices.h"
 #include <QApplication>
 #include <algorithm>
@@ -167,7 +168,7 @@ QSqlDatabase local() { return dbhouse().local(); }
 
 } // namespace
 
-TFormStatement::TFormStatement(QWidget* parent) : QWidget(parent)
+TFormStatement::TFormStatement(QWidget* parent) : QWidget(parent), m_lineOrder(StatementLineOrder::ByInsertion)
 {
     setObjectName(QStringLiteral("TFormcwskgl_fk"));
     setWindowTitle(QStringLiteral("财务应付款账期对账管理(和合作公司对账管理)"));

@@ -1,5 +1,4 @@
 #pragma once
-#include "finance/data/statementtables.h"
 #include <QWidget>
 #include <functional>
 
@@ -10,6 +9,8 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+enum class StatementFilter;
+enum class StatementLineOrder;
 
 // The statement of account window: one partner company's statement on the
 // first page, every company's on the second. Both pages show the
@@ -71,7 +72,7 @@ protected:
 
 private:
     // What the single page's grid shows now: a print reloads it the same way.
-    StatementLineOrder m_lineOrder = StatementLineOrder::ByInsertion;
+    StatementLineOrder m_lineOrder;
     QWidget* buildSinglePage();
     QWidget* buildBatchPage();
     void resetFields();

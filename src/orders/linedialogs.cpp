@@ -3,7 +3,6 @@
 #include "data/amount.h"
 #include "platform/base/clock.h"
 #include "platform/base/dateformat.h"
-#include "data/db.h"
 #include "platform/formkit.h"
 #include "shell/guarded.h"
 #include "platform/numerickeyfilter.h"

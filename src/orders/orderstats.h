@@ -1,7 +1,8 @@
 #pragma once
-#include "data/rowsource.h"
+#include "platform/base/gridrowsource.h"
 #include "platform/listgridmodel.h"
 #include "orders/orderlistparts.h"
+#include <QSqlDatabase>
 #include <QWidget>
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "orders/pickdialog.h"
 #include "data/amount.h"
-#include "data/db.h"
+#include "platform/base/valueconv.h"
 #include "platform/formkit.h"
 #include "platform/gridfit.h"
 #include "shell/guarded.h"
@@ -122,7 +122,7 @@ void TPickDialog::showRows()
         items << new QStandardItem(m_d.rowNumbers ? QString::number(r + 1) : QString());
         for (const PickColumn& c : m_d.columns) {
             const QVariant v = m_rows[r].value(c.field);
-            items << new QStandardItem(c.number ? amountText(Db::toNumber(v)) : v.toString());
+            items << new QStandardItem(c.number ? amountText(ValueConv::toNumber(v)) : v.toString());
         }
         m_model->appendRow(items);
     }
@@ -205,7 +205,7 @@ bool pickInto(QWidget* opener, const QSqlDatabase& db, const PickDescription& d,
     const QVariantMap row = dialog.chosen();
     for (const PickFill& f : fills) {
         const QVariant v = row.value(f.column);
-        f.target->setText(f.number ? amountText(Db::toNumber(v)) : v.toString());
+        f.target->setText(f.number ? amountText(ValueConv::toNumber(v)) : v.toString());
     }
     return true;
 }

@@ -1,6 +1,5 @@
 #include "platform/gridfind.h"
-#include "platform/listgrid.h"
-#include "platform/uiservices.h"
+#include "platform/listgridmodel.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -54,9 +53,11 @@ GridCell findInGrid(const ListGridModel& model, const GridCell& from, const Grid
     return {};
 }
 
-GridFindDialog::GridFindDialog(ListGrid* grid)
-    : QDialog(grid), m_grid(grid), m_text(new QLineEdit(this)), m_column(new QComboBox(this)),
-      m_match(new QComboBox(this)), m_direction(new QComboBox(this)), m_case(new QCheckBox(QStringLiteral("区分大小写"), this))
+GridFindDialog::GridFindDialog(QTableView* view, const ListGridModel& model,
+                               std::function<bool(const GridFindOptions&)> search, QWidget* grid)
+    : QDialog(grid), m_view(view), m_model(model), m_find(std::move(search)), m_text(new QLineEdit(this)),
+      m_column(new QComboBox(this)), m_match(new QComboBox(this)), m_direction(new QComboBox(this)),
+      m_case(new QCheckBox(QStringLiteral("区分大小写"), this))
 {
     setObjectName(QStringLiteral("TDBGridEhFindDlg"));
     setWindowTitle(QStringLiteral("查找"));
@@ -95,9 +96,9 @@ void GridFindDialog::fillColumns()
     const int chosen = m_column->currentData().isValid() ? m_column->currentData().toInt() : -1;
     m_column->clear();
     m_column->addItem(QStringLiteral("所有列"), -1);
-    const QList<GridColumn>& cols = m_grid->model().columns();
+    const QList<GridColumn>& cols = m_model.columns();
     for (int c = 0; c < cols.size(); ++c)
-        if (!m_grid->view()->isColumnHidden(c))
+        if (!m_view->isColumnHidden(c))
             m_column->addItem(cols.at(c).title, c);
     const int i = m_column->findData(chosen);
     m_column->setCurrentIndex(i < 0 ? 0 : i);
@@ -120,11 +121,10 @@ GridFindOptions GridFindDialog::options() const
         o.columns << chosen;
     } else {
         // Columns in the order they stand on screen.
-        const QTableView* view = m_grid->view();
-        const int n = m_grid->model().columnCount();
+        const int n = m_model.columnCount();
         for (int visual = 0; visual < n; ++visual) {
-            const int c = view->horizontalHeader()->logicalIndex(visual);
-            if (c >= 0 && !view->isColumnHidden(c))
+            const int c = m_view->horizontalHeader()->logicalIndex(visual);
+            if (c >= 0 && !m_view->isColumnHidden(c))
                 o.columns << c;
         }
     }
@@ -137,15 +137,5 @@ GridFindOptions GridFindDialog::options() const
 bool GridFindDialog::findNext()
 {
     const GridFindOptions o = options();
-    if (o.text.isEmpty())
-        return false;
-    // Every row is searched, not just those in so far.
-    m_grid->loadAll();
-    const GridCell found = findInGrid(m_grid->model(), {m_grid->currentRow(), m_grid->currentColumn()}, o);
-    if (!found.isValid()) {
-        ui().show(UiServices::Box::Hint, QStringLiteral("没有找到“%1”").arg(o.text));
-        return false;
-    }
-    m_grid->setCurrent(found.row, found.column);
-    return true;
+    return !o.text.isEmpty() && m_find(o);
 }

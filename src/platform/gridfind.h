@@ -2,12 +2,13 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <functional>
 
-class ListGrid;
 class ListGridModel;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QTableView;
 
 // What the find dialog looks for.
 struct GridFindOptions {
@@ -29,12 +30,15 @@ struct GridCell {
 // round once) whose shown text matches; an invalid cell when none does.
 GridCell findInGrid(const ListGridModel& model, const GridCell& from, const GridFindOptions& options);
 
-// The grid's find dialog (Ctrl+F): searches the texts the grid shows and
-// moves the grid to the cell found. Stays open for the next search.
+// The grid's find dialog (Ctrl+F): what to look for, among the columns the
+// grid's view shows, in the order they stand. The grid runs the search and
+// moves to the cell found (ListGrid::find). Stays open for the next search.
 class GridFindDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit GridFindDialog(ListGrid* grid);
+    // search: runs one from the grid's current cell; true when found.
+    GridFindDialog(QTableView* view, const ListGridModel& model, std::function<bool(const GridFindOptions&)> search,
+                   QWidget* grid);
 
     QLineEdit* textEdit() const { return m_text; }
     QComboBox* matchBox() const { return m_match; }
@@ -50,7 +54,9 @@ protected:
 private:
     void fillColumns();
 
-    ListGrid* m_grid;
+    QTableView* m_view;
+    const ListGridModel& m_model;
+    std::function<bool(const GridFindOptions&)> m_find;
     QLineEdit* m_text;
     QComboBox* m_column;
     QComboBox* m_match;

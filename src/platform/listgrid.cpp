@@ -1,6 +1,7 @@
 #include "platform/listgrid.h"
 #include "platform/gridfit.h"
 #include "platform/gridfind.h"
+#include "platform/uiservices.h"
 #include <limits>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -608,8 +609,21 @@ void ListGrid::onClicked(int row)
 void ListGrid::openFind()
 {
     if (!m_find)
-        m_find = new GridFindDialog(this);
+        m_find = new GridFindDialog(m_view, *m_model, [this](const GridFindOptions& o) { return find(o); }, this);
     m_find->show();
     m_find->raise();
     m_find->activateWindow();
+}
+
+bool ListGrid::find(const GridFindOptions& options)
+{
+    // Every row is searched, not just those in so far.
+    loadAll();
+    const GridCell found = findInGrid(*m_model, {currentRow(), currentColumn()}, options);
+    if (!found.isValid()) {
+        ui().show(UiServices::Box::Hint, QStringLiteral("没有找到“%1”").arg(options.text));
+        return false;
+    }
+    setCurrent(found.row, found.column);
+    return true;
 }

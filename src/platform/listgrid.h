@@ -88,6 +88,10 @@ public:
     int markedRow() const;
     int rowHeight() const;
 
+    // Moves to the next cell after the current one whose shown text
+    // matches, among every row (the load is completed first); says so when
+    // none does. True when found.
+    bool find(const GridFindOptions& options);
     void openFind();
     GridFindDialog* findDialog() const { return m_find; }
 

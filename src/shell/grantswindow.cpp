@@ -1,6 +1,5 @@
 #include "shell/grantswindow.h"
 #include "shell/guarded.h"
-#include "data/db.h"
 #include "platform/formkit.h"
 #include "shell/mainwindow.h"
 #include "platform/uiservices.h"

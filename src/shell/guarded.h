@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 #include "data/amount.h"
-#include "data/db.h"
+#include "data/dberror.h"
 #include "platform/base/workbook.h"
 #include <exception>
 

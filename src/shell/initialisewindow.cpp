@@ -1,6 +1,5 @@
 #include "shell/initialisewindow.h"
 #include "shell/guarded.h"
-#include "data/db.h"
 #include "platform/formkit.h"
 #include "shell/mainwindow.h"
 #include "data/initialise.h"

@@ -1,7 +1,6 @@
 #include "shell/login.h"
 #include "shell/guarded.h"
 #include "platform/base/clock.h"
-#include "data/db.h"
 #include "data/datamodule.h"
 #include "data/operators.h"
 #include "platform/formkit.h"

@@ -1,7 +1,7 @@
 #include "shell/mainwindow.h"
 #include "platform/base/clock.h"
 #include "platform/base/dateformat.h"
-#include "data/db.h"
+#include "data/busywait.h"
 #include "data/datamodule.h"
 #include "shell/guarded.h"
 #include "data/settings.h"

@@ -1,6 +1,5 @@
 #include "shell/operatorswindow.h"
 #include "shell/guarded.h"
-#include "data/db.h"
 #include "platform/formkit.h"
 #include "shell/mainwindow.h"
 #include "platform/numerickeyfilter.h"

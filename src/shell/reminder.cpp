@@ -1,6 +1,6 @@
 #include "shell/reminder.h"
 #include "data/datamodule.h"
-#include "data/db.h"
+#include "data/busywait.h"
 #include "data/grants.h"
 #include "data/settings.h"
 #include "platform/uiservices.h"

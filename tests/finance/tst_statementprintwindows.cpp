@@ -3,7 +3,7 @@
 #include "data/datamodule.h"
 #include "fakeui.h"
 #include "data/settings.h"
-#include "statementprintfixture.h"
+#include "data/statementprintfixture.h"
 #include "finance/statementprintactions.h"
 #include "finance/data/statementprint.h"
 #include "finance/statementprintdesigner.h"

@@ -13,7 +13,7 @@
 #include "orders/pickdialog.h"
 #include "pyfixture.h"
 #include "testfiles.h"
-#include "statementfixture.h"
+#include "data/statementfixture.h"
 #include "finance/data/statementtables.h"
 #include "finance/statementwindow.h"
 #include "testdb.h"

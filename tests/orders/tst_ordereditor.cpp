@@ -1,4 +1,4 @@
-#include "storedlines.h"
+#include "data/storedlines.h"
 #include "testclock.h"
 #include "data/amount.h"
 #include "platform/base/clock.h"

@@ -5,7 +5,7 @@
 #include "fakeui.h"
 #include "platform/listgrid.h"
 #include "orders/data/orderdb.h"
-#include "orderfixture.h"
+#include "data/orderfixture.h"
 #include "orders/orderlist.h"
 #include "data/settings.h"
 #include "testdb.h"

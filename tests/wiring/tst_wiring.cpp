@@ -1,4 +1,5 @@
 #include "data/datamodule.h"
+#include "data/db.h"
 #include "fakeui.h"
 #include "data/grants.h"
 #include "shell/login.h"

@@ -1,4 +1,5 @@
 #include "catalogues/data/cataloguedb.h"
+#include "data/rowsource.h"
 #include "data/recordgone.h"
 #include "data/writelock.h"
 #include "data/db.h"

@@ -5,10 +5,13 @@
 #include <QVariant>
 #include <QVariantMap>
 #include "data/amount.h"
-#include "data/db.h"
-#include "data/rowsource.h"
+#include "platform/base/gridrowsource.h"
 #include <utility>
 #include <vector>
+#include <memory>
+
+// A statement with its values (data/db.h), for the library and its tests.
+struct BoundSql;
 
 // What the catalogue windows do to the books. Every function throws DbError
 // on a database failure.

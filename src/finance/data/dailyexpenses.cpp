@@ -1,4 +1,6 @@
 #include "finance/data/dailyexpenses.h"
+#include "data/rowsource.h"
+#include "data/db.h"
 #include "data/amount.h"
 #include "data/recordgone.h"
 #include "platform/base/dateformat.h"

@@ -1,6 +1,5 @@
 #pragma once
-#include "data/db.h"
-#include "data/rowsource.h"
+#include "platform/base/gridrowsource.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -10,6 +9,10 @@
 #include <functional>
 #include <utility>
 #include <vector>
+#include <memory>
+
+// A statement with its values (data/db.h), for the library and its tests.
+struct BoundSql;
 
 // The daily other expenses (h_rczcb): the company's expenses that belong to
 // no wedding order. Every function throws DbError; a typed text that does

@@ -1,4 +1,5 @@
 #include "finance/data/payments.h"
+#include "data/rowsource.h"
 #include "data/db.h"
 #include "data/recordgone.h"
 #include "data/docnumbers.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "data/rowsource.h"
+#include "platform/base/gridrowsource.h"
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -7,6 +7,10 @@
 #include <QVariant>
 #include <utility>
 #include <vector>
+#include <memory>
+
+// A statement with its values (data/db.h), for the library and its tests.
+struct BoundSql;
 
 // Payments to partner companies (dd_hkb, kind "应付款") and the remark
 // phrases the payment dialog learns (x_zyb). A payment is never changed once

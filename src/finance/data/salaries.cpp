@@ -1,4 +1,6 @@
 #include "finance/data/salaries.h"
+#include "data/rowsource.h"
+#include "data/db.h"
 #include "data/amount.h"
 #include "data/recordgone.h"
 #include "data/typedvalue.h"

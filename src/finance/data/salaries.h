@@ -1,6 +1,5 @@
 #pragma once
-#include "data/db.h"
-#include "data/rowsource.h"
+#include "platform/base/gridrowsource.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -9,6 +8,10 @@
 #include <optional>
 #include <utility>
 #include <vector>
+#include <memory>
+
+// A statement with its values (data/db.h), for the library and its tests.
+struct BoundSql;
 
 // The salary book (h_yggzb): one row per employee and month, nothing unique.
 // Every function throws DbError; a typed text that does not convert throws

@@ -2,6 +2,7 @@
 #include "data/typedvalue.h"
 #include "finance/data/statementreader.h"
 #include "finance/data/statementtables.h"
+#include "finance/data/statementwriter.h"
 
 QString statementMissingField(const QString& number, const QString& startText, const QString& endText,
                               bool needNumber)

@@ -1,38 +1,15 @@
 #pragma once
-#include "data/db.h"
-#include "data/sqliterows.h"
-#include "data/rowsource.h"
-#include "finance/data/statement.h"
+#include "platform/base/gridrowsource.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
-#include <vector>
+
+// A statement with its values (data/db.h), for the library and its tests.
+struct BoundSql;
 
 // The working tables of the local database: x_cwmxb (lines) and x_cwhzb
 // (one summary row per company). They hold the workstation's last statement,
 // of one company or of all of them.
-
-// Replaces the working tables' content in one transaction: nothing of a
-// build that fails shows, and the previous statement stays until commit.
-// The rows go in through the engine's own prepared statements (the local
-// file is SQLite). Throws DbError.
-class StatementWriter {
-public:
-    // Begins and empties both tables.
-    explicit StatementWriter(const QSqlDatabase& local);
-    ~StatementWriter();
-    StatementWriter(const StatementWriter&) = delete;
-    StatementWriter& operator=(const StatementWriter&) = delete;
-
-    // The rows in insertion order, then the summary row.
-    void add(const Statement& s);
-    void commit();
-
-private:
-    Transaction m_tx;
-    SqliteRowWriter m_line;      // one line a run
-    SqliteRowWriter m_summary;
-};
 
 // Empties both working tables (the print tables keep the last print).
 void deleteStatements(const QSqlDatabase& local);

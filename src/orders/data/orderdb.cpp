@@ -1,4 +1,6 @@
 #include "orders/data/orderdb.h"
+#include "data/rowsource.h"
+#include "data/db.h"
 #include "data/docnumbers.h"
 #include "data/recordgone.h"
 #include "data/workstations.h"
@@ -212,15 +214,9 @@ void updateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
                             QStringLiteral("djh"), h.documentNo));
 }
 
-std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& documentNo)
-{
-    SqlQuery q(db, QStringLiteral("select * from h_ddhzb where djh= :djh "));
-    q.bind(QStringLiteral("djh"), documentNo).exec();
-    if (!q.next())
-        return std::nullopt;
-    return orderHeaderFromRecord(q.record());
-}
+namespace {
 
+// A header row as read from h_ddhzb: a NULL amount reads as 0, a NULL text as empty.
 OrderHeader orderHeaderFromRecord(const QSqlRecord& r)
 {
     OrderHeader h;
@@ -234,6 +230,17 @@ OrderHeader orderHeaderFromRecord(const QSqlRecord& r)
             h.*std::get<double OrderHeader::*>(f.value) = Db::toNumber(v);
     }
     return h;
+}
+
+} // namespace
+
+std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& documentNo)
+{
+    SqlQuery q(db, QStringLiteral("select * from h_ddhzb where djh= :djh "));
+    q.bind(QStringLiteral("djh"), documentNo).exec();
+    if (!q.next())
+        return std::nullopt;
+    return orderHeaderFromRecord(q.record());
 }
 
 bool orderHeaderStored(const QSqlDatabase& db, const QString& documentNo)

@@ -1,14 +1,16 @@
 #pragma once
-#include "data/db.h"
-#include "data/rowsource.h"
+#include "platform/base/gridrowsource.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
-#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <optional>
+#include <memory>
+
+// A statement with its values (data/db.h), for the library and its tests.
+struct BoundSql;
 
 // The wedding order's statements: one header in h_ddhzb, lines in three
 // tables tied to it by djh. Each function runs its statements on their own
@@ -127,8 +129,6 @@ void updateOrderHeaderWithExpenses(const QSqlDatabase& db, const OrderHeader& h)
 
 // The stored header of an order; none when no header has that djh.
 std::optional<OrderHeader> readOrderHeader(const QSqlDatabase& db, const QString& documentNo);
-// A header row as read from h_ddhzb: a NULL amount reads as 0, a NULL text as empty.
-OrderHeader orderHeaderFromRecord(const QSqlRecord& record);
 // Whether a header of documentNo is stored.
 bool orderHeaderStored(const QSqlDatabase& db, const QString& documentNo);
 // Whether any line of any kind is stored under documentNo.

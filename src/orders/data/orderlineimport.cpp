@@ -1,4 +1,5 @@
 #include "orders/data/orderlineimport.h"
+#include "data/db.h"
 #include "data/typedvalue.h"
 #include "data/writelock.h"
 #include <optional>

@@ -1,4 +1,6 @@
 #include "orders/data/orderqueries.h"
+#include "data/rowsource.h"
+#include "data/db.h"
 #include "data/typedvalue.h"
 #include "data/settings.h"
 #include <QRegularExpression>

@@ -1,12 +1,15 @@
 #pragma once
-#include "data/db.h"
-#include "data/rowsource.h"
+#include "platform/base/gridrowsource.h"
 #include "orders/data/orderdb.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
+#include <memory>
+
+// A statement with its values (data/db.h), for the library and its tests.
+struct BoundSql;
 
 class TGlobal;
 

@@ -4,6 +4,8 @@
 #include <QMetaType>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
+#include <memory>
 
 // The fields of one query, with the types (and decimal places, where the
 // database declares them) as the database gave them.
@@ -41,3 +43,7 @@ public:
         return false;
     }
 };
+
+// A list's rows read anew each time it is called (its statement run again
+// on its connection): a list read again as it last ran.
+using RowQuery = std::function<std::unique_ptr<GridRowSource>()>;

@@ -1,12 +1,8 @@
 #pragma once
 #include "data/db.h"
-#include "shell/login.h"
 #include "orders/data/orderdb.h"
 #include <QDate>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QStringList>
-#include <functional>
 
 // An order header with every field filled, for tests that store or copy it.
 inline OrderHeader sampleOrderHeader()
@@ -34,7 +30,6 @@ inline OrderHeader sampleOrderHeader()
     h.remark = QStringLiteral("备注");
     return h;
 }
-
 
 // An order header as the list tests want it: registered on drq, served on
 // fwdrq, its first customer named after it, total and outstanding amount.
@@ -66,16 +61,4 @@ inline QStringList columnOf(const QSqlDatabase& db, const BoundSql& b, const QSt
             out << (number ? QString::number(q.number(field), 'g', 15) : q.text(field));
     }
     return out;
-}
-
-// Answers the login dialog as the initial operator.
-inline std::function<int(QDialog*)> loginAsAdmin()
-{
-    return [](QDialog* d) {
-        auto* login = static_cast<TFormLogin*>(d);
-        login->codeEdit->setText(QStringLiteral("admin"));
-        login->passwordEdit->setText(QStringLiteral("1"));
-        login->attemptButton->click();
-        return login->result();
-    };
 }

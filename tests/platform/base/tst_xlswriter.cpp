@@ -317,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(book.save(path), 2);
 
         QByteArray out;
-        const QString script = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../fixtures/readexports.py"));
+        const QString script = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../fixtures/readexports.py"));
         const QString problem = runPython(QString::fromUtf8(readFile(script)), {dir.path()}, &out);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const QJsonObject file = QJsonDocument::fromJson(out).object().value(QStringLiteral("long.xls")).toObject();

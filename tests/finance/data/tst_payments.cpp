@@ -1,4 +1,4 @@
-#include "../data/workerprocesses.h"
+#include "../../data/workerprocesses.h"
 #include "data/amount.h"
 #include "data/db.h"
 #include "data/docnumbers.h"

@@ -1,5 +1,5 @@
 #include "storedlines.h"
-#include "../data/workerprocesses.h"
+#include "../../data/workerprocesses.h"
 #include "data/db.h"
 #include "data/docnumbers.h"
 #include "orders/data/orderdb.h"
