@@ -103,6 +103,9 @@ StatementTemplateEditor::StatementTemplateEditor(const QString& programDir, Repo
     connect(saveButton, &QPushButton::clicked, this, &StatementTemplateEditor::save);
     connect(close, &QPushButton::clicked, this, &StatementTemplateEditor::reject);
     FormKit::resizeWithinScreen(this, QSize(1200, 760));
+    // The browser scrolls its (unseen) cursor into view as it is shown: in
+    // a centred title, half a page in. The page opens at its left edge.
+    QTimer::singleShot(0, this, [this] { m_preview->horizontalScrollBar()->setValue(0); });
 }
 
 void StatementTemplateEditor::fillFieldList()
@@ -149,10 +152,12 @@ void StatementTemplateEditor::refreshPreview()
         const Report::Filled filled = Report::fill(text, m_data);
         // The scroll position stays where the user was reading.
         const int scrolled = m_preview->verticalScrollBar()->value();
+        const int across = m_preview->horizontalScrollBar()->value();
         m_document->setReportHtml(filled.html);
         // Laid out now, so the pictures left out are known at once.
         m_document->documentLayout()->documentSize();
         m_preview->verticalScrollBar()->setValue(scrolled);
+        m_preview->horizontalScrollBar()->setValue(across);
         problems << filled.problems << m_document->leftOut();
     }
     m_problems->setText(problems.join(QLatin1Char('\n')));
