@@ -15,7 +15,3 @@ void printSingleStatement(QWidget* parent);
 void printBatchStatement(const QString& partnerNo, QWidget* parent);
 // "报表设计": the template editor on the current print tables.
 void designStatementTemplate(QWidget* parent);
-
-// The preview of the print tables' data under a template: the template's
-// faults and why a default stands in are told above the pages.
-void showStatementPreview(QWidget* parent, const Report::Data& data, const Report::Loaded& templ);

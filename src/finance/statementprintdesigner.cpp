@@ -3,7 +3,7 @@
 #include "platform/base/filesaver.h"
 #include "platform/formkit.h"
 #include "platform/reportpreview.h"
-#include "finance/statementprintactions.h"
+#include "finance/statementpreview.h"
 #include "platform/uiservices.h"
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -44,7 +44,7 @@ StatementTemplateEditor::StatementTemplateEditor(const QString& programDir, Repo
     // table would otherwise squeeze its columns to a character a line.
     m_preview->setLineWrapMode(QTextEdit::FixedPixelWidth);
     m_preview->setLineWrapColumnOrWidth(
-        reportPageLayout(QPageLayout::Landscape).paintRectPixels(m_preview->logicalDpiX()).width());
+        reportPageLayout(kStatementPaper).paintRectPixels(m_preview->logicalDpiX()).width());
     m_problems = new QLabel(this);
     m_problems->setObjectName(QStringLiteral("problems"));
     m_problems->setWordWrap(true);

@@ -551,3 +551,10 @@ void ReportPreviewDialog::saveXlsAs()
     // The workbook is opened for the user, where a desktop can open it.
     ui().openPath(path);
 }
+
+// Beside the dialog, so that the services need not know it.
+void QtUiServices::reportPreview(QWidget* parent, const ReportPreviewRequest& request)
+{
+    ReportPreviewDialog preview(request, parent);
+    preview.exec();
+}

@@ -1,5 +1,4 @@
 #include "platform/uiservices.h"
-#include "platform/reportpreview.h"
 #include "platform/base/localzone.h"
 #include "platform/formkit.h"
 #include <QFileIconProvider>
@@ -284,8 +283,3 @@ void QtUiServices::printPreview(QWidget* parent, const QString& caption, QPageLa
     preview.exec();
 }
 
-void QtUiServices::reportPreview(QWidget* parent, const ReportPreviewRequest& request)
-{
-    ReportPreviewDialog preview(request, parent);
-    preview.exec();
-}
