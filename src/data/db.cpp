@@ -309,6 +309,19 @@ double toNumber(const QVariant& v)
     return ValueConv::toNumber(v);
 }
 
+Money toMoney(const QVariant& v)
+{
+    if (v.metaType().id() == QMetaType::QString)
+        if (const std::optional<Money> m = Money::fromText(v.toString()))
+            return *m;
+    return Money::fromDouble(ValueConv::toNumber(v)).value_or(Money{});
+}
+
+QVariant moneyParam(Money m)
+{
+    return m.toDouble();
+}
+
 QString adapt(const QSqlDatabase& db, const QString& sql)
 {
     if (!isPostgres(db))

@@ -1,6 +1,7 @@
 #pragma once
 #include "data/busywait.h"
 #include "data/dberror.h"
+#include "platform/base/money.h"
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -62,6 +63,12 @@ QVariant dayEndParam(const QDate& d);
 QDateTime toDateTime(const QVariant& v);
 QDate toDate(const QVariant& v);
 double toNumber(const QVariant& v);
+// A stored amount: PostgreSQL's NUMERIC text exactly, SQLite's REAL as the
+// ten-thousandths it stands for; 0 for NULL or no number.
+Money toMoney(const QVariant& v);
+// An amount as both backends bind it: the double nearest to it, which
+// NUMERIC(19,4) and SQLite's REAL both keep as that value.
+QVariant moneyParam(Money m);
 
 // The SQL text as the backend needs it: LIKE is case-insensitive on both.
 QString adapt(const QSqlDatabase& db, const QString& sql);
@@ -125,6 +132,7 @@ public:
     QSqlRecord record() const { return Db::storedRecord(m_q); }
     QString text(const QString& column) const { return value(column).toString(); }
     double number(const QString& column) const { return Db::toNumber(value(column)); }
+    Money money(const QString& column) const { return Db::toMoney(value(column)); }
     QDateTime dateTime(const QString& column) const { return Db::toDateTime(value(column)); }
     int rowsAffected() const { return m_q.numRowsAffected(); }
     QSqlQuery& raw() { return m_q; }

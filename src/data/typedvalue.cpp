@@ -91,6 +91,30 @@ double number(const QString& text, const QString& caption)
     return number(d, caption, text);
 }
 
+Money money(const QString& text, const QString& caption)
+{
+    Money m;
+    switch (Money::parse(text, &m)) {
+    case Money::Parse::Ok: return m;
+    case Money::Parse::OutOfRange: {
+        double d = 0;
+        if (toNumber(text, &d))   // past a double ("1e999") is no number, as number() says
+            throw ConversionError(text, rangeMessage(caption, text));
+        break;
+    }
+    case Money::Parse::NotANumber: break;
+    }
+    throw ConversionError(text, conversionError(text, caption));
+}
+
+Money money(double value, const QString& caption, const QString& text)
+{
+    if (const std::optional<Money> m = Money::fromDouble(value))
+        return *m;
+    const QString shown = text.isEmpty() ? amountText(value) : text;
+    throw ConversionError(shown, rangeMessage(caption, shown));
+}
+
 double asStored(double typed)
 {
     return roundDecimals(typed, decimals);
@@ -170,6 +194,15 @@ double cellNumber(const WorkbookCell& cell, const QString& caption)
         return number(cell.toDouble(), caption);
     double v = 0;
     return toNumber(cellText(cell), &v) ? number(v, caption, cellText(cell)) : 0;
+}
+
+Money cellMoney(const WorkbookCell& cell, const QString& caption)
+{
+    if (cell.isNumber())
+        return money(cell.toDouble(), caption);
+    const QString text = cellText(cell);
+    double v = 0;
+    return toNumber(text, &v) ? money(text, caption) : Money{};
 }
 
 } // namespace TypedValue

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/amount.h"
+#include "platform/base/money.h"
 #include <QDateTime>
 #include <QString>
 
@@ -32,6 +33,16 @@ double number(const QString& text, const QString& caption);
 // A number already converted (a workbook's number cell) rounded and checked
 // the same way; text is what the message quotes, the value's own when empty.
 double number(double value, const QString& caption, const QString& text = {});
+
+// A typed amount, price or quantity, parsed once (Money::parse): throws
+// ConversionError naming the field when it is no number or out of range.
+// Empty text is no number; callers that take it as 0 say so.
+Money money(const QString& text, const QString& caption);
+// A number already converted (a workbook's number cell) as money, checked
+// the same way; text is what the message quotes, the value's own when empty.
+Money money(double value, const QString& caption, const QString& text = {});
+// A workbook cell as money, as cellNumber reads it.
+Money cellMoney(const WorkbookCell& cell, const QString& caption);
 
 // A typed number as a save stores it, without the range check: rounded to 4
 // decimals as number() rounds (an exact half to the even neighbour, decided

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/money.h"
 #include <QString>
 #include <QtGlobal>
 #include <vector>
@@ -36,6 +37,7 @@ public:
     void add(double amount, qint64 times = 1);
     // times × tenThousandths.
     void addUnits(qint64 tenThousandths, qint64 times = 1);
+    void add(Money amount, qint64 times = 1) { addUnits(amount.units(), times); }
 
     // Whether every amount added was a number of ten-thousandths.
     bool isExact() const { return m_rest.empty() && m_special == 0; }
