@@ -2,6 +2,7 @@
 #include "catalogues/cataloguewindowlook.h"
 #include "data/datamodule.h"
 #include "data/docnumbers.h"
+#include "data/typedvalue.h"
 #include "platform/base/clock.h"
 #include "platform/formkit.h"
 #include "shell/guarded.h"
@@ -22,14 +23,8 @@ FormKit::ButtonRow finish(QDialog* d, QFormLayout* form, bool adding, QPushButto
 }
 
 // Shows a refused save; true when the caller goes on.
-struct NumberInput {
-    QString text;
-    QString caption;
-    QLineEdit* field = nullptr;
-};
-
-bool report(SaveResult r, const QString& emptyNameText, QLineEdit* nameField, const NumberInput& number = {},
-            const QString& emptyNumberText = {}, QLineEdit* emptyNumberField = nullptr)
+bool report(SaveResult r, const QString& emptyNameText, QLineEdit* nameField, const QString& emptyNumberText = {},
+            QLineEdit* emptyNumberField = nullptr)
 {
     switch (r) {
     case SaveResult::Saved: return true;
@@ -45,13 +40,23 @@ bool report(SaveResult r, const QString& emptyNameText, QLineEdit* nameField, co
     case SaveResult::Duplicate:
         ui().message(QStringLiteral("存在相同记录！"));
         return false;
-    case SaveResult::BadNumber:
-        ui().errorBox(conversionError(number.text, number.caption));
-        if (number.field)
-            number.field->setFocus();
-        return false;
     }
     return false;
+}
+
+// The amount typed in a field; a record without a name has none, so that
+// the store refuses the name before anything is said about the amount.
+// A text that is no amount throws with the cursor back in its field.
+Money typedMoney(const QLineEdit* nameField, QLineEdit* field, const QString& caption)
+{
+    if (nameField->text().isEmpty())
+        return {};
+    try {
+        return TypedValue::money(field->text(), caption);
+    } catch (const ConversionError&) {
+        field->setFocus();
+        throw;
+    }
 }
 
 } // namespace
@@ -64,7 +69,7 @@ TFormItemDialog::TFormItemDialog(ItemKind kind, const ItemRecord& record, Store 
     : TFormItemDialog(kind, record.iid, std::move(store), parent)
 {
     nameEdit->setText(record.name);
-    priceEdit->setText(record.price);
+    priceEdit->setText(record.price.text());
     remarkEdit->setText(record.remark);
 }
 
@@ -87,7 +92,7 @@ TFormItemDialog::TFormItemDialog(ItemKind kind, qint64 iid, Store store, QWidget
 
 ItemRecord TFormItemDialog::record() const
 {
-    return {nameEdit->text(), priceEdit->text(), remarkEdit->text(), m_iid};
+    return {nameEdit->text(), typedMoney(nameEdit, priceEdit, QStringLiteral("单价")), remarkEdit->text(), m_iid};
 }
 
 void TFormItemDialog::save()
@@ -103,12 +108,12 @@ void TFormItemDialog::save()
     guarded([this, adding] {
         const ItemRecord in = record();
         if (!adding) {
-            if (report(m_store(in), QStringLiteral("项目名称不能为空！"), nameEdit, {in.price, QStringLiteral("单价"), priceEdit}))
+            if (report(m_store(in), QStringLiteral("项目名称不能为空！"), nameEdit))
                 accept();
             return;
         }
         const Stored s = addItem(dbhouse().business(), m_kind, in);
-        if (!report(s.result, QStringLiteral("项目名称不能为空！"), nameEdit, {in.price, QStringLiteral("单价"), priceEdit}))
+        if (!report(s.result, QStringLiteral("项目名称不能为空！"), nameEdit))
             return;
         Q_EMIT stored(s.iid);
         nameEdit->clear();
@@ -129,7 +134,7 @@ TFormEmployeeDialog::TFormEmployeeDialog(const EmployeeRecord& record, Store sto
     sexCombo->setEditText(record.sex);
     departmentCombo->setEditText(record.department);
     phoneEdit->setText(record.phone);
-    salaryEdit->setText(record.salary);
+    salaryEdit->setText(record.salary.text());
     remarkEdit->setText(record.remark);
 }
 
@@ -162,8 +167,8 @@ TFormEmployeeDialog::TFormEmployeeDialog(qint64 iid, Store store, QWidget* paren
 
 EmployeeRecord TFormEmployeeDialog::record() const
 {
-    return {nameEdit->text(), sexCombo->currentText(), departmentCombo->currentText(),
-            phoneEdit->text(), salaryEdit->text(), remarkEdit->text(), m_iid};
+    return {nameEdit->text(), sexCombo->currentText(), departmentCombo->currentText(), phoneEdit->text(),
+            typedMoney(nameEdit, salaryEdit, QStringLiteral("基本工资")), remarkEdit->text(), m_iid};
 }
 
 void TFormEmployeeDialog::resetFields()
@@ -186,12 +191,12 @@ void TFormEmployeeDialog::save()
     guarded([this] {
         const EmployeeRecord in = record();
         if (m_store) {
-            if (report(m_store(in), QStringLiteral("姓名不能为空！"), nameEdit, {in.salary, QStringLiteral("基本工资"), salaryEdit}))
+            if (report(m_store(in), QStringLiteral("姓名不能为空！"), nameEdit))
                 accept();
             return;
         }
         const Stored s = addEmployee(dbhouse().business(), in);
-        if (!report(s.result, QStringLiteral("姓名不能为空！"), nameEdit, {in.salary, QStringLiteral("基本工资"), salaryEdit}))
+        if (!report(s.result, QStringLiteral("姓名不能为空！"), nameEdit))
             return;
         Q_EMIT stored(s.iid);
         resetFields();
@@ -276,12 +281,12 @@ void TFormPartnerDialog::save()
         const QString emptyName = QStringLiteral("合作公司名称不能为空！");
         const QString emptyNumber = QStringLiteral("合作公司编号不能为空！");
         if (m_store) {
-            if (report(m_store(in), emptyName, nameEdit, {}, emptyNumber, numberEdit))
+            if (report(m_store(in), emptyName, nameEdit, emptyNumber, numberEdit))
                 accept();
             return;
         }
         const Stored s = addPartner(dbhouse().business(), in);
-        if (!report(s.result, emptyName, nameEdit, {}, emptyNumber, numberEdit))
+        if (!report(s.result, emptyName, nameEdit, emptyNumber, numberEdit))
             return;
         Q_EMIT stored(s.iid);
         for (QLineEdit* e : {numberEdit, autoNumberEdit, nameEdit, phoneEdit, contactEdit, remarkEdit})

@@ -23,7 +23,9 @@ public:
     // The modify dialog of record.
     TFormItemDialog(ItemKind kind, const ItemRecord& record, Store store, QWidget* parent = nullptr);
 
-    // The fields as they stand, under the edited row's key (0 in the add dialog).
+    // The fields as they stand, under the edited row's key (0 in the add
+    // dialog). Throws ConversionError when the price is no amount; a record
+    // without a name carries none.
     ItemRecord record() const;
 
     QLineEdit* nameEdit = nullptr;   // Edit2 项目名称
@@ -50,6 +52,7 @@ public:
     explicit TFormEmployeeDialog(QWidget* parent = nullptr);
     TFormEmployeeDialog(const EmployeeRecord& record, Store store, QWidget* parent = nullptr);
 
+    // As the item dialog's record(), with the salary.
     EmployeeRecord record() const;
 
     QLineEdit* nameEdit = nullptr;         // Edit1 姓名

@@ -71,7 +71,7 @@ private Q_SLOTS:
         app.connect();
         const QSqlDatabase db = app.data().business();
         for (const char* n : {"鲜花", "婚车", "灯光", "摄像"})
-            addItem(db, ItemKind::Expense, {QString::fromUtf8(n), QStringLiteral("100"), {}});
+            addItem(db, ItemKind::Expense, {QString::fromUtf8(n), *Money::fromText(u"100"), {}});
         TFormCatalogueList list(Catalogue::ExpenseItems);
         list.show();
         QCOMPARE(column(list.grid(), QStringLiteral("zcmc")),
@@ -159,7 +159,7 @@ private Q_SLOTS:
     {
         FakeUi fake;
         QList<ItemRecord> offered;
-        TFormItemDialog d(ItemKind::Income, {QStringLiteral("婚车"), QStringLiteral("800"), QStringLiteral("旧"), 42},
+        TFormItemDialog d(ItemKind::Income, {QStringLiteral("婚车"), *Money::fromText(u"800"), QStringLiteral("旧"), 42},
                           [&](const ItemRecord& r) {
                               offered << r;
                               return r.name.isEmpty() ? SaveResult::EmptyName : SaveResult::Saved;
@@ -175,9 +175,64 @@ private Q_SLOTS:
         d.nameEdit->setText(QStringLiteral("豪华婚车"));
         d.okButton->click();
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        const ItemRecord edited{QStringLiteral("豪华婚车"), QStringLiteral("0"), QStringLiteral("旧"), 42};
-        QCOMPARE(offered, (QList<ItemRecord>{{QString(), QStringLiteral("0"), QStringLiteral("旧"), 42}, edited}));
+        const ItemRecord edited{QStringLiteral("豪华婚车"), {}, QStringLiteral("旧"), 42};
+        QCOMPARE(offered, (QList<ItemRecord>{{QString(), {}, QStringLiteral("旧"), 42}, edited}));
         QCOMPARE(d.record(), edited);
+    }
+
+    // What the item and employee add dialogs make of a typed amount: rounded
+    // on its typed digits to 4 decimals (a half to even), kept up to the
+    // books' limit, refused past it or when no number; a nameless row is
+    // refused for its name before anything is said about the amount.
+    void typedAmounts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: nothing stored
+        QTest::addColumn<QString>("message"); // %1: the field's caption, %2: the empty-name message
+        QTest::newRow("empty is 0") << "甲" << "" << "0" << "";
+        QTest::newRow("fifth decimal half, even below") << "甲" << "1.00025" << "1.0002" << "";
+        QTest::newRow("fifth decimal half, even above") << "甲" << "1.00035" << "1.0004" << "";
+        QTest::newRow("largest kept") << "甲" << "99999999999.9999" << "99999999999.9999" << "";
+        QTest::newRow("most negative kept") << "甲" << "-99999999999.9999" << "-99999999999.9999" << "";
+        QTest::newRow("limit refused") << "甲" << "1e11" << "" << "%1 '1e11' 超出范围（绝对值必须小于 1000 亿）.";
+        QTest::newRow("rounds up to the limit") << "甲" << "99999999999.99995" << ""
+                                                << "%1 '99999999999.99995' 超出范围（绝对值必须小于 1000 亿）.";
+        QTest::newRow("no number") << "甲" << "3千" << "" << "%1 '3千' 不是有效的数值.";
+        QTest::newRow("name first") << "" << "3千" << "" << "%2";
+    }
+    void typedAmounts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        TestApp app(TestDb::Backend::Sqlite);
+        FakeUi fake;
+        app.connect();
+        const QSqlDatabase db = app.data().business();
+        const auto said = [&](const QString& caption, const QString& emptyName) {
+            return QString(message).replace(QStringLiteral("%1"), caption).replace(QStringLiteral("%2"), emptyName);
+        };
+        const auto storedAmount = [&](const char* sql) {
+            const QVariant v = scalar(db, QString::fromUtf8(sql), {{":n", name}});
+            return v.isValid() ? Db::toMoney(v).text() : QString();
+        };
+
+        TFormItemDialog item(ItemKind::Income);
+        item.nameEdit->setText(name);
+        item.priceEdit->setText(typed);
+        item.okButton->click();
+        QCOMPARE(storedAmount("select dj from h_srmcb where xmmc= :n"), stored);
+        QCOMPARE(fake.lastText(), said(QStringLiteral("单价"), QStringLiteral("项目名称不能为空！")));
+
+        fake.clear();
+        TFormEmployeeDialog employee;
+        employee.nameEdit->setText(name);
+        employee.salaryEdit->setText(typed);
+        employee.okButton->click();
+        QCOMPARE(storedAmount("select jbgz from h_ygb where xm= :n"), stored);
+        QCOMPARE(fake.lastText(), said(QStringLiteral("基本工资"), QStringLiteral("姓名不能为空！")));
     }
 
     void deleteAsksFirst()

@@ -1,5 +1,6 @@
 #include "catalogues/data/cataloguedb.h"
 #include "catalogues/cataloguelist.h"
+#include "data/amount.h"
 #include "data/db.h"
 #include "data/datamodule.h"
 #include "fakeui.h"
@@ -58,6 +59,15 @@ for r, row in enumerate((('项目名称', '单价', '备注说明'), ('婚车', 
     for c, v in enumerate(row):
         ws.write(r, c, v)
 wb.save(os.path.join(out, 'toolarge.xls'))
+for tag, price in (('half_text', '1.00025'), ('half_up_text', '1.00035'), ('max_number', 99999999999.9999),
+                   ('max_text', '99999999999.9999'), ('min_text', '-99999999999.9999'), ('limit_text', '1e11'),
+                   ('rounds_to_limit_text', '99999999999.99995')):
+    wb = xlwt.Workbook(encoding='utf-8')
+    ws = wb.add_sheet('items')
+    for r, row in enumerate((('项目名称', '单价', '备注说明'), ('婚车', price, 'r'))):
+        for c, v in enumerate(row):
+            ws.write(r, c, v)
+    wb.save(os.path.join(out, 'price_%s.xls' % tag))
 )PY";
 
 // A sheet as a user keeps it in LibreOffice: names and prices that are
@@ -168,7 +178,7 @@ private Q_SLOTS:
     {
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
-        QCOMPARE(addItem(t.db(), ItemKind::Income, {QStringLiteral("灯光"), QStringLiteral("1"), QStringLiteral("旧")}), SaveResult::Saved);
+        QCOMPARE(addItem(t.db(), ItemKind::Income, {QStringLiteral("灯光"), *Money::fromText(u"1"), QStringLiteral("旧")}), SaveResult::Saved);
         QList<std::pair<int, int>> progress;
         const ImportCount n = importItems(t.db(), ItemKind::Income, Workbook(path("items.xls")),
                                           [&](int pos, int max) { progress << std::pair{pos, max}; });
@@ -196,7 +206,7 @@ private Q_SLOTS:
     {
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
-        QCOMPARE(addItem(t.db(), ItemKind::Income, {QStringLiteral("灯光"), QStringLiteral("1"), QStringLiteral("旧")}), SaveResult::Saved);
+        QCOMPARE(addItem(t.db(), ItemKind::Income, {QStringLiteral("灯光"), *Money::fromText(u"1"), QStringLiteral("旧")}), SaveResult::Saved);
         execSql(t.db(), QStringLiteral("create unique index one_remark on h_srmcb(bzsm)"));
         int lastRow = 0;
         try {
@@ -228,6 +238,48 @@ private Q_SLOTS:
             QCOMPARE(e.message(), QStringLiteral("导入失败，没有导入任何记录：第3行，单价 '100000000000' 超出范围（绝对值必须小于 1000 亿）"));
         }
         QVERIFY(items(t.db()).isEmpty());
+    }
+
+    // A price as the sheet holds it: a number cell rounded on its value, a
+    // text cell on its typed digits (a half to even), both kept up to the
+    // books' limit and refused, naming the row, past it.
+    void priceAsTheSheetHoldsIt_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("stored"); // empty: the import was refused
+        QTest::addColumn<QString>("message");
+        const QString refused = QStringLiteral("导入失败，没有导入任何记录：第2行，单价 '%1' 超出范围（绝对值必须小于 1000 亿）");
+        for (const char* backend : {"sqlite", "postgres"}) {
+            const auto row = [&](const char* tag, const QString& stored, const QString& message) {
+                QTest::addRow("%s %s", backend, tag) << QString::fromLatin1(backend) << QStringLiteral("price_%1.xls").arg(QLatin1String(tag))
+                                                     << stored << message;
+            };
+            row("half_text", QStringLiteral("1.0002"), {});
+            row("half_up_text", QStringLiteral("1.0004"), {});
+            row("max_number", QStringLiteral("99999999999.9999"), {});
+            row("max_text", QStringLiteral("99999999999.9999"), {});
+            row("min_text", QStringLiteral("-99999999999.9999"), {});
+            row("limit_text", {}, refused.arg(QStringLiteral("1e11")));
+            row("rounds_to_limit_text", {}, refused.arg(QStringLiteral("99999999999.99995")));
+        }
+    }
+    void priceAsTheSheetHoldsIt()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        QString said;
+        try {
+            QCOMPARE(importItems(t.db(), ItemKind::Income, Workbook(m_dir.filePath(file))).stored, 1);
+        } catch (const ConversionError& e) {
+            said = e.message();
+        }
+        QCOMPARE(said, message);
+        const QVariant price = scalar(t.db(), QStringLiteral("select dj from h_srmcb"));
+        QCOMPARE(price.isValid() ? Db::toMoney(price).text() : QString(), stored);
     }
 
     // Formula cells import by the results LibreOffice stored; the row whose

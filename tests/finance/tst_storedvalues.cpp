@@ -1,4 +1,5 @@
 #include "catalogues/data/cataloguedb.h"
+#include "data/amount.h"
 #include "catalogues/data/picksearch.h"
 #include "platform/gridstore.h"
 #include "finance/data/dailyexpenses.h"
@@ -190,7 +191,7 @@ private Q_SLOTS:
         const QStringList names = {QStringLiteral("\uFEFF婚车"), QStringLiteral("\uFEFF"), QStringLiteral("\uFEFF\uFEFF花"),
                                    QStringLiteral("摄\uFEFF像")};
         for (const QString& name : names)
-            QVERIFY(addItem(db, ItemKind::Income, {name, QStringLiteral("1"), name}).saved());
+            QVERIFY(addItem(db, ItemKind::Income, {name, *Money::fromText(u"1"), name}).saved());
         const QString byKey = QStringLiteral("select xmmc from h_srmcb order by iid");
 
         QCOMPARE(Db::columnTexts(db, byKey, QStringLiteral("xmmc")), names);

@@ -4,8 +4,6 @@
 #include "data/writelock.h"
 #include "data/db.h"
 #include "platform/base/pinyin.h"
-#include "data/typedvalue.h"
-#include <optional>
 
 namespace {
 
@@ -80,23 +78,6 @@ QString itemNameColumn(ItemKind kind)
 }
 
 namespace {
-// A row is refused before anything is written when its name is empty or its
-// typed amount is not a number; an empty amount is 0. An amount out of the
-// books' range throws ConversionError naming the field by its caption.
-std::optional<SaveResult> refusal(const QString& name, const QString& amount, const QString& caption, double* value)
-{
-    if (name.isEmpty())
-        return SaveResult::EmptyName;
-    if (amount.isEmpty()) {
-        *value = 0;
-        return std::nullopt;
-    }
-    if (!TypedValue::toNumber(amount, value))
-        return SaveResult::BadNumber;
-    *value = TypedValue::number(*value, caption, amount);
-    return std::nullopt;
-}
-
 // Runs an insert and gives the key the database chose for the row.
 qint64 insertRow(const QSqlDatabase& db, const QString& sql, std::initializer_list<std::pair<QString, QVariant>> params)
 {
@@ -111,11 +92,7 @@ qint64 insertRow(const QSqlDatabase& db, const QString& sql, std::initializer_li
 }
 
 QString text(const GridRowValues& row, const char* field) { return row.value(QString::fromLatin1(field)).toString(); }
-// An amount as the edit shows it: general decimal text, 0 as "0".
-QString amount(const GridRowValues& row, const char* field)
-{
-    return amountText(Db::toNumber(row.value(QString::fromLatin1(field))));
-}
+Money amount(const GridRowValues& row, const char* field) { return Db::toMoney(row.value(QString::fromLatin1(field))); }
 qint64 key(const GridRowValues& row) { return row.value(QStringLiteral("iid")).toLongLong(); }
 } // namespace
 
@@ -126,9 +103,8 @@ ItemRecord itemFromRow(ItemKind kind, const GridRowValues& row)
 
 Stored addItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in)
 {
-    double price = 0;
-    if (const auto r = refusal(in.name, in.price, QStringLiteral("单价"), &price))
-        return {*r};
+    if (in.name.isEmpty())
+        return {SaveResult::EmptyName};
     const QString col = itemNameColumn(kind);
     // Checked and stored under one lock: two workstations adding the same
     // name at once store it once.
@@ -138,19 +114,19 @@ Stored addItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in)
     if (count != 0)
         return {SaveResult::Duplicate};
     const qint64 iid = insertRow(db, QStringLiteral("insert into %1(%2,pyzjh,dj,bzsm ) values(:%2,:pyzjh,:dj,:bzsm)").arg(table(kind), col),
-                                 {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)}, {":dj", price}, {":bzsm", in.remark}});
+                                 {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)},
+                                  {":dj", Db::moneyParam(in.price)}, {":bzsm", in.remark}});
     tx.commit();
     return {SaveResult::Saved, iid};
 }
 
 SaveResult updateItem(const QSqlDatabase& db, ItemKind kind, const ItemRecord& in)
 {
-    double price = 0;
-    if (const auto r = refusal(in.name, in.price, QStringLiteral("单价"), &price))
-        return *r;
+    if (in.name.isEmpty())
+        return SaveResult::EmptyName;
     const QString col = itemNameColumn(kind);
     requireRecord(execSql(db, QStringLiteral("update %1 set %2= :%2,pyzjh= :pyzjh,dj= :dj,bzsm= :bzsm where iid= :iid ").arg(table(kind), col),
-                          {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)}, {":dj", price},
+                          {{QLatin1Char(':') + col, in.name}, {":pyzjh", PinyinInitials(in.name)}, {":dj", Db::moneyParam(in.price)},
                            {":bzsm", in.remark}, {":iid", in.iid}}));
     return SaveResult::Saved;
 }
@@ -163,24 +139,22 @@ EmployeeRecord employeeFromRow(const GridRowValues& row)
 
 Stored addEmployee(const QSqlDatabase& db, const EmployeeRecord& in)
 {
-    double salary = 0;
-    if (const auto r = refusal(in.name, in.salary, QStringLiteral("基本工资"), &salary))
-        return {*r};
+    if (in.name.isEmpty())
+        return {SaveResult::EmptyName};
     const qint64 iid = insertRow(db, QStringLiteral("insert into h_ygb(xm,pyzjh,xb,bmmc,lxdh,jbgz,bzsm) values(:xm,:pyzjh,:xb,:bmmc,:lxdh,:jbgz,:bzsm) "),
                                  {{":xm", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":xb", in.sex}, {":bmmc", in.department},
-                                  {":lxdh", in.phone}, {":jbgz", salary}, {":bzsm", in.remark}});
+                                  {":lxdh", in.phone}, {":jbgz", Db::moneyParam(in.salary)}, {":bzsm", in.remark}});
     return {SaveResult::Saved, iid};
 }
 
 SaveResult updateEmployee(const QSqlDatabase& db, const EmployeeRecord& in)
 {
-    double salary = 0;
-    if (const auto r = refusal(in.name, in.salary, QStringLiteral("基本工资"), &salary))
-        return *r;
+    if (in.name.isEmpty())
+        return SaveResult::EmptyName;
     // The search code follows the name, or a renamed employee could not be found by it.
     requireRecord(execSql(db, QStringLiteral("update h_ygb set xm= :xm,pyzjh= :pyzjh,xb= :xb,bmmc= :bmmc,lxdh= :lxdh,jbgz= :jbgz,bzsm= :bzsm where iid= :iid "),
                           {{":xm", in.name}, {":pyzjh", PinyinInitials(in.name)}, {":xb", in.sex}, {":bmmc", in.department},
-                           {":lxdh", in.phone}, {":jbgz", salary}, {":bzsm", in.remark}, {":iid", in.iid}}));
+                           {":lxdh", in.phone}, {":jbgz", Db::moneyParam(in.salary)}, {":bzsm", in.remark}, {":iid", in.iid}}));
     return SaveResult::Saved;
 }
 

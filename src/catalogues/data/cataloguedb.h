@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-#include "data/amount.h"
+#include "platform/base/money.h"
 #include "platform/base/gridrowsource.h"
 #include <utility>
 #include <vector>
@@ -35,7 +35,7 @@ BoundSql catalogueSearch(Catalogue c, const QString& text);
 std::unique_ptr<GridRowSource> catalogueRows(const QSqlDatabase& db, Catalogue c, const QString& text);
 void deleteCatalogueRow(const QSqlDatabase& db, Catalogue c, qint64 iid);
 
-enum class SaveResult { Saved, EmptyName, EmptyNumber, Duplicate, BadNumber };
+enum class SaveResult { Saved, EmptyName, EmptyNumber, Duplicate };
 
 // What an add did: refused for a reason, or saved under the new row's key.
 struct Stored {
@@ -51,9 +51,9 @@ using GridRowValues = QVariantMap;
 // Income items (h_srmcb) and expense items (h_zcmcb).
 enum class ItemKind { Income, Expense };
 struct ItemRecord {
-    QString name;
-    QString price; // as typed; shown for editing as general decimal text
-    QString remark;
+    QString name;   // xmmc / zcmc
+    Money price;    // dj
+    QString remark; // bzsm
     qint64 iid = 0; // 0 until stored
     bool operator==(const ItemRecord&) const = default;
 };
@@ -67,7 +67,9 @@ QString itemNameLock(ItemKind kind);
 
 // Employees (h_ygb).
 struct EmployeeRecord {
-    QString name, sex, department, phone, salary, remark; // salary as typed
+    QString name, sex, department, phone; // xm, xb, bmmc, lxdh
+    Money salary;                         // jbgz
+    QString remark;                       // bzsm
     qint64 iid = 0;
     bool operator==(const EmployeeRecord&) const = default;
 };

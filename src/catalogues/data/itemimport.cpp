@@ -47,7 +47,7 @@ ImportCount importItems(const QSqlDatabase& db, ItemKind kind, const Workbook& b
         insert.bind(nameParam, name);
         insert.bind(QStringLiteral(":pyzjh"), PinyinInitials(name));
         try {
-            insert.bind(QStringLiteral(":dj"), TypedValue::cellNumber(priceCell, QStringLiteral("单价")));
+            insert.bind(QStringLiteral(":dj"), Db::moneyParam(TypedValue::cellMoney(priceCell, QStringLiteral("单价"))));
         } catch (const ConversionError& e) {
             // The sheet's own row number, its header being row 1.
             throw ConversionError(e.text(), QStringLiteral("导入失败，没有导入任何记录：第%1行，%2").arg(r + 1).arg(e.message()));

@@ -11,6 +11,8 @@
 #include "data/writelock.h"
 
 namespace {
+Money typed(QStringView text) { return *Money::fromText(text); }
+
 // Names in the order each list shows them; partners are ordered by number.
 struct Fixture {
     Catalogue c;
@@ -108,7 +110,7 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const QSqlDatabase db = t.db();
-        QCOMPARE(addItem(db, ItemKind::Income, {QStringLiteral("婚庆主持A1"), QStringLiteral("1500"), {}}), SaveResult::Saved);
+        QCOMPARE(addItem(db, ItemKind::Income, {QStringLiteral("婚庆主持A1"), typed(u"1500"), {}}), SaveResult::Saved);
         QCOMPARE(addItem(db, ItemKind::Income, {QStringLiteral("鲜花布置"), {}, {}}), SaveResult::Saved);
         const QString col = QStringLiteral("xmmc");
         QCOMPARE(search(db, Catalogue::IncomeItems, QStringLiteral("主持"), col), QStringList{QStringLiteral("婚庆主持A1")});
@@ -132,18 +134,16 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const QSqlDatabase db = t.db();
-        QCOMPARE(addItem(db, ItemKind::Expense, {QString(), QStringLiteral("1"), {}}), SaveResult::EmptyName);
-        QCOMPARE(addItem(db, ItemKind::Expense, {QStringLiteral("灯光"), QStringLiteral("abc"), {}}), SaveResult::BadNumber);
-        QCOMPARE(addItem(db, ItemKind::Expense, {QStringLiteral("灯光"), QString(), QStringLiteral("备注")}), SaveResult::Saved);
-        QCOMPARE(addItem(db, ItemKind::Expense, {QStringLiteral("灯光"), QStringLiteral("9"), {}}), SaveResult::Duplicate);
-        QCOMPARE(addItem(db, ItemKind::Expense, {QStringLiteral("灯光 "), QStringLiteral("9"), {}}), SaveResult::Saved);
+        QCOMPARE(addItem(db, ItemKind::Expense, {QString(), typed(u"1"), {}}), SaveResult::EmptyName);
+        QCOMPARE(addItem(db, ItemKind::Expense, {QStringLiteral("灯光"), {}, QStringLiteral("备注")}), SaveResult::Saved);
+        QCOMPARE(addItem(db, ItemKind::Expense, {QStringLiteral("灯光"), typed(u"9"), {}}), SaveResult::Duplicate);
+        QCOMPARE(addItem(db, ItemKind::Expense, {QStringLiteral("灯光 "), typed(u"9"), {}}), SaveResult::Saved);
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_zcmcb")).toInt(), 2);
         QCOMPARE(Db::toNumber(scalar(db, QStringLiteral("select dj from h_zcmcb where zcmc='灯光'"))), 0.0);
 
         const qint64 iid = scalar(db, QStringLiteral("select iid from h_zcmcb where zcmc='灯光'")).toLongLong();
-        QCOMPARE(updateItem(db, ItemKind::Expense, {QString(), QStringLiteral("5"), {}, iid}), SaveResult::EmptyName);
-        QCOMPARE(updateItem(db, ItemKind::Expense, {QStringLiteral("音响"), QStringLiteral("x"), {}, iid}), SaveResult::BadNumber);
-        QCOMPARE(updateItem(db, ItemKind::Expense, {QStringLiteral("音响设备"), QStringLiteral("650.5"), QStringLiteral("r"), iid}), SaveResult::Saved);
+        QCOMPARE(updateItem(db, ItemKind::Expense, {QString(), typed(u"5"), {}, iid}), SaveResult::EmptyName);
+        QCOMPARE(updateItem(db, ItemKind::Expense, {QStringLiteral("音响设备"), typed(u"650.5"), QStringLiteral("r"), iid}), SaveResult::Saved);
         SqlQuery q(db, QStringLiteral("select * from h_zcmcb where iid=:i"));
         q.bind(QStringLiteral("i"), iid).exec();
         QVERIFY(q.next());
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(q.text(QStringLiteral("pyzjh")), QStringLiteral("yxsb"));
         QCOMPARE(q.number(QStringLiteral("dj")), 650.5);
         // Modify may give a name another row has.
-        QCOMPARE(updateItem(db, ItemKind::Expense, {QStringLiteral("灯光 "), QStringLiteral("1"), {}, iid}), SaveResult::Saved);
+        QCOMPARE(updateItem(db, ItemKind::Expense, {QStringLiteral("灯光 "), typed(u"1"), {}, iid}), SaveResult::Saved);
     }
 
     void employeesAndPartners_data() { addBackendRows(); }
@@ -161,8 +161,7 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const QSqlDatabase db = t.db();
         QCOMPARE(addEmployee(db, {QStringLiteral("王芳"), {}, QStringLiteral("策划部"), {}, {}, {}}), SaveResult::Saved);
-        QCOMPARE(addEmployee(db, {QStringLiteral("王芳"), QStringLiteral("女"), QStringLiteral("摄影部"), {}, QStringLiteral("3500"), {}}), SaveResult::Saved);
-        QCOMPARE(addEmployee(db, {QStringLiteral("李"), {}, {}, {}, QStringLiteral("3千"), {}}), SaveResult::BadNumber);
+        QCOMPARE(addEmployee(db, {QStringLiteral("王芳"), QStringLiteral("女"), QStringLiteral("摄影部"), {}, typed(u"3500"), {}}), SaveResult::Saved);
         QCOMPARE(departments(db), (QStringList{QStringLiteral("策划部"), QStringLiteral("摄影部")}));
         const qint64 iid = scalar(db, QStringLiteral("select min(iid) from h_ygb")).toLongLong();
         QCOMPARE(updateEmployee(db, {QStringLiteral("赵敏"), {}, QStringLiteral("策划部"), {}, {}, {}, iid}), SaveResult::Saved);
@@ -200,8 +199,8 @@ private Q_SLOTS:
         for (const auto& [c, iid] : rows)
             deleteCatalogueRow(other.db, c, iid);
         const std::vector<std::function<void()>> writes{
-            [&] { updateItem(a, ItemKind::Income, {QStringLiteral("婚车"), QStringLiteral("1"), {}, income}); },
-            [&] { updateItem(a, ItemKind::Expense, {QStringLiteral("灯光"), QStringLiteral("1"), {}, expense}); },
+            [&] { updateItem(a, ItemKind::Income, {QStringLiteral("婚车"), typed(u"1"), {}, income}); },
+            [&] { updateItem(a, ItemKind::Expense, {QStringLiteral("灯光"), typed(u"1"), {}, expense}); },
             [&] { updateEmployee(a, {QStringLiteral("王芳"), {}, {}, QStringLiteral("139"), {}, {}, employee}); },
             [&] { updatePartner(a, {QStringLiteral("G1"), {}, QStringLiteral("阳光花艺"), {}, QStringLiteral("139"), {}, partner}); },
             [&] { deleteCatalogueRow(a, Catalogue::Partners, partner); },
@@ -292,7 +291,7 @@ private Q_SLOTS:
         const QSqlDatabase db = t.db();
         const auto keyOf = [&](const char* sql) { return scalar(db, QString::fromUtf8(sql)).toLongLong(); };
 
-        const Stored first = addItem(db, ItemKind::Income, {QStringLiteral("婚车"), QStringLiteral("800"), {}});
+        const Stored first = addItem(db, ItemKind::Income, {QStringLiteral("婚车"), typed(u"800"), {}});
         const Stored second = addItem(db, ItemKind::Income, {QStringLiteral("鲜花"), {}, {}});
         QVERIFY(first.saved() && second.saved());
         QCOMPARE(first.iid, keyOf("select iid from h_srmcb where xmmc='婚车'"));
@@ -327,16 +326,23 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const QSqlDatabase db = t.db();
-        const qint64 item = addItem(db, ItemKind::Expense, {QStringLiteral("音响"), QStringLiteral("650.50"), QStringLiteral("r")}).iid;
+        const qint64 item = addItem(db, ItemKind::Expense, {QStringLiteral("音响"), typed(u"650.50"), QStringLiteral("r")}).iid;
         QCOMPARE(itemFromRow(ItemKind::Expense, rowOf(db, QStringLiteral("h_zcmcb"), item)),
-                 (ItemRecord{QStringLiteral("音响"), QStringLiteral("650.5"), QStringLiteral("r"), item}));
+                 (ItemRecord{QStringLiteral("音响"), typed(u"650.5"), QStringLiteral("r"), item}));
         execSql(db, QStringLiteral("insert into h_srmcb(xmmc) values('婚车')"));
         const qint64 noPrice = scalar(db, QStringLiteral("select iid from h_srmcb")).toLongLong();
         QCOMPARE(itemFromRow(ItemKind::Income, rowOf(db, QStringLiteral("h_srmcb"), noPrice)),
-                 (ItemRecord{QStringLiteral("婚车"), QStringLiteral("0"), QString(), noPrice}));
+                 (ItemRecord{QStringLiteral("婚车"), typed(u"0"), QString(), noPrice}));
+
+        // Prices to the last decimal and at the range's edges come back as stored.
+        for (const char16_t* price : {u"0.0001", u"-0.0001", u"1.0002", u"99999999999.9999", u"-99999999999.9999"}) {
+            const ItemRecord in{QStringLiteral("价") + QString::fromUtf16(price), typed(price), {}};
+            const qint64 iid = addItem(db, ItemKind::Income, in).iid;
+            QCOMPARE(itemFromRow(ItemKind::Income, rowOf(db, QStringLiteral("h_srmcb"), iid)).price.text(), QString::fromUtf16(price));
+        }
 
         const EmployeeRecord employee{QStringLiteral("王芳"), QStringLiteral("女"), QStringLiteral("策划部"),
-                                      QStringLiteral("138"), QStringLiteral("3500.25"), QStringLiteral("组长")};
+                                      QStringLiteral("138"), typed(u"3500.25"), QStringLiteral("组长")};
         const qint64 e = addEmployee(db, employee).iid;
         EmployeeRecord expected = employee;
         expected.iid = e;
