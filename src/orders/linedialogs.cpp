@@ -1,6 +1,5 @@
 #include "orders/linedialogs.h"
 #include "catalogues/data/cataloguedb.h"
-#include "data/amount.h"
 #include "platform/base/clock.h"
 #include "platform/base/dateformat.h"
 #include "platform/formkit.h"
@@ -21,19 +20,32 @@ namespace {
 
 using LineAmounts::Changed;
 
+LineAmounts::Field amountField(const QLineEdit* e)
+{
+    return {e->text().isEmpty(), Money::fromText(e->text())};
+}
+
+void showAmount(QLineEdit* e, const QString& text)
+{
+    if (e->text() != text)
+        e->setText(text);
+}
+
 // The amount step writes all three fields at once, so it does not re-enter itself.
 void applyAmounts(QLineEdit* quantity, QLineEdit* price, QLineEdit* amount, LineAmounts::Dialog dialog,
                   Changed changed)
 {
-    const LineAmounts::Fields f =
-        LineAmounts::afterChange(dialog, changed, {quantity->text(), price->text(), amount->text()});
+    const LineAmounts::Written w =
+        LineAmounts::afterChange(dialog, changed, {amountField(quantity), amountField(price), amountField(amount)});
     const QSignalBlocker b1(quantity), b2(price);
-    if (quantity->text() != f.quantity)
-        quantity->setText(f.quantity);
-    if (price->text() != f.price)
-        price->setText(f.price);
-    if (amount->text() != f.amount)
-        amount->setText(f.amount);
+    if (w.quantity)
+        showAmount(quantity, w.quantity->text());
+    if (w.price)
+        showAmount(price, w.price->text());
+    if (w.amount)
+        showAmount(amount, w.amount->text());
+    else if (!w.amountPastRange.isEmpty())
+        showAmount(amount, w.amountPastRange);
 }
 
 void wireAmounts(QLineEdit* quantity, QLineEdit* price, QLineEdit* amount, LineAmounts::Dialog dialog)
@@ -55,9 +67,9 @@ void resetAmounts(QLineEdit* quantity, QLineEdit* price, QLineEdit* amount, Line
 }
 
 // A field left empty is stored as its default; caption names it in a refusal.
-double numberOr(const QString& text, const char* empty, const QString& caption)
+Money moneyOr(const QString& text, const char* empty, const QString& caption)
 {
-    return TypedValue::number(text.isEmpty() ? QString::fromLatin1(empty) : text, caption);
+    return TypedValue::money(text.isEmpty() ? QString::fromLatin1(empty) : text, caption);
 }
 
 QLineEdit* withPick(QWidget* owner, QFormLayout* form, const QString& label, const char* editName,
@@ -164,9 +176,9 @@ void TFormIncomeLine::setLine(const IncomeLine& line)
 {
     const QSignalBlocker b1(quantityEdit), b2(priceEdit);
     itemEdit->setText(line.item);
-    quantityEdit->setText(amountText(line.quantity));
-    priceEdit->setText(amountText(line.price));
-    amountEdit->setText(amountText(line.amount));
+    quantityEdit->setText(line.quantity.text());
+    priceEdit->setText(line.price.text());
+    amountEdit->setText(line.amount.text());
     remarkEdit->setText(line.remark);
 }
 
@@ -174,9 +186,9 @@ IncomeLine TFormIncomeLine::line() const
 {
     IncomeLine l;
     l.item = itemEdit->text();
-    l.quantity = numberOr(quantityEdit->text(), "0", QStringLiteral("数量"));
-    l.price = numberOr(priceEdit->text(), "0", QStringLiteral("单价"));
-    l.amount = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
+    l.quantity = moneyOr(quantityEdit->text(), "0", QStringLiteral("数量"));
+    l.price = moneyOr(priceEdit->text(), "0", QStringLiteral("单价"));
+    l.amount = moneyOr(amountEdit->text(), "0", QStringLiteral("金额"));
     l.remark = remarkEdit->text();
     return l;
 }
@@ -231,7 +243,7 @@ void TFormReceiptLine::setLine(const ReceiptLine& line)
 {
     itemBox->setEditText(line.item);
     methodBox->setEditText(line.settlement);
-    amountEdit->setText(amountText(line.amount));
+    amountEdit->setText(line.amount.text());
     remarkEdit->setText(line.remark);
     // With its time of day, so a save without a change keeps it.
     dateEdit->setText(DateFormat::text(line.date));
@@ -241,7 +253,7 @@ ReceiptLine TFormReceiptLine::line() const
 {
     ReceiptLine l;
     l.item = itemBox->currentText();
-    l.amount = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
+    l.amount = moneyOr(amountEdit->text(), "0", QStringLiteral("金额"));
     l.settlement = methodBox->currentText();
     l.remark = remarkEdit->text();
     l.date = TypedValue::dateTime(dateEdit->text(), QStringLiteral("收款日期"));
@@ -313,9 +325,9 @@ void TFormExpenseLine::setLine(const ExpenseLine& line)
     companyNoEdit->setText(line.partnerNo);
     companyEdit->setText(line.partnerName);
     itemEdit->setText(line.item);
-    quantityEdit->setText(amountText(line.quantity));
-    priceEdit->setText(amountText(line.price));
-    amountEdit->setText(amountText(line.amount));
+    quantityEdit->setText(line.quantity.text());
+    priceEdit->setText(line.price.text());
+    amountEdit->setText(line.amount.text());
     remarkEdit->setText(line.remark);
     methodBox->setEditText(line.settlement);
 }
@@ -326,9 +338,9 @@ ExpenseLine TFormExpenseLine::line() const
     l.partnerNo = companyNoEdit->text();
     l.partnerName = companyEdit->text();
     l.item = itemEdit->text();
-    l.quantity = numberOr(quantityEdit->text(), m_modify ? "0" : "1", QStringLiteral("数量"));
-    l.price = numberOr(priceEdit->text(), "0", QStringLiteral("单价"));
-    l.amount = numberOr(amountEdit->text(), "0", QStringLiteral("金额"));
+    l.quantity = moneyOr(quantityEdit->text(), m_modify ? "0" : "1", QStringLiteral("数量"));
+    l.price = moneyOr(priceEdit->text(), "0", QStringLiteral("单价"));
+    l.amount = moneyOr(amountEdit->text(), "0", QStringLiteral("金额"));
     l.remark = remarkEdit->text();
     l.settlement = m_modify ? methodBox->currentText() : QString();
     return l;

@@ -590,8 +590,8 @@ QLineEdit* TFormOrderEditor::totalField(LineKind kind) const
 
 void TFormOrderEditor::takeLineSum(LineKind kind)
 {
-    // As a save stores the total (4 decimals), so the field shows that.
-    totalField(kind)->setText(amountText(TypedValue::computedAsStored(orderLineSum(m_db, kind, orderNo()))));
+    const Money sum = orderLineSum(m_db, kind, orderNo());
+    totalField(kind)->setText(sum.text());
     recomputeTotals();
     // A line operation ends a figure typed over: the lines say it again.
     if (kind == LineKind::Receipt) {

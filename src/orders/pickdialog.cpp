@@ -1,5 +1,6 @@
 #include "orders/pickdialog.h"
 #include "data/amount.h"
+#include "platform/base/money.h"
 #include "platform/base/valueconv.h"
 #include "platform/formkit.h"
 #include "platform/gridfit.h"
@@ -18,6 +19,19 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <numeric>
+
+namespace {
+
+// A stored price as its field shows it: the amount it stands for.
+QString amountFieldText(const QVariant& stored)
+{
+    const double value = ValueConv::toNumber(stored);
+    if (const std::optional<Money> m = Money::fromDouble(value))
+        return m->text();
+    return amountText(value); // past the range the books keep: as it is
+}
+
+} // namespace
 
 namespace Picks {
 
@@ -122,7 +136,7 @@ void TPickDialog::showRows()
         items << new QStandardItem(m_d.rowNumbers ? QString::number(r + 1) : QString());
         for (const PickColumn& c : m_d.columns) {
             const QVariant v = m_rows[r].value(c.field);
-            items << new QStandardItem(c.number ? amountText(ValueConv::toNumber(v)) : v.toString());
+            items << new QStandardItem(c.number ? amountFieldText(v) : v.toString());
         }
         m_model->appendRow(items);
     }
@@ -205,7 +219,7 @@ bool pickInto(QWidget* opener, const QSqlDatabase& db, const PickDescription& d,
     const QVariantMap row = dialog.chosen();
     for (const PickFill& f : fills) {
         const QVariant v = row.value(f.column);
-        f.target->setText(f.number ? amountText(ValueConv::toNumber(v)) : v.toString());
+        f.target->setText(f.number ? amountFieldText(v) : v.toString());
     }
     return true;
 }

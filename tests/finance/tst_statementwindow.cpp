@@ -2,6 +2,7 @@
 // pages' buttons, grids and colours; then the window as a new user reaches
 // it, from the main window with orders and a payment entered.
 #include "testclock.h"
+#include "moneyliteral.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "fakeui.h"
@@ -446,9 +447,9 @@ private Q_SLOTS:
                 l.partnerName = l.partnerNo == QLatin1String("G240101010001") ? QStringLiteral("花艺公司")
                                                                               : QStringLiteral("灯光音响");
                 l.item = QString::fromUtf8(item);
-                l.quantity = 1;
-                l.price = amount;
-                l.amount = amount;
+                l.quantity = 1_money;
+                l.price = Money::fromDouble(amount).value();
+                l.amount = l.price;
                 writeExpenseLine(db, LineWrite::New, h, l);
             }
         }

@@ -1,5 +1,6 @@
 #include "catalogues/data/cataloguedb.h"
 #include "data/amount.h"
+#include "moneyliteral.h"
 #include "catalogues/data/picksearch.h"
 #include "platform/gridstore.h"
 #include "finance/data/dailyexpenses.h"
@@ -82,7 +83,7 @@ private Q_SLOTS:
 
         IncomeLine line;
         line.item = pasted(QStringLiteral("婚"));
-        line.amount = 1;
+        line.amount = 1_money;
         writeIncomeLine(db, LineWrite::New, h, line);
         QCOMPARE(stored(db, QStringLiteral("select srmc from h_ddsrmxb")), kept(QStringLiteral("婚")));
 

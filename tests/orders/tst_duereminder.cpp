@@ -1,4 +1,5 @@
 #include "testclock.h"
+#include "moneyliteral.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "data/db.h"
@@ -101,8 +102,8 @@ private Q_SLOTS:
                 return;
             const OrderHeader h = testOrder(QStringLiteral("H2405070010001"), kToday, kToday.addDays(1), 8800);
             insertOrderHeader(dbhouse().business(), h);
-            writeIncomeLine(dbhouse().business(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 8800, 8800, {}});
-            writeReceiptLine(dbhouse().business(), LineWrite::New, h, {0, kToday.startOfDay(), QStringLiteral("定金"), 2000, {}, {}});
+            writeIncomeLine(dbhouse().business(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1_money, 8800_money, 8800_money, {}});
+            writeReceiptLine(dbhouse().business(), LineWrite::New, h, {0, kToday.startOfDay(), QStringLiteral("定金"), 2000_money, {}, {}});
         };
         {
             Program first(f.app, editor);

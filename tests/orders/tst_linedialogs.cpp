@@ -3,6 +3,7 @@
 #include "fakeui.h"
 #include "orders/linedialogs.h"
 #include "common/pickdate.h"
+#include "moneyliteral.h"
 #include "testdb.h"
 #include <QComboBox>
 #include <QLineEdit>
@@ -96,8 +97,9 @@ private Q_SLOTS:
         QVERIFY(!q.next());
     }
 
-    // The amount field shows the amount as it is stored: 4 decimals, in the
-    // income and the expense dialogs.
+    // The amount field shows the amount as it is stored: the exact product
+    // to 4 decimals, an exact half to the even neighbour, in the income and
+    // the expense dialogs.
     void amountShownIsTheAmountStored_data() { addBackendRows(); }
     void amountShownIsTheAmountStored()
     {
@@ -108,7 +110,7 @@ private Q_SLOTS:
         income.itemEdit->setText(QStringLiteral("婚车"));
         income.quantityEdit->setText(QStringLiteral("12.5"));
         income.priceEdit->setText(QStringLiteral("0.0001"));
-        QCOMPARE(income.amountEdit->text(), QStringLiteral("0.0013"));
+        QCOMPARE(income.amountEdit->text(), QStringLiteral("0.0012"));
         income.okButton->click();
         TFormExpenseLine expense(false, dbhouse().business(), header());
         expense.reset();
@@ -118,8 +120,77 @@ private Q_SLOTS:
         QCOMPARE(expense.amountEdit->text(), QStringLiteral("0.0004"));
         expense.okButton->click();
         QCOMPARE(fake.texts(), QStringList());
-        QCOMPARE(Db::toNumber(scalar(dbhouse().business(), QStringLiteral("select je from h_ddsrmxb"))), 0.0013);
+        QCOMPARE(Db::toNumber(scalar(dbhouse().business(), QStringLiteral("select je from h_ddsrmxb"))), 0.0012);
         QCOMPARE(Db::toNumber(scalar(dbhouse().business(), QStringLiteral("select je from h_ddzcmxb"))), 0.0004);
+    }
+
+    // What a save of a typed quantity, price and amount stores: typed digits
+    // past the fourth decimal rounded, an exact half to the even neighbour;
+    // the largest amount the books keep; a figure, typed or the product of
+    // two that fit, past it refused naming the field, nothing stored.
+    void typedAmountsAtTheEdges_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("amount"); // typed after quantity and price; none: the product
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored"); // sl|dj|je, or the refusal as the box shows it
+        const struct {
+            const char* name;
+            const char* quantity;
+            const char* price;
+            const char* amount;
+            const char* shown;
+            const char* stored;
+        } cases[] = {
+            {"fifth decimal to even", "1.00025", "2", nullptr, "2.0004", "1.0002|2|2.0004"},
+            {"fifth decimal up", "1.00035", "0.00015", nullptr, "0.0002", "1.0004|0.0002|0.0002"},
+            {"largest amount", "1", "99999999999.9999", nullptr, "99999999999.9999", "1|99999999999.9999|99999999999.9999"},
+            {"largest negative", "-1", "99999999999.9999", nullptr, "-99999999999.9999", "-1|99999999999.9999|-99999999999.9999"},
+            {"amount of 1e11 typed", "1", "5", "1e11", "1e11", "金额 '1e11' 超出范围（绝对值必须小于 1000 亿）."},
+            {"price of 1e11 typed", "1", "100000000000", nullptr, "0", "单价 '100000000000' 超出范围（绝对值必须小于 1000 亿）."},
+            {"product past the range", "99999999999", "2", nullptr, "199999999998",
+             "金额 '199999999998' 超出范围（绝对值必须小于 1000 亿）."},
+            {"product past the range to even", "10000000000.0005", "10.5", nullptr, "105000000000.0052",
+             "金额 '105000000000.0052' 超出范围（绝对值必须小于 1000 亿）."},
+            {"product of 22 digits", "99999999999.9999", "-99999999999.9999", nullptr, "-9999999999999980000000",
+             "金额 '-9999999999999980000000' 超出范围（绝对值必须小于 1000 亿）."},
+        };
+        for (const char* b : {"sqlite", "postgres"})
+            for (const auto& c : cases)
+                QTest::addRow("%s %s", b, c.name)
+                    << QString::fromLatin1(b) << QString::fromLatin1(c.quantity) << QString::fromLatin1(c.price)
+                    << (c.amount ? QString::fromLatin1(c.amount) : QString()) << QString::fromLatin1(c.shown)
+                    << QString::fromUtf8(c.stored);
+    }
+    void typedAmountsAtTheEdges()
+    {
+        OPEN_TEST_APP(app);
+        FakeUi fake;
+        app.connect();
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(QString, amount);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        TFormIncomeLine d(false, dbhouse().business(), header());
+        d.itemEdit->setText(QStringLiteral("婚车"));
+        d.quantityEdit->setText(quantity);
+        d.priceEdit->setText(price);
+        if (!amount.isEmpty())
+            d.amountEdit->setText(amount);
+        QCOMPARE(d.amountEdit->text(), shown);
+        d.okButton->click();
+        SqlQuery q(dbhouse().business(), QStringLiteral("select sl,dj,je from h_ddsrmxb"));
+        q.exec();
+        if (!q.next()) {
+            QCOMPARE(fake.lastText(), stored);
+            return;
+        }
+        QCOMPARE(fake.texts(), QStringList());
+        QCOMPARE(QStringList({q.money("sl").text(), q.money("dj").text(), q.money("je").text()}).join(QLatin1Char('|')),
+                 stored);
     }
 
     void notANumberStoresNothing_data() { addBackendRows(); }
@@ -157,14 +228,14 @@ private Q_SLOTS:
         FakeUi fake;
         app.connect();
         TFormIncomeLine income(true, dbhouse().business(), header());
-        income.setLine({0, QStringLiteral("婚车"), 2, 800, 1500, QStringLiteral("优惠")});
+        income.setLine({0, QStringLiteral("婚车"), 2_money, 800_money, 1500_money, QStringLiteral("优惠")});
         QCOMPARE(income.amountEdit->text(), QStringLiteral("1500")); // the stored amount shows
         income.quantityEdit->clear();
         QCOMPARE(income.quantityEdit->text(), QStringLiteral("0"));
         QCOMPARE(income.amountEdit->text(), QStringLiteral("0"));
         income.okButton->click();
         QCOMPARE(income.result(), int(QDialog::Accepted));
-        QCOMPARE(income.line().quantity, 0.0);
+        QCOMPARE(income.line().quantity, Money{});
         QCOMPARE(income.line().item, QStringLiteral("婚车"));
 
         // The expense line shows its stored amount until the user changes
@@ -172,7 +243,7 @@ private Q_SLOTS:
         TFormExpenseLine expense(true, dbhouse().business(), header());
         expense.reset();
         QCOMPARE(expense.quantityEdit->text(), QStringLiteral("1"));
-        expense.setLine({0, QStringLiteral("G01"), QStringLiteral("星光摄影"), QStringLiteral("摄像"), 1, 80, 500,
+        expense.setLine({0, QStringLiteral("G01"), QStringLiteral("星光摄影"), QStringLiteral("摄像"), 1_money, 80_money, 500_money,
                          QString(), QStringLiteral("现金")});
         QCOMPARE(expense.amountEdit->text(), QStringLiteral("500"));
         QTest::keyClick(expense.quantityEdit, Qt::Key_End);
@@ -188,14 +259,14 @@ private Q_SLOTS:
         expense.backButton->click();
         QCOMPARE(expense.result(), int(QDialog::Rejected));
         const ExpenseLine l = expense.line();
-        QCOMPARE(l.amount, 90.0);
+        QCOMPARE(l.amount, 90_money);
         QCOMPARE(l.settlement, QStringLiteral("现金"));
 
         TFormReceiptLine receipt(true, dbhouse().business(), header());
         receipt.reset();
         // The time of day shows, hours padded, and comes back unless the user changes it.
         const QDateTime received(QDate(2024, 6, 1), QTime(9, 5, 7));
-        receipt.setLine({0, received, QStringLiteral("定金"), 500, QStringLiteral("现金"), {}});
+        receipt.setLine({0, received, QStringLiteral("定金"), 500_money, QStringLiteral("现金"), {}});
         QCOMPARE(receipt.dateEdit->text(), QStringLiteral("2024-06-01 09:05:07"));
         // ">>>" opens on the receipt's own date.
         QDate openedOn;
@@ -209,7 +280,7 @@ private Q_SLOTS:
         receipt.okButton->click();
         QCOMPARE(receipt.result(), int(QDialog::Accepted));
         QCOMPARE(receipt.line().date, received);
-        receipt.setLine({0, QDateTime(QDate(2024, 6, 2), QTime(0, 0)), QStringLiteral("定金"), 500, {}, {}});
+        receipt.setLine({0, QDateTime(QDate(2024, 6, 2), QTime(0, 0)), QStringLiteral("定金"), 500_money, {}, {}});
         QCOMPARE(receipt.dateEdit->text(), QStringLiteral("2024-06-02"));
         QCOMPARE(receipt.line().item, QStringLiteral("定金"));
 

@@ -1,4 +1,5 @@
 #include "data/storedlines.h"
+#include "moneyliteral.h"
 #include "testclock.h"
 #include "data/amount.h"
 #include "platform/base/clock.h"
@@ -154,7 +155,7 @@ QString storeOrder()
     h.outstanding = 5;
     insertOrderHeader(db(), h);
     execSql(db(), QStringLiteral("update h_ddhzb set zcje=77, ddzt='完结' where djh=:djh"), {{":djh", h.documentNo}});
-    writeIncomeLine(db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 700, 700, {}});
+    writeIncomeLine(db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1_money, 700_money, 700_money, {}});
     return h.documentNo;
 }
 
@@ -483,7 +484,7 @@ private Q_SLOTS:
             e->venueEdit->setText(QStringLiteral("小礼堂"));
         // Another workstation adds a line while the editor is open: the
         // stored totals follow the lines, not the figure the editor showed.
-        writeIncomeLine(db(), LineWrite::New, storedHeader(documentNo), {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
+        writeIncomeLine(db(), LineWrite::New, storedHeader(documentNo), {0, QStringLiteral("灯光"), 1_money, 1000_money, 1000_money, {}});
         closeBy(*e, way);
         QVERIFY(!e->isVisible());
         QVERIFY(fake.asked.isEmpty() && fake.shown.empty());
@@ -762,8 +763,8 @@ private Q_SLOTS:
         Desk desk;
         const QString documentNo = storeOrder();
         const OrderHeader h = storedHeader(documentNo);
-        writeExpenseLine(db(), LineWrite::New, h, {0, "G01", "花店", "鲜花", 1, 80, 500, {}, {}});
-        writeExpenseLine(db(), LineWrite::New, h, {0, "G02", "车行", "婚车", 0, 80, 500, {}, {}});
+        writeExpenseLine(db(), LineWrite::New, h, {0, "G01", "花店", "鲜花", 1_money, 80_money, 500_money, {}, {}});
+        writeExpenseLine(db(), LineWrite::New, h, {0, "G02", "车行", "婚车", 0_money, 80_money, 500_money, {}, {}});
         const auto e = TFormOrderEditor::open(OrderEditorKind::WithExpenses, db(), documentNo);
         ListGrid& grid = *e->page(LineKind::Expense).grid;
         QString shown;
@@ -796,7 +797,7 @@ private Q_SLOTS:
         FakeUi fake;
         const QString documentNo = storeOrder();
         const QDateTime received(QDate(2024, 5, 7), QTime(10, 30));
-        writeReceiptLine(db(), LineWrite::New, storedHeader(documentNo), {0, received, "定金", 300, "现金", {}});
+        writeReceiptLine(db(), LineWrite::New, storedHeader(documentNo), {0, received, "定金", 300_money, "现金", {}});
         QString shown;
         fake.onModal = [&](QDialog* d) {
             shown = qobject_cast<TFormReceiptLine*>(d)->dateEdit->text();
@@ -825,7 +826,7 @@ private Q_SLOTS:
             if (editor != e.get())
                 return false;
             const OrderHeader order = orderHeaderForLine(h, kind, LineWrite::New);
-            writeReceiptLine(db(), LineWrite::New, order, {0, order.registrationDate, QStringLiteral("尾款"), 800, {}, {}});
+            writeReceiptLine(db(), LineWrite::New, order, {0, order.registrationDate, QStringLiteral("尾款"), 800_money, {}, {}});
             return true;
         };
         e->show();

@@ -1,4 +1,5 @@
 #include "testclock.h"
+#include "moneyliteral.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "data/db.h"
@@ -31,9 +32,9 @@ void addOrder(const QSqlDatabase& db, const QString& documentNo, const QDate& dr
     insertOrderHeader(db, h);
     if (state != orderOpenState())
         execSql(db, QStringLiteral("update h_ddhzb set ddzt=:s where djh=:d"), {{":s", state}, {":d", documentNo}});
-    writeIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("income-") + documentNo, 1, 100, 100, {}});
-    writeReceiptLine(db, LineWrite::New, h, {0, drq.startOfDay(), QStringLiteral("receipt-") + documentNo, 50, {}, {}});
-    writeExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("expense-") + documentNo, 1, 30, 30, {}, {}});
+    writeIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("income-") + documentNo, 1_money, 100_money, 100_money, {}});
+    writeReceiptLine(db, LineWrite::New, h, {0, drq.startOfDay(), QStringLiteral("receipt-") + documentNo, 50_money, {}, {}});
+    writeExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("expense-") + documentNo, 1_money, 30_money, 30_money, {}, {}});
 }
 
 QStringList column(const ListGrid* g, const QString& field)

@@ -1,4 +1,5 @@
 #include "testclock.h"
+#include "moneyliteral.h"
 #include "data/amount.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
@@ -44,9 +45,9 @@ void addOrder(const QSqlDatabase& db, const QString& documentNo, const QDateTime
     h.registrationDate = drq;
     insertOrderHeader(db, h);
     for (const QString& item : items)
-        writeIncomeLine(db, LineWrite::New, h, {0, item, 2, 15, 30, {}});
+        writeIncomeLine(db, LineWrite::New, h, {0, item, 2_money, 15_money, 30_money, {}});
     if (skrq.isValid())
-        writeReceiptLine(db, LineWrite::New, h, {0, skrq, documentNo, 100, {}, {}});
+        writeReceiptLine(db, LineWrite::New, h, {0, skrq, documentNo, 100_money, {}, {}});
 }
 
 void expectConversionError(const std::function<void()>& f, const QString& text)

@@ -5,7 +5,9 @@
 #include "data/recordgone.h"
 #include "data/workstations.h"
 #include "data/writelock.h"
+#include "data/typedvalue.h"
 #include "orders/data/orderheaderfields.h"
+#include "platform/base/moneysum.h"
 #include <QSqlRecord>
 #include <QStringList>
 #include <utility>
@@ -111,6 +113,15 @@ void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const Ord
     tx.commit();
 }
 
+// The header total that keeps the sum of a kind of line.
+QString lineTotalCaption(LineKind kind)
+{
+    for (const OrderHeaderField& f : orderHeaderFields())
+        if (f.source == HeaderFieldSource::Lines && f.lines == kind)
+            return f.captionText();
+    return {};
+}
+
 // The next order number after every one used under prefix by a header, a
 // line or a reservation.
 QString nextOrderNo(const QSqlDatabase& db, const QString& prefix)
@@ -154,11 +165,17 @@ std::unique_ptr<GridRowSource> orderLineRows(const QSqlDatabase& db, LineKind ki
     return queryRowSource(db, orderLinesQuery(kind, documentNo));
 }
 
-double orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& documentNo)
+Money orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& documentNo)
 {
-    // A NULL sum (no lines) reads as 0.
-    return Db::toNumber(scalar(db, QStringLiteral("select sum(je) as expr1001 from %1 where djh= :djh ").arg(lineTable(kind)),
-                               {{":djh", documentNo}}));
+    // Summed here, not by SQL: SQLite adds REALs in doubles, which lose the
+    // last decimal of a sum of 16 digits. A NULL amount adds 0.
+    SqlQuery q(db, QStringLiteral("select je from %1 where djh= :djh ").arg(lineTable(kind)));
+    q.bind(QStringLiteral("djh"), documentNo).exec();
+    MoneySum sum;
+    while (q.next())
+        sum.add(q.money(QStringLiteral("je")));
+    // Past the range, refused as its header total's field refuses it.
+    return TypedValue::money(sum.text(), lineTotalCaption(kind));
 }
 
 void deleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid)
@@ -287,28 +304,28 @@ QString rowText(const QVariantMap& row, const char* field)
 {
     return row.value(QLatin1String(field)).toString();
 }
-double rowNumber(const QVariantMap& row, const char* field)
+Money rowMoney(const QVariantMap& row, const char* field)
 {
-    return Db::toNumber(row.value(QLatin1String(field)));
+    return Db::toMoney(row.value(QLatin1String(field)));
 }
 } // namespace
 
 IncomeLine incomeLineFromRow(const QVariantMap& row)
 {
-    return {row.value(QStringLiteral("iid")).toLongLong(), rowText(row, "srmc"), rowNumber(row, "sl"),
-            rowNumber(row, "dj"), rowNumber(row, "je"), rowText(row, "bzsm")};
+    return {row.value(QStringLiteral("iid")).toLongLong(), rowText(row, "srmc"), rowMoney(row, "sl"),
+            rowMoney(row, "dj"), rowMoney(row, "je"), rowText(row, "bzsm")};
 }
 
 ReceiptLine receiptLineFromRow(const QVariantMap& row)
 {
     return {row.value(QStringLiteral("iid")).toLongLong(), Db::toDateTime(row.value(QStringLiteral("skrq"))),
-            rowText(row, "xmmc"), rowNumber(row, "je"), rowText(row, "jsfs"), rowText(row, "bzsm")};
+            rowText(row, "xmmc"), rowMoney(row, "je"), rowText(row, "jsfs"), rowText(row, "bzsm")};
 }
 
 ExpenseLine expenseLineFromRow(const QVariantMap& row)
 {
     return {row.value(QStringLiteral("iid")).toLongLong(), rowText(row, "zcgsbh"), rowText(row, "zcgsmc"),
-            rowText(row, "zcxmmc"), rowNumber(row, "sl"), rowNumber(row, "dj"), rowNumber(row, "je"),
+            rowText(row, "zcxmmc"), rowMoney(row, "sl"), rowMoney(row, "dj"), rowMoney(row, "je"),
             rowText(row, "bzsm"), rowText(row, "jsfs")};
 }
 
@@ -348,14 +365,16 @@ QVariant headerCopyValue(const OrderHeader& h, const QString& column)
 void writeIncomeLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const IncomeLine& l)
 {
     writeLine(db, LineKind::Income, write, h, l.id,
-              {{QStringLiteral("srmc"), l.item}, {QStringLiteral("sl"), l.quantity}, {QStringLiteral("dj"), l.price},
-               {QStringLiteral("je"), l.amount}, {QStringLiteral("bzsm"), l.remark}});
+              {{QStringLiteral("srmc"), l.item}, {QStringLiteral("sl"), Db::moneyParam(l.quantity)},
+               {QStringLiteral("dj"), Db::moneyParam(l.price)}, {QStringLiteral("je"), Db::moneyParam(l.amount)},
+               {QStringLiteral("bzsm"), l.remark}});
 }
 
 void writeReceiptLine(const QSqlDatabase& db, LineWrite write, const OrderHeader& h, const ReceiptLine& l)
 {
     writeLine(db, LineKind::Receipt, write, h, l.id,
-              {{QStringLiteral("skrq"), l.date}, {QStringLiteral("xmmc"), l.item}, {QStringLiteral("je"), l.amount},
+              {{QStringLiteral("skrq"), l.date}, {QStringLiteral("xmmc"), l.item},
+               {QStringLiteral("je"), Db::moneyParam(l.amount)},
                {QStringLiteral("jsfs"), l.settlement}, {QStringLiteral("bzsm"), l.remark}});
 }
 
@@ -363,8 +382,9 @@ void writeExpenseLine(const QSqlDatabase& db, LineWrite write, const OrderHeader
 {
     writeLine(db, LineKind::Expense, write, h, l.id,
               {{QStringLiteral("zcgsbh"), l.partnerNo}, {QStringLiteral("zcgsmc"), l.partnerName},
-               {QStringLiteral("zcxmmc"), l.item}, {QStringLiteral("sl"), l.quantity}, {QStringLiteral("dj"), l.price},
-               {QStringLiteral("je"), l.amount}, {QStringLiteral("bzsm"), l.remark},
+               {QStringLiteral("zcxmmc"), l.item}, {QStringLiteral("sl"), Db::moneyParam(l.quantity)},
+               {QStringLiteral("dj"), Db::moneyParam(l.price)},
+               {QStringLiteral("je"), Db::moneyParam(l.amount)}, {QStringLiteral("bzsm"), l.remark},
                {QStringLiteral("jsfs"), l.settlement}});
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/base/gridrowsource.h"
+#include "platform/base/money.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -64,9 +65,9 @@ struct OrderHeader {
 struct IncomeLine {
     qint64 id = 0;        // iid
     QString item;         // srmc
-    double quantity = 0;  // sl
-    double price = 0;     // dj
-    double amount = 0;    // je
+    Money quantity;       // sl
+    Money price;          // dj
+    Money amount;         // je
     QString remark;       // bzsm
 };
 
@@ -74,7 +75,7 @@ struct ReceiptLine {
     qint64 id = 0;        // iid
     QDateTime date;       // skrq
     QString item;         // xmmc
-    double amount = 0;    // je
+    Money amount;         // je
     QString settlement;   // jsfs
     QString remark;       // bzsm
 };
@@ -84,9 +85,9 @@ struct ExpenseLine {
     QString partnerNo;    // zcgsbh
     QString partnerName;  // zcgsmc
     QString item;         // zcxmmc
-    double quantity = 0;  // sl
-    double price = 0;     // dj
-    double amount = 0;    // je
+    Money quantity;       // sl
+    Money price;          // dj
+    Money amount;         // je
     QString remark;       // bzsm
     QString settlement;   // jsfs
 };
@@ -103,8 +104,10 @@ QString lineTable(LineKind kind);
 BoundSql orderLinesQuery(LineKind kind, const QString& documentNo);
 // Those lines for a grid.
 std::unique_ptr<GridRowSource> orderLineRows(const QSqlDatabase& db, LineKind kind, const QString& documentNo);
-// The sum of the order's line amounts; no lines read as 0.
-double orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& documentNo);
+// The sum of the order's line amounts, exact; no lines read as 0. A sum
+// past the range its header total keeps throws ConversionError naming that
+// total, as a save of it would.
+Money orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& documentNo);
 // Throws RecordGoneError when the line is no longer stored.
 void deleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid);
 // headerRequired: only while the header of documentNo is stored (RecordGoneError).

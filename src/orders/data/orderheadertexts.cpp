@@ -82,13 +82,13 @@ std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QStr
     o.header = *stored;
     // The income total cannot be typed: the lines say what it is, shown as
     // a save stores it.
-    o.header.incomeTotal = TypedValue::computedAsStored(orderLineSum(db, LineKind::Income, documentNo));
+    o.header.incomeTotal = TypedValue::computedAsStored(orderLineSum(db, LineKind::Income, documentNo).toDouble());
     // A received or expense total that differs from its lines, as a save
     // stores their sum, was typed over and stands until the next line
     // operation of its kind. (SQLite sums 0.1 + 0.2 to 0.30000000000000004.)
-    if (stored->received != TypedValue::computedAsStored(orderLineSum(db, LineKind::Receipt, documentNo)))
+    if (stored->received != TypedValue::computedAsStored(orderLineSum(db, LineKind::Receipt, documentNo).toDouble()))
         o.received = TotalSource::Typed;
-    if (withExpenses && stored->expenseTotal != TypedValue::computedAsStored(orderLineSum(db, LineKind::Expense, documentNo)))
+    if (withExpenses && stored->expenseTotal != TypedValue::computedAsStored(orderLineSum(db, LineKind::Expense, documentNo).toDouble()))
         o.expense = TotalSource::Typed;
     return o;
 }
@@ -179,7 +179,7 @@ EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder
 
     for (const OrderHeaderField& f : orderHeaderFields())
         if (f.source == HeaderFieldSource::Lines && storedBy(f, edited) && sourceOf(edited, f.lines) == TotalSource::Lines)
-            out.*std::get<double OrderHeader::*>(f.value) = orderLineSum(db, f.lines, documentNo);
+            out.*std::get<double OrderHeader::*>(f.value) = orderLineSum(db, f.lines, documentNo).toDouble();
     // Every amount as its field would show it; then the totals rule, which
     // a sum past a double stops, leaving what the fields had.
     for (const OrderHeaderField& f : orderHeaderFields())

@@ -1,34 +1,59 @@
 #include "orders/data/orderlineamounts.h"
-#include "data/amount.h"
-#include "data/typedvalue.h"
+#include "platform/base/moneysum.h"
 
 namespace LineAmounts {
 
-static QString emptyQuantity(Dialog dialog, Changed changed)
+static Money emptyQuantity(Dialog dialog, Changed changed)
 {
+    const Money one = Money::fromUnits(Money::kScale);
     switch (dialog) {
     case Dialog::NewIncome:
-        return QStringLiteral("1");
+        return one;
     case Dialog::Expense:
-        return changed == Changed::Quantity ? QStringLiteral("1") : QStringLiteral("0");
+        return changed == Changed::Quantity ? one : Money{};
     case Dialog::ModifyIncome:
         break;
     }
-    return QStringLiteral("0");
+    return Money{};
 }
 
-Fields afterChange(Dialog dialog, Changed changed, Fields f)
+// A product past the range, rounded as Money::times rounds, in the sum's
+// digits: no double carries a product of up to 30 digits.
+static QString productText(Money quantity, Money price)
 {
-    if (f.quantity.isEmpty())
-        f.quantity = emptyQuantity(dialog, changed);
-    if (f.price.isEmpty())
-        f.price = QStringLiteral("0");
-    if (f.amount.isEmpty())
-        f.amount = QStringLiteral("0");
-    double quantity = 0, price = 0;
-    if (TypedValue::toNumber(f.quantity, &quantity) && TypedValue::toNumber(f.price, &price))
-        f.amount = amountText(TypedValue::computedAsStored(quantity * price));
-    return f;
+    const __int128 product = __int128(quantity.units()) * price.units(); // 8 decimals
+    __int128 units = product / Money::kScale;
+    __int128 rest = product % Money::kScale;
+    if (rest < 0)
+        rest += Money::kScale, --units;
+    if (2 * rest > Money::kScale || (2 * rest == Money::kScale && units % 2 != 0))
+        ++units;
+    // Below 1e26 ten-thousandths: two parts of a qint64 each.
+    MoneySum sum;
+    sum.addUnits(qint64(units / Money::kLimitUnits), Money::kLimitUnits);
+    sum.addUnits(qint64(units % Money::kLimitUnits));
+    return sum.text();
+}
+
+Written afterChange(Dialog dialog, Changed changed, const Fields& f)
+{
+    Written w;
+    std::optional<Money> quantity = f.quantity.value, price = f.price.value;
+    if (f.quantity.empty)
+        quantity = w.quantity = emptyQuantity(dialog, changed);
+    if (f.price.empty)
+        price = w.price = Money{};
+    if (f.amount.empty)
+        w.amount = Money{};
+    if (!quantity || !price)
+        return w;
+    if (const std::optional<Money> amount = quantity->times(*price)) {
+        w.amount = amount;
+    } else {
+        w.amount.reset();
+        w.amountPastRange = productText(*quantity, *price);
+    }
+    return w;
 }
 
 } // namespace LineAmounts

@@ -1,5 +1,7 @@
 #pragma once
+#include "platform/base/money.h"
 #include <QString>
+#include <optional>
 
 // The amount step of the line dialogs: what the quantity, price and amount
 // fields show after the quantity or the price changed.
@@ -13,15 +15,30 @@ enum class Dialog {
 
 enum class Changed { Quantity, Price };
 
+// A field as the dialog reads it: empty, or the value of its text; none
+// while the text is no number (the user is still typing).
+struct Field {
+    bool empty = false;
+    std::optional<Money> value;
+};
+
 struct Fields {
-    QString quantity, price, amount;
-    bool operator==(const Fields&) const = default;
+    Field quantity, price, amount;
+};
+
+// What the step writes into the fields; a field left none keeps its text.
+struct Written {
+    std::optional<Money> quantity, price, amount;
+    // Quantity × price past the range, every digit: the amount field shows
+    // it, so that a save refuses it as it would a typed one.
+    QString amountPastRange;
+    bool operator==(const Written&) const = default;
 };
 
 // Fills the empty fields with their defaults and sets the amount to
-// quantity × price as a save will store it (TypedValue::computedAsStored:
-// 12.5 × 0.0001 shows 0.0013, not 0.00125). A text that is not a number
-// leaves the amount as it is: the user is still typing.
-Fields afterChange(Dialog dialog, Changed changed, Fields fields);
+// quantity × price, rounded to 4 decimals as a save stores it (an exact half
+// to the even neighbour: 12.5 × 0.0001 is 0.0012). A quantity or price that
+// is no number leaves the amount as it is.
+Written afterChange(Dialog dialog, Changed changed, const Fields& fields);
 
 } // namespace LineAmounts

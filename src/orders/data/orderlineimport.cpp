@@ -75,7 +75,7 @@ QVariant cellValue(const WorkbookCell& cell, const SheetColumn& column, const QD
 {
     switch (column.kind) {
     case CellKind::Text: return TypedValue::cellText(cell);
-    case CellKind::Number: return TypedValue::cellNumber(cell, QString::fromUtf8(column.caption));
+    case CellKind::Number: return Db::moneyParam(TypedValue::cellMoney(cell, QString::fromUtf8(column.caption)));
     case CellKind::ReceiptDate: return receiptDate(cell, today);
     }
     return {};

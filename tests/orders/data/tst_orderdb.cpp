@@ -1,11 +1,13 @@
 #include "storedlines.h"
 #include "../../data/workerprocesses.h"
+#include "data/amount.h"
 #include "data/db.h"
 #include "data/docnumbers.h"
 #include "orders/data/orderdb.h"
 #include "orderfixture.h"
 #include "data/schema.h"
 #include "data/workstations.h"
+#include "moneyliteral.h"
 #include "testdb.h"
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -103,14 +105,14 @@ const QStringList& copyColumns(LineKind kind)
 void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const OrderHeader& h, qint64 iid)
 {
     switch (kind) {
-    case LineKind::Income: writeIncomeLine(db, write, h, {iid, QStringLiteral("司仪"), 2, 500.25, 1000.5, {}}); break;
+    case LineKind::Income: writeIncomeLine(db, write, h, {iid, QStringLiteral("司仪"), 2_money, 500.25_money, 1000.5_money, {}}); break;
     case LineKind::Receipt:
-        writeReceiptLine(db, write, h, {iid, QDateTime(QDate(2024, 5, 9), QTime(0, 0)), QStringLiteral("定金"), 300,
+        writeReceiptLine(db, write, h, {iid, QDateTime(QDate(2024, 5, 9), QTime(0, 0)), QStringLiteral("定金"), 300_money,
                                         QStringLiteral("现金"), {}});
         break;
     case LineKind::Expense:
         writeExpenseLine(db, write, h, {iid, QStringLiteral("G001"), QStringLiteral("花艺公司"), QStringLiteral("鲜花"),
-                                        1, 500, 500, {}, QStringLiteral("转账")});
+                                        1_money, 500_money, 500_money, {}, QStringLiteral("转账")});
         break;
     }
 }
@@ -177,7 +179,7 @@ private Q_SLOTS:
         openSchema(db);
         const QString table = lineTable(kind);
         const QString other = kind == LineKind::Income ? lineTable(LineKind::Receipt) : lineTable(LineKind::Income);
-        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), 0.0);
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), Money{});
         for (const double je : {1000.5, 200.0, -0.25})
             execSql(db, QStringLiteral("insert into %1(djh, je) values('H1', :je)").arg(table), {{":je", je}});
         execSql(db, QStringLiteral("insert into %1(djh, je) values('H2', 7)").arg(table));
@@ -192,14 +194,64 @@ private Q_SLOTS:
         }
         QCOMPARE(amounts, (QList<double>{1000.5, 200.0, -0.25}));
         QVERIFY(std::is_sorted(iids.begin(), iids.end()));
-        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), 1200.25);
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), 1200.25_money);
 
         deleteOrderLine(db, kind, iids[1]);
-        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), 1000.25);
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), 1000.25_money);
         deleteOrderLines(db, kind, QStringLiteral("H1"));
-        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), 0.0);
-        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H2")), 7.0);
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), Money{});
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H2")), 7_money);
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from %1 where djh='H1'").arg(other)).toInt(), 1);
+    }
+
+    // The sum is exact whatever its size and the backend's own sum; past
+    // the range its header total keeps it is refused, naming that total.
+    void lineSumExactAndInRange_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<LineKind>("kind");
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<QString>("sum");
+        QTest::addColumn<QString>("refusal");
+        QStringList manySmall{QStringLiteral("90000000000.0001")};
+        for (int i = 0; i < 100; ++i)
+            manySmall << QStringLiteral("0.0001");
+        manySmall << QStringLiteral("-90000000000");
+        for (const char* b : {"sqlite", "postgres"}) {
+            const QString backend = QString::fromLatin1(b);
+            QTest::addRow("%s small amounts beside a large one", b)
+                << backend << LineKind::Income << manySmall << QStringLiteral("0.0101") << QString();
+            QTest::addRow("%s largest kept", b) << backend << LineKind::Receipt
+                << QStringList{"50000000000", "49999999999.9999"} << QStringLiteral("99999999999.9999") << QString();
+            QTest::addRow("%s through 16 digits", b) << backend << LineKind::Expense
+                << QStringList{"99999999999.9999", "99999999999.9999", "-99999999999.9999"}
+                << QStringLiteral("99999999999.9999") << QString();
+            QTest::addRow("%s 16 digits refused", b) << backend << LineKind::Income
+                << QStringList{"60000000000.0001", "60000000000.0002"} << QString()
+                << QStringLiteral("收入总额 '120000000000.0003' 超出范围（绝对值必须小于 1000 亿）");
+            QTest::addRow("%s below the negative limit", b) << backend << LineKind::Receipt
+                << QStringList{"-99999999999.9999", "-0.0001"} << QString()
+                << QStringLiteral("收款总额 '-100000000000' 超出范围（绝对值必须小于 1000 亿）");
+        }
+    }
+    void lineSumExactAndInRange()
+    {
+        OPEN_TEST_DB(t);
+        QFETCH(LineKind, kind);
+        QFETCH(QStringList, amounts);
+        QFETCH(QString, sum);
+        QFETCH(QString, refusal);
+        const QSqlDatabase db = t.db();
+        openSchema(db);
+        for (const QString& je : amounts)
+            execSql(db, QStringLiteral("insert into %1(djh, je) values('H1', :je)").arg(lineTable(kind)),
+                    {{":je", Db::moneyParam(*Money::fromText(je))}});
+        try {
+            QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")).text(), sum);
+            QVERIFY(refusal.isEmpty());
+        } catch (const ConversionError& e) {
+            QCOMPARE(e.message(), refusal);
+        }
     }
 
     // Insert and the two updates write exactly their columns.
@@ -341,7 +393,8 @@ private Q_SLOTS:
             QVERIFY2(row.value(c) == (copies.contains(c) ? expectLater[c] : expectFirst[c]), qPrintable(c + ": " + row.value(c)));
         // The line's own values are written too, amounts unrounded.
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from %1").arg(table)).toInt(), 1);
-        QCOMPARE(orderLineSum(db, kind, first.documentNo), kind == LineKind::Income ? 1000.5 : kind == LineKind::Receipt ? 300.0 : 500.0);
+        QCOMPARE(orderLineSum(db, kind, first.documentNo),
+                 kind == LineKind::Income ? 1000.5_money : kind == LineKind::Receipt ? 300_money : 500_money);
         if (kind == LineKind::Receipt)
             QCOMPARE(row.value("skrq"), QStringLiteral("2024-05-09T00:00:00"));
     }

@@ -1,4 +1,5 @@
 #include "storedlines.h"
+#include "moneyliteral.h"
 #include "data/amount.h"
 #include "data/db.h"
 #include "orders/data/orderdb.h"
@@ -236,10 +237,10 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const OrderHeader h = sampleOrderHeader();
         insertOrderHeader(t.db(), h);
-        writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 1200.5, 1200.5, {}});
+        writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1_money, 1200.5_money, 1200.5_money, {}});
         const OrderHeader opened = h;
         OrderHeader shown = opened;
-        writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 1000, 1000, {}});
+        writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("灯光"), 1_money, 1000_money, 1000_money, {}});
         shown.remark = QStringLiteral("改过");
         for (const bool withExpenses : {false, true}) {
             storeEditedOrderHeader(t.db(), {opened, shown, TotalSource::Typed, TotalSource::Typed, withExpenses});
@@ -271,9 +272,9 @@ private Q_SLOTS:
         h.expenseTotal = 0.3;
         insertOrderHeader(t.db(), h);
         execSql(t.db(), QStringLiteral("update h_ddhzb set zcje=0.3 where djh=:djh"), {{":djh", h.documentNo}});
-        for (const double je : {0.1, 0.2}) {
+        for (const Money je : {0.1_money, 0.2_money}) {
             writeReceiptLine(t.db(), LineWrite::New, h, {0, h.registrationDate, QStringLiteral("定金"), je, {}, {}});
-            writeExpenseLine(t.db(), LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, je, je, {}, {}});
+            writeExpenseLine(t.db(), LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1_money, je, je, {}, {}});
         }
         const OpenedOrder o = *openOrderForEditor(t.db(), h.documentNo, true);
         QCOMPARE(o.received, TotalSource::Lines);
@@ -295,9 +296,9 @@ private Q_SLOTS:
         h.expenseTotal = 500;
         insertOrderHeader(a, h);
         execSql(a, QStringLiteral("update h_ddhzb set zcje=500 where djh=:djh"), {{":djh", h.documentNo}});
-        writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 1200.5, 1200.5, {}});
-        writeReceiptLine(a, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("定金"), 300, {}, {}});
-        writeExpenseLine(a, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 500, 500, {}, {}});
+        writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1_money, 1200.5_money, 1200.5_money, {}});
+        writeReceiptLine(a, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("定金"), 300_money, {}, {}});
+        writeExpenseLine(a, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1_money, 500_money, 500_money, {}, {}});
 
         const OpenedOrder openedA = *openOrderForEditor(a, h.documentNo, true);
         QCOMPARE(openedA.received, TotalSource::Lines);
@@ -305,7 +306,7 @@ private Q_SLOTS:
 
         // B, in its own editor: lines, state and remark, stored on close.
         const OpenedOrder openedB = *openOrderForEditor(b, h.documentNo, true);
-        writeReceiptLine(b, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("尾款"), 200, {}, {}});
+        writeReceiptLine(b, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("尾款"), 200_money, {}, {}});
         deleteOrderLines(b, LineKind::Expense, h.documentNo, true);
         OrderHeader byB = openedB.header;
         byB.state = orderDoneState();
@@ -399,7 +400,7 @@ private Q_SLOTS:
         const QSqlDatabase& b = other.db;
         OrderHeader h = sampleOrderHeader();
         insertOrderHeader(a, h);
-        writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 100, 100, {}});
+        writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1_money, 100_money, 100_money, {}});
         const qint64 line = scalar(a, QStringLiteral("select iid from h_ddsrmxb")).toLongLong();
         const OpenedOrder opened = *openOrderForEditor(a, h.documentNo, true);
         Initialise::run(b);
@@ -415,17 +416,17 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(RecordGoneError, storeEditedOrderHeader(a, {opened.header, shown, TotalSource::Lines, TotalSource::Lines, true}));
         QVERIFY_THROWS_EXCEPTION(RecordGoneError, updateOrderHeader(a, h));
         h.headerRequired = true;
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 77, 77, {}}));
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeReceiptLine(a, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("定金"), 77, {}, {}}));
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeExpenseLine(a, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 77, 77, {}, {}}));
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeIncomeLine(a, LineWrite::ModifyOrderEditor, h, {line, QStringLiteral("灯光"), 1, 77, 77, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1_money, 77_money, 77_money, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeReceiptLine(a, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("定金"), 77_money, {}, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeExpenseLine(a, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1_money, 77_money, 77_money, {}, {}}));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, writeIncomeLine(a, LineWrite::ModifyOrderEditor, h, {line, QStringLiteral("灯光"), 1_money, 77_money, 77_money, {}}));
         QVERIFY_THROWS_EXCEPTION(RecordGoneError, deleteOrderLine(a, LineKind::Income, line));
         QVERIFY_THROWS_EXCEPTION(RecordGoneError, deleteOrderLines(a, LineKind::Income, h.documentNo, true));
         QVERIFY(!orderHasLines(a, h.documentNo));
         QVERIFY(!orderHeaderStored(a, h.documentNo));
         // The new-order editor stores lines before its header, as ever.
         h.headerRequired = false;
-        writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1, 77, 77, {}});
+        writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("灯光"), 1_money, 77_money, 77_money, {}});
         QVERIFY(orderHasLines(a, h.documentNo));
     }
 
@@ -440,9 +441,9 @@ private Q_SLOTS:
         for (const QString& documentNo : {mine, other}) {
             OrderHeader h = stored();
             h.documentNo = documentNo;
-            writeIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 500, 500, {}});
-            writeReceiptLine(db, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("定金"), 300, {}, {}});
-            writeExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1, 80, 80, {}, {}});
+            writeIncomeLine(db, LineWrite::New, h, {0, QStringLiteral("司仪"), 1_money, 500_money, 500_money, {}});
+            writeReceiptLine(db, LineWrite::New, h, {0, h.registrationDate, QStringLiteral("定金"), 300_money, {}, {}});
+            writeExpenseLine(db, LineWrite::New, h, {0, {}, {}, QStringLiteral("鲜花"), 1_money, 80_money, 80_money, {}, {}});
         }
         QVERIFY(orderHasLines(db, mine));
 
@@ -459,8 +460,8 @@ private Q_SLOTS:
         h.documentNo = other;
         insertOrderHeader(db, h);
         discardUnstoredOrder(db, other, QDateTime(QDate(2024, 5, 7), QTime(9, 30)));
-        QCOMPARE(orderLineSum(db, LineKind::Income, other), 500.0);
-        QCOMPARE(orderLineSum(db, LineKind::Expense, other), 80.0);
+        QCOMPARE(orderLineSum(db, LineKind::Income, other), 500_money);
+        QCOMPARE(orderLineSum(db, LineKind::Expense, other), 80_money);
     }
 
     void gridRowsReadAsLines_data() { addBackendRows(); }
@@ -469,11 +470,11 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const OrderHeader h = stored();
-        writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 2, 250.25, 500.5, QStringLiteral("r")});
+        writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 2_money, 250.25_money, 500.5_money, QStringLiteral("r")});
         writeReceiptLine(t.db(), LineWrite::New, h,
-                         {0, QDateTime(QDate(2024, 6, 1), QTime(9, 5)), QStringLiteral("定金"), 300, QStringLiteral("现金"), QStringLiteral("r2")});
+                         {0, QDateTime(QDate(2024, 6, 1), QTime(9, 5)), QStringLiteral("定金"), 300_money, QStringLiteral("现金"), QStringLiteral("r2")});
         writeExpenseLine(t.db(), LineWrite::New, h,
-                         {0, QStringLiteral("G01"), QStringLiteral("花艺"), QStringLiteral("鲜花"), 3, 12.5, 40, QStringLiteral("r3"), {}});
+                         {0, QStringLiteral("G01"), QStringLiteral("花艺"), QStringLiteral("鲜花"), 3_money, 12.5_money, 40_money, QStringLiteral("r3"), {}});
         const auto rowOf = [&](LineKind kind) {
             SqlQuery q = storedOrderLines(t.db(), kind, h.documentNo);
             q.next();
@@ -486,15 +487,15 @@ private Q_SLOTS:
         const IncomeLine i = incomeLineFromRow(rowOf(LineKind::Income));
         QVERIFY(i.id > 0);
         QCOMPARE(i.item, QStringLiteral("司仪"));
-        QCOMPARE(i.price, 250.25);
-        QCOMPARE(i.amount, 500.5);
+        QCOMPARE(i.price, 250.25_money);
+        QCOMPARE(i.amount, 500.5_money);
         const ReceiptLine r = receiptLineFromRow(rowOf(LineKind::Receipt));
         QCOMPARE(r.date, QDateTime(QDate(2024, 6, 1), QTime(9, 5)));
         QCOMPARE(r.settlement, QStringLiteral("现金"));
         const ExpenseLine e = expenseLineFromRow(rowOf(LineKind::Expense));
         QCOMPARE(e.partnerName, QStringLiteral("花艺"));
-        QCOMPARE(e.quantity, 3.0);
-        QCOMPARE(e.amount, 40.0);
+        QCOMPARE(e.quantity, 3_money);
+        QCOMPARE(e.amount, 40_money);
         QCOMPARE(e.remark, QStringLiteral("r3"));
     }
 };

@@ -1,4 +1,5 @@
 #include "storedlines.h"
+#include "moneyliteral.h"
 #include "data/amount.h"
 #include "data/db.h"
 #include "orders/data/orderlineimport.h"
@@ -244,10 +245,10 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         IncomeLine before;
         before.item = QStringLiteral("原有");
-        before.amount = 88.5;
+        before.amount = 88.5_money;
         writeIncomeLine(t.db(), LineWrite::New, order(), before);
         QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), Workbook(path(QStringLiteral("header.xls"))), m_today), 0);
-        QCOMPARE(orderLineSum(t.db(), LineKind::Income, order().documentNo), 88.5);
+        QCOMPARE(orderLineSum(t.db(), LineKind::Income, order().documentNo), 88.5_money);
     }
 
     // A row the database refuses undoes the rows before it: the sheet stores
@@ -354,7 +355,7 @@ private Q_SLOTS:
         double sum = 0;
         for (int r = 1; r <= 5000; ++r)
             sum += (r % 7) + 0.25;
-        const QString stored = amountText(orderLineSum(t.db(), LineKind::Income, order().documentNo));
+        const QString stored = orderLineSum(t.db(), LineKind::Income, order().documentNo).text();
         QCOMPARE(stored, amountText(sum));
         QCOMPARE(stored, QStringLiteral("16247"));
     }
