@@ -15,6 +15,20 @@ namespace {
 
 using Values = std::vector<std::pair<QString, QVariant>>;
 
+// A header value as the statements bind it.
+QVariant param(const QString& v)
+{
+    return v;
+}
+QVariant param(const QDateTime& v)
+{
+    return v;
+}
+QVariant param(Money v)
+{
+    return Db::moneyParam(v);
+}
+
 // Which header copies each write takes, by line column. The expense date
 // always follows the registration date.
 struct CopyRule {
@@ -54,7 +68,7 @@ Values headerColumns(const OrderHeader& h, std::initializer_list<Written> writte
                                                               : Written::EverySave;
             if (w == which)
                 v.emplace_back(QString::fromLatin1(f.column),
-                               std::visit([&](auto m) { return QVariant(h.*m); }, f.value));
+                               std::visit([&](auto m) { return param(h.*m); }, f.value));
         }
     return v;
 }
@@ -197,7 +211,7 @@ void insertOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
     OrderHeader n = h;
     n.state = orderOpenState();
     // Written even where the column has a default: older databases lack it.
-    n.expenseTotal = 0;
+    n.expenseTotal = Money();
     insertRow(db, QStringLiteral("h_ddhzb"), headerColumns(n, {Written::EverySave, Written::Key, Written::WithExpenses}));
 }
 
@@ -227,7 +241,7 @@ OrderHeader orderHeaderFromRecord(const QSqlRecord& r)
         else if (const auto* m = std::get_if<QDateTime OrderHeader::*>(&f.value))
             h.*(*m) = Db::toDateTime(v);
         else
-            h.*std::get<double OrderHeader::*>(f.value) = Db::toNumber(v);
+            h.*std::get<Money OrderHeader::*>(f.value) = Db::toMoney(v);
     }
     return h;
 }
@@ -341,7 +355,7 @@ QVariant headerCopyValue(const OrderHeader& h, const QString& column)
     const QString headerColumn = headerColumnOfCopy(column);
     for (const OrderHeaderField& f : orderHeaderFields())
         if (headerColumn == QLatin1String(f.column))
-            return std::visit([&](auto m) { return QVariant(h.*m); }, f.value);
+            return std::visit([&](auto m) { return param(h.*m); }, f.value);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/base/gridrowsource.h"
+#include "platform/base/money.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -46,15 +47,15 @@ struct OrderHeader {
     QDateTime serviceDate;       // fwdrq
     QString employee;            // ywy
     QString venue;               // qbaddr
-    double incomeTotal = 0;      // srzje
-    double songFee = 0;          // dgje
-    double discount = 0;         // zkje
-    double orderTotal = 0;       // ddzje
-    double received = 0;         // yskje
-    double outstanding = 0;      // qkje
+    Money incomeTotal;           // srzje
+    Money songFee;               // dgje
+    Money discount;              // zkje
+    Money orderTotal;            // ddzje
+    Money received;              // yskje
+    Money outstanding;           // qkje
     QString remark;              // bzsm
     QString state;               // ddzt, written by the order editor with expenses only
-    double expenseTotal = 0;     // zcje, likewise
+    Money expenseTotal;          // zcje, likewise
     // Lines written with this header go in only while the header of djh is
     // stored (the modify editors); the new-order editor stores lines first.
     bool headerRequired = false;

@@ -45,15 +45,15 @@ OrderHeader headerB()
     h.serviceDate = QDateTime(QDate(2024, 11, 2), QTime(18, 30));
     h.employee = QStringLiteral("周八");
     h.venue = QStringLiteral("小礼堂");
-    h.incomeTotal = 0.1;
-    h.songFee = 100;
-    h.discount = 30;
-    h.orderTotal = 70.1;
-    h.received = 12345678.9;
-    h.outstanding = -12345608.8;
+    h.incomeTotal = moneyOf("0.1");
+    h.songFee = moneyOf("100");
+    h.discount = moneyOf("30");
+    h.orderTotal = moneyOf("70.1");
+    h.received = moneyOf("12345678.9");
+    h.outstanding = moneyOf("-12345608.8");
     h.remark = QStringLiteral("改过");
     h.state = QStringLiteral("完结");
-    h.expenseTotal = 500;
+    h.expenseTotal = moneyOf("500");
     return h;
 }
 
@@ -248,7 +248,7 @@ private Q_SLOTS:
         // Editor with expenses: state and expense total too.
         OrderHeader c = headerA();
         c.state = QStringLiteral("完结");
-        c.expenseTotal = 500.75;
+        c.expenseTotal = moneyOf("500.75");
         updateOrderHeaderWithExpenses(db, c);
         row = stored();
         QCOMPARE(row.value("ddzt"), QStringLiteral("完结"));
