@@ -1,5 +1,6 @@
 #include "orders/ordereditor.h"
-#include "data/amount.h"
+#include "orders/data/ordertotals.h"
+#include "platform/base/moneysum.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
 #include "data/recordgone.h"
@@ -440,11 +441,32 @@ OrderHeaderTexts TFormOrderEditor::headerTexts() const
         const QWidget* w = m_headerWidgets[i];
         if (!w)
             continue;
+        QString* text = fields[i].text(t, true);
+        if (!text)
+            continue; // an amount, read at its field
         const auto* box = qobject_cast<const QComboBox*>(w);
-        *fields[i].text(t, true) = box ? box->currentText() : static_cast<const QLineEdit*>(w)->text();
+        *text = box ? box->currentText() : static_cast<const QLineEdit*>(w)->text();
     }
     t.headerRequired = m_d.save != HeaderSave::InsertOnSave;
     return t;
+}
+
+OrderHeader TFormOrderEditor::headerShown(const OrderHeader* base) const
+{
+    // The texts first: every date comes before the amounts in the table.
+    OrderHeader h = base ? orderHeaderShown(headerTexts(), *base) : orderHeaderFromTexts(headerTexts());
+    const std::vector<OrderHeaderField>& fields = orderHeaderFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const auto* e = qobject_cast<const QLineEdit*>(m_headerWidgets[i]);
+        if (!e || fields[i].kind != HeaderFieldKind::Amount)
+            continue;
+        Money& amount = h.*std::get<Money OrderHeader::*>(fields[i].value);
+        if (!base)
+            amount = TypedValue::money(e->text(), fields[i].captionText());
+        else if (const std::optional<Money> typed = Money::fromText(e->text()))
+            amount = *typed;
+    }
+    return h;
 }
 
 void TFormOrderEditor::reset()
@@ -494,14 +516,12 @@ void TFormOrderEditor::reset()
 
 void TFormOrderEditor::load(const OpenedOrder& opened)
 {
-    OrderHeaderTexts t = orderHeaderToTexts(opened.header, expenseTotalEdit != nullptr);
     const std::vector<OrderHeaderField>& fields = orderHeaderFields();
     for (size_t i = 0; i < fields.size(); ++i) {
         QWidget* w = m_headerWidgets[i];
         if (!w)
             continue;
-        const QString* value = fields[i].text(t, false);
-        const QString text = value ? *value : QStringLiteral("0"); // an expense total not read
+        const QString text = headerFieldText(opened.header, fields[i]);
         switch (fields[i].kind) {
         case HeaderFieldKind::Choice: static_cast<QComboBox*>(w)->setEditText(text); break;
         case HeaderFieldKind::State: {
@@ -524,7 +544,7 @@ void TFormOrderEditor::load(const OpenedOrder& opened)
     recomputeTotals();
     // What the fields show (a remark cut to the field's length, an amount
     // to 15 digits), so only what the user changes counts as changed here.
-    m_opened = orderHeaderShown(headerTexts(), opened.header);
+    m_opened = headerShown(&opened.header);
     // A state the list cannot show counts as changed here: it is stored empty.
     m_opened.state = opened.header.state;
     m_receivedSource = opened.received;
@@ -545,14 +565,22 @@ void TFormOrderEditor::recomputeTotals()
 
 void TFormOrderEditor::runTotals(bool fillEmptyExpense)
 {
-    const OrderHeaderTexts t = headerTexts();
-    const OrderTotalsResult r = applyOrderTotals(t.totals, fillEmptyExpense);
+    // A text that is no number, or past what the books hold, stops the rule
+    // there without a word: the user is still typing.
+    const auto read = [](const QLineEdit* e) {
+        return TotalsAmount{Money::fromText(e->text()), e->text().isEmpty()};
+    };
+    OrderTotalsFields fields{read(incomeTotalEdit), read(songFeeEdit), read(discountEdit),
+                             read(orderTotalEdit), read(receivedEdit), read(outstandingEdit)};
+    if (expenseTotalEdit)
+        fields.expense = read(expenseTotalEdit);
+    const OrderTotalsResult r = applyOrderTotals(fields, fillEmptyExpense);
     {
         const QSignalBlocker b1(incomeTotalEdit), b2(songFeeEdit), b3(discountEdit), b4(orderTotalEdit),
             b5(receivedEdit), b6(outstandingEdit), b7(expenseTotalEdit);
-        const auto write = [](QLineEdit* e, bool changed, const QString& text) {
+        const auto write = [](QLineEdit* e, bool changed, const TotalsAmount& a) {
             if (changed)
-                e->setText(text);
+                e->setText(a.value->text());
         };
         write(incomeTotalEdit, r.changed.income, r.fields.income);
         write(songFeeEdit, r.changed.songFee, r.fields.songFee);
@@ -590,7 +618,8 @@ QLineEdit* TFormOrderEditor::totalField(LineKind kind) const
 
 void TFormOrderEditor::takeLineSum(LineKind kind)
 {
-    const Money sum = orderLineSum(m_db, kind, orderNo());
+    // A sum past what the books hold shows whole, and the save refuses it.
+    const MoneySum sum = orderLineSum(m_db, kind, orderNo());
     totalField(kind)->setText(sum.text());
     recomputeTotals();
     // A line operation ends a figure typed over: the lines say it again.
@@ -651,7 +680,7 @@ void TFormOrderEditor::saveNewOrder()
     if (!requiredFilled(m_d.saveChecks))
         return;
     setAmountsOnEmpty();
-    const OrderHeader h = orderHeaderFromTexts(headerTexts());
+    const OrderHeader h = headerShown();
     insertOrderHeader(m_db, h);
     Q_EMIT headerStored(h.documentNo);
     reset();
@@ -662,7 +691,7 @@ EditedOrder TFormOrderEditor::edited() const
     EditedOrder e;
     e.opened = m_opened;
     // Every field converts, or nothing is tried.
-    e.shown = orderHeaderFromTexts(headerTexts());
+    e.shown = headerShown();
     e.withExpenses = m_d.save == HeaderSave::UpdateWithExpensesOnClose;
     e.received = receivedEdit->text() != m_receivedWritten ? TotalSource::Typed : m_receivedSource;
     if (expenseTotalEdit)

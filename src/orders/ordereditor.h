@@ -213,4 +213,9 @@ private:
     // The user was told that the order is no longer stored.
     bool m_orderGone = false;
     EditedOrder edited() const;
+    // The header the fields show, the amounts read at their fields. With
+    // no base, as a save stores it: ConversionError names the first field
+    // in the table's order that does not convert. With one, a field that
+    // does not convert keeps base's value.
+    OrderHeader headerShown(const OrderHeader* base = nullptr) const;
 };

@@ -1,5 +1,6 @@
 #include "data/storedlines.h"
 #include "moneyliteral.h"
+#include "data/orderfixture.h"
 #include "testclock.h"
 #include "data/amount.h"
 #include "platform/base/clock.h"
@@ -148,11 +149,11 @@ QString storeOrder()
     h.phone1 = QStringLiteral("13800000001");
     h.serviceDate = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
     h.venue = QStringLiteral("大酒店");
-    h.incomeTotal = 1000;
-    h.discount = 100;
-    h.orderTotal = 5;
-    h.received = 300;
-    h.outstanding = 5;
+    h.incomeTotal = moneyOf("1000");
+    h.discount = moneyOf("100");
+    h.orderTotal = moneyOf("5");
+    h.received = moneyOf("300");
+    h.outstanding = moneyOf("5");
     insertOrderHeader(db(), h);
     execSql(db(), QStringLiteral("update h_ddhzb set zcje=77, ddzt='完结' where djh=:djh"), {{":djh", h.documentNo}});
     writeIncomeLine(db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1_money, 700_money, 700_money, {}});
@@ -305,11 +306,11 @@ private Q_SLOTS:
         const OrderHeader h = storedHeader(kFirstNo);
         QCOMPARE(h.orderNo, QStringLiteral("A-7"));
         QCOMPARE(h.state, QStringLiteral("未完结"));
-        QCOMPARE(h.incomeTotal, 1200.5);
-        QCOMPARE(h.songFee, 100.0);
-        QCOMPARE(h.orderTotal, 1300.0);
-        QCOMPARE(h.received, 300.0);
-        QCOMPARE(h.outstanding, 1000.0);
+        QCOMPARE(h.incomeTotal.text(), QStringLiteral("1200.5"));
+        QCOMPARE(h.songFee.text(), QStringLiteral("100"));
+        QCOMPARE(h.orderTotal.text(), QStringLiteral("1300"));
+        QCOMPARE(h.received.text(), QStringLiteral("300"));
+        QCOMPARE(h.outstanding.text(), QStringLiteral("1000"));
         QCOMPARE(h.serviceDate, QDateTime(QDate(2024, 10, 1), QTime(0, 0)));
         QCOMPARE(h.venue, QStringLiteral("大酒店"));
         QCOMPARE(h.category, QStringLiteral("婚礼"));
@@ -491,14 +492,14 @@ private Q_SLOTS:
         const OrderHeader h = storedHeader(documentNo);
         QCOMPARE(h.category, QStringLiteral("满月"));
         QCOMPARE(h.venue, kind == OrderEditorKind::ModifyOrder ? QStringLiteral("小礼堂") : QStringLiteral("大酒店"));
-        QCOMPARE(h.incomeTotal, 1700.0);
-        QCOMPARE(h.songFee, 50.0);
-        QCOMPARE(h.orderTotal, 1650.0);
-        QCOMPARE(h.received, 300.0);
-        QCOMPARE(h.outstanding, 1350.0);
+        QCOMPARE(h.incomeTotal.text(), QStringLiteral("1700"));
+        QCOMPARE(h.songFee.text(), QStringLiteral("50"));
+        QCOMPARE(h.orderTotal.text(), QStringLiteral("1650"));
+        QCOMPARE(h.received.text(), QStringLiteral("300"));
+        QCOMPARE(h.outstanding.text(), QStringLiteral("1350"));
         // The modify editor leaves state and expense total; the other one writes what it shows.
         QCOMPARE(h.state, QStringLiteral("完结"));
-        QCOMPARE(h.expenseTotal, 77.0);
+        QCOMPARE(h.expenseTotal.text(), QStringLiteral("77"));
     }
 
     void modifyEditorStaysOpenOnBadAmount()
@@ -520,12 +521,57 @@ private Q_SLOTS:
         e->backButton->click();
         QVERIFY(!e->isVisible());
         QCOMPARE(storedHeader(documentNo).venue, QStringLiteral("小礼堂"));
-        QCOMPARE(storedHeader(documentNo).orderTotal, 650.0);
+        QCOMPARE(storedHeader(documentNo).orderTotal.text(), QStringLiteral("650"));
 
         // An order no longer stored opens nothing.
         fake.clear();
         QVERIFY(!TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), QStringLiteral("H0")));
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("请先选择一条订单记录！")});
+    }
+
+    // The amounts are read at their fields when the editor closes, after
+    // the dates: a typed fifth decimal goes to the even neighbour, the
+    // largest amount is kept, and the first field past the range or no
+    // number is named. (The order: income 700, discount 100, received 300.)
+    void closingReadsTheAmounts_data()
+    {
+        QTest::addColumn<QString>("serviceDate");
+        QTest::addColumn<QString>("songFee");
+        QTest::addColumn<QString>("outcome"); // the message, or song fee, order total and outstanding stored
+        const QString date = QStringLiteral("2024-10-01");
+        QTest::newRow("a fifth decimal") << date << "1.00025" << "1.0002|601.0002|301.0002";
+        QTest::newRow("the largest order total")
+            << date << "99999999399.9999" << "99999999399.9999|99999999999.9999|99999999699.9999";
+        QTest::newRow("song fee 1e11") << date << "1e11" << "点歌费用 '1e11' 超出范围（绝对值必须小于 1000 亿）";
+        QTest::newRow("order total past the range")
+            << date << "99999999400" << "订单总金额 '100000000000' 超出范围（绝对值必须小于 1000 亿）";
+        QTest::newRow("a bad date is named before a bad amount")
+            << "2024-13-01" << "5o" << "服务日期 '2024-13-01' 不是有效的日期时间";
+    }
+    void closingReadsTheAmounts()
+    {
+        QFETCH(QString, serviceDate);
+        QFETCH(QString, songFee);
+        QFETCH(QString, outcome);
+        Desk desk;
+        FakeUi& fake = desk.fake;
+        const QString documentNo = storeOrder();
+        const auto e = TFormOrderEditor::open(OrderEditorKind::ModifyOrder, db(), documentNo);
+        e->show();
+        e->serviceDateEdit->setText(serviceDate);
+        e->songFeeEdit->setText(songFee);
+        e->backButton->click();
+        if (fake.shown.empty()) {
+            QVERIFY(!e->isVisible());
+            const OrderHeader h = storedHeader(documentNo);
+            QCOMPARE(QStringList({h.songFee.text(), h.orderTotal.text(), h.outstanding.text()}).join(QLatin1Char('|')),
+                     outcome);
+        } else {
+            QVERIFY(e->isVisible());
+            QCOMPARE(fake.shown.size(), size_t(1));
+            QVERIFY2(fake.lastText().startsWith(outcome), qPrintable(fake.lastText()));
+            QCOMPARE(storedHeader(documentNo).songFee, Money());
+        }
     }
 
     // Another workstation changed the order while the editor was open: a
@@ -556,11 +602,11 @@ private Q_SLOTS:
         QCOMPARE(h.category, QStringLiteral("寿宴"));
         QCOMPARE(h.remark, QStringLiteral("B的备注"));
         QCOMPARE(h.state, QStringLiteral("未完结"));
-        QCOMPARE(h.received, 450.0);
-        QCOMPARE(h.incomeTotal, 700.0);
-        QCOMPARE(h.expenseTotal, 77.0); // a figure typed earlier stands
-        QCOMPARE(h.discount, 150.0);
-        QCOMPARE(h.orderTotal, 550.0);
+        QCOMPARE(h.received.text(), QStringLiteral("450"));
+        QCOMPARE(h.incomeTotal.text(), QStringLiteral("700"));
+        QCOMPARE(h.expenseTotal.text(), QStringLiteral("77")); // a figure typed earlier stands
+        QCOMPARE(h.discount.text(), QStringLiteral("150"));
+        QCOMPARE(h.orderTotal.text(), QStringLiteral("550"));
         QCOMPARE(h.serviceDate, QDateTime(QDate(2024, 11, 1), QTime(0, 0)));
     }
 
@@ -624,7 +670,7 @@ private Q_SLOTS:
         QVERIFY(!e->isVisible());
         OrderHeader h = storedHeader(documentNo);
         QCOMPARE(h.state, QStringLiteral("完结"));
-        QCOMPARE(h.expenseTotal, 540.0);
+        QCOMPARE(h.expenseTotal.text(), QStringLiteral("540"));
 
         // A state that is neither shows none and is stored empty; a typed
         // expense total is stored as typed.
@@ -636,7 +682,7 @@ private Q_SLOTS:
         again->close();
         h = storedHeader(documentNo);
         QCOMPARE(h.state, QString());
-        QCOMPARE(h.expenseTotal, 600.0);
+        QCOMPARE(h.expenseTotal.text(), QStringLiteral("600"));
     }
 
     // Deleting asks first; "否" changes nothing.
@@ -1001,9 +1047,9 @@ private Q_SLOTS:
         QCOMPARE(e->page(LineKind::Receipt).grid->rowCount(), 1);
         QCOMPARE(e->page(LineKind::Expense).grid->rowCount(), 1);
         const OrderHeader h = storedHeader(kFirstNo);
-        QCOMPARE(h.orderTotal, 1200.0);
-        QCOMPARE(h.outstanding, 900.0);
-        QCOMPARE(h.expenseTotal, 500.0);
+        QCOMPARE(h.orderTotal.text(), QStringLiteral("1200"));
+        QCOMPARE(h.outstanding.text(), QStringLiteral("900"));
+        QCOMPARE(h.expenseTotal.text(), QStringLiteral("500"));
     }
 };
 

@@ -17,6 +17,20 @@ namespace {
 
 using Values = std::vector<std::pair<QString, QVariant>>;
 
+// A header value as the statements bind it.
+QVariant param(const QString& v)
+{
+    return v;
+}
+QVariant param(const QDateTime& v)
+{
+    return v;
+}
+QVariant param(Money v)
+{
+    return Db::moneyParam(v);
+}
+
 // Which header copies each write takes, by line column. The expense date
 // always follows the registration date.
 struct CopyRule {
@@ -56,7 +70,7 @@ Values headerColumns(const OrderHeader& h, std::initializer_list<Written> writte
                                                               : Written::EverySave;
             if (w == which)
                 v.emplace_back(QString::fromLatin1(f.column),
-                               std::visit([&](auto m) { return QVariant(h.*m); }, f.value));
+                               std::visit([&](auto m) { return param(h.*m); }, f.value));
         }
     return v;
 }
@@ -113,15 +127,6 @@ void writeLine(const QSqlDatabase& db, LineKind kind, LineWrite write, const Ord
     tx.commit();
 }
 
-// The header total that keeps the sum of a kind of line.
-QString lineTotalCaption(LineKind kind)
-{
-    for (const OrderHeaderField& f : orderHeaderFields())
-        if (f.source == HeaderFieldSource::Lines && f.lines == kind)
-            return f.captionText();
-    return {};
-}
-
 // The next order number after every one used under prefix by a header, a
 // line or a reservation.
 QString nextOrderNo(const QSqlDatabase& db, const QString& prefix)
@@ -165,7 +170,7 @@ std::unique_ptr<GridRowSource> orderLineRows(const QSqlDatabase& db, LineKind ki
     return queryRowSource(db, orderLinesQuery(kind, documentNo));
 }
 
-Money orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& documentNo)
+MoneySum orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& documentNo)
 {
     // Summed here, not by SQL: SQLite adds REALs in doubles, which lose the
     // last decimal of a sum of 16 digits. A NULL amount adds 0.
@@ -174,8 +179,7 @@ Money orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& documen
     MoneySum sum;
     while (q.next())
         sum.add(q.money(QStringLiteral("je")));
-    // Past the range, refused as its header total's field refuses it.
-    return TypedValue::money(sum.text(), lineTotalCaption(kind));
+    return sum;
 }
 
 void deleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid)
@@ -214,7 +218,7 @@ void insertOrderHeader(const QSqlDatabase& db, const OrderHeader& h)
     OrderHeader n = h;
     n.state = orderOpenState();
     // Written even where the column has a default: older databases lack it.
-    n.expenseTotal = 0;
+    n.expenseTotal = Money();
     insertRow(db, QStringLiteral("h_ddhzb"), headerColumns(n, {Written::EverySave, Written::Key, Written::WithExpenses}));
 }
 
@@ -244,7 +248,7 @@ OrderHeader orderHeaderFromRecord(const QSqlRecord& r)
         else if (const auto* m = std::get_if<QDateTime OrderHeader::*>(&f.value))
             h.*(*m) = Db::toDateTime(v);
         else
-            h.*std::get<double OrderHeader::*>(f.value) = Db::toNumber(v);
+            h.*std::get<Money OrderHeader::*>(f.value) = Db::toMoney(v);
     }
     return h;
 }
@@ -358,7 +362,7 @@ QVariant headerCopyValue(const OrderHeader& h, const QString& column)
     const QString headerColumn = headerColumnOfCopy(column);
     for (const OrderHeaderField& f : orderHeaderFields())
         if (headerColumn == QLatin1String(f.column))
-            return std::visit([&](auto m) { return QVariant(h.*m); }, f.value);
+            return std::visit([&](auto m) { return param(h.*m); }, f.value);
     return {};
 }
 

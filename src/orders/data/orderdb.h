@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/base/gridrowsource.h"
-#include "platform/base/money.h"
+#include "platform/base/moneysum.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -47,15 +47,15 @@ struct OrderHeader {
     QDateTime serviceDate;       // fwdrq
     QString employee;            // ywy
     QString venue;               // qbaddr
-    double incomeTotal = 0;      // srzje
-    double songFee = 0;          // dgje
-    double discount = 0;         // zkje
-    double orderTotal = 0;       // ddzje
-    double received = 0;         // yskje
-    double outstanding = 0;      // qkje
+    Money incomeTotal;           // srzje
+    Money songFee;               // dgje
+    Money discount;              // zkje
+    Money orderTotal;            // ddzje
+    Money received;              // yskje
+    Money outstanding;           // qkje
     QString remark;              // bzsm
     QString state;               // ddzt, written by the order editor with expenses only
-    double expenseTotal = 0;     // zcje, likewise
+    Money expenseTotal;          // zcje, likewise
     // Lines written with this header go in only while the header of djh is
     // stored (the modify editors); the new-order editor stores lines first.
     bool headerRequired = false;
@@ -104,10 +104,9 @@ QString lineTable(LineKind kind);
 BoundSql orderLinesQuery(LineKind kind, const QString& documentNo);
 // Those lines for a grid.
 std::unique_ptr<GridRowSource> orderLineRows(const QSqlDatabase& db, LineKind kind, const QString& documentNo);
-// The sum of the order's line amounts, exact; no lines read as 0. A sum
-// past the range its header total keeps throws ConversionError naming that
-// total, as a save of it would.
-Money orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& documentNo);
+// The sum of the order's line amounts, exact and whole at any size (a save
+// of its header total refuses one past the range); no lines read as 0.
+MoneySum orderLineSum(const QSqlDatabase& db, LineKind kind, const QString& documentNo);
 // Throws RecordGoneError when the line is no longer stored.
 void deleteOrderLine(const QSqlDatabase& db, LineKind kind, qint64 iid);
 // headerRequired: only while the header of documentNo is stored (RecordGoneError).

@@ -1,26 +1,20 @@
 #include "orders/data/orderheaderfields.h"
-#include "data/amount.h"
 #include "orders/data/orderheadertexts.h"
 #include "platform/base/dateformat.h"
 #include <stdexcept>
 
 namespace {
 
-template <QString OrderHeaderTexts::*M> QString* text(OrderHeaderTexts& t, bool) { return &(t.*M); }
-template <QString OrderTotalsFields::*M> QString* amount(OrderHeaderTexts& t, bool) { return &(t.totals.*M); }
-QString* expense(OrderHeaderTexts& t, bool create)
-{
-    if (create && !t.totals.expense)
-        t.totals.expense.emplace();
-    return t.totals.expense ? &*t.totals.expense : nullptr;
-}
+template <QString OrderHeaderTexts::*M> QString* text(OrderHeaderTexts& t) { return &(t.*M); }
 
 } // namespace
 
 QString* OrderHeaderField::text(OrderHeaderTexts& t, bool create) const
 {
+    if (kind == HeaderFieldKind::Amount)
+        return nullptr;
     if (texts)
-        return texts(t, create);
+        return texts(t);
     const QString key = QString::fromLatin1(column);
     if (create)
         return &t.byColumn[key];
@@ -40,7 +34,6 @@ const std::vector<OrderHeaderField>& orderHeaderFields()
     using K = HeaderFieldKind;
     using S = HeaderFieldSource;
     using T = OrderHeaderTexts;
-    using A = OrderTotalsFields;
     using H = OrderHeader;
     static const std::vector<OrderHeaderField> fields{
         {.column = "djh", .caption = "", .kind = K::Key, .value = &H::documentNo, .objectName = "edjh",
@@ -70,23 +63,23 @@ const std::vector<OrderHeaderField>& orderHeaderFields()
         {.column = "qbaddr", .caption = "举办地点", .kind = K::Text, .value = &H::venue, .objectName = "Edit10",
          .place = 11, .texts = text<&T::venue>},
         {.column = "srzje", .caption = "收入总额", .kind = K::Amount, .value = &H::incomeTotal, .objectName = "Edit11",
-         .place = 12, .source = S::Lines, .lines = LineKind::Income, .texts = amount<&A::income>},
+         .place = 12, .source = S::Lines, .lines = LineKind::Income},
         {.column = "dgje", .caption = "点歌费用", .kind = K::Amount, .value = &H::songFee, .objectName = "Edit12",
-         .place = 13, .texts = amount<&A::songFee>},
+         .place = 13},
         {.column = "zkje", .caption = "折扣金额", .kind = K::Amount, .value = &H::discount, .objectName = "Edit13",
-         .place = 14, .texts = amount<&A::discount>},
+         .place = 14},
         {.column = "ddzje", .caption = "订单总金额", .kind = K::Amount, .value = &H::orderTotal, .objectName = "Edit14",
-         .place = 15, .source = S::TotalsRule, .texts = amount<&A::orderTotal>},
+         .place = 15, .source = S::TotalsRule},
         {.column = "yskje", .caption = "收款总额", .kind = K::Amount, .value = &H::received, .objectName = "Edit15",
-         .place = 16, .source = S::Lines, .lines = LineKind::Receipt, .texts = amount<&A::received>},
+         .place = 16, .source = S::Lines, .lines = LineKind::Receipt},
         {.column = "qkje", .caption = "欠款金额", .kind = K::Amount, .value = &H::outstanding, .objectName = "Edit16",
-         .place = 17, .source = S::TotalsRule, .texts = amount<&A::outstanding>},
+         .place = 17, .source = S::TotalsRule},
         {.column = "bzsm", .caption = "备注说明", .kind = K::Text, .value = &H::remark, .objectName = "Edit17",
          .place = 21, .wide = true, .maxLength = 245, .texts = text<&T::remark>},
         {.column = "ddzt", .caption = "订单状态", .kind = K::State, .value = &H::state, .objectName = "ComboBox3",
          .place = 19, .withExpensesOnly = true, .texts = text<&T::state>},
         {.column = "zcje", .caption = "支出总额", .kind = K::Amount, .value = &H::expenseTotal, .objectName = "Edit18",
-         .place = 18, .source = S::Lines, .lines = LineKind::Expense, .withExpensesOnly = true, .texts = expense},
+         .place = 18, .source = S::Lines, .lines = LineKind::Expense, .withExpensesOnly = true},
     };
     return fields;
 }
@@ -111,5 +104,5 @@ QString headerFieldText(const OrderHeader& h, const OrderHeaderField& f)
         return h.*(*m);
     if (const auto* m = std::get_if<QDateTime OrderHeader::*>(&f.value))
         return DateFormat::text(h.*(*m));
-    return amountText(h.*std::get<double OrderHeader::*>(f.value));
+    return (h.*std::get<Money OrderHeader::*>(f.value)).text();
 }

@@ -25,11 +25,11 @@ enum class HeaderFieldSource {
     TotalsRule, // the totals rule
 };
 
-using HeaderValue = std::variant<QString OrderHeader::*, QDateTime OrderHeader::*, double OrderHeader::*>;
+using HeaderValue = std::variant<QString OrderHeader::*, QDateTime OrderHeader::*, Money OrderHeader::*>;
 
 // One header field, everything the order's statements, its texts and the
 // editors need of it. The value's type says how it converts: a date
-// field's QDateTime, an amount field's double, any other's QString.
+// field's QDateTime, an amount field's Money, any other's QString.
 struct OrderHeaderField {
     const char* column;  // in h_ddhzb
     const char* caption; // in messages: a text that does not convert, a conflict
@@ -51,10 +51,11 @@ struct OrderHeaderField {
     QStringList (*choices)(const QSqlDatabase&) = nullptr;
     int maxLength = 0; // none: the edit's own
     // Where OrderHeaderTexts holds the text; none: in its by-column map.
-    // create: an optional text is made (the expense total).
-    QString* (*texts)(OrderHeaderTexts& t, bool create) = nullptr;
+    // An amount has none there: the editors read it at the field.
+    QString* (*texts)(OrderHeaderTexts& t) = nullptr;
 
-    // The field's text in t; null for an optional one not there unless create.
+    // The field's text in t; null for an amount, and for a field not there
+    // unless create.
     QString* text(OrderHeaderTexts& t, bool create) const;
     // Its text in t; empty when t has none.
     QString textIn(const OrderHeaderTexts& t) const;
@@ -64,6 +65,9 @@ struct OrderHeaderField {
 
 // Every field of the order's header in h_ddhzb's column order: the order
 // the statements write the columns and a conversion meets the fields.
+// Every date comes before the amounts: an editor reads its amounts after
+// the texts convert, and the first field that does not convert is still
+// the one named.
 const std::vector<OrderHeaderField>& orderHeaderFields();
 // The entry of a column.
 const OrderHeaderField& orderHeaderField(const char* column);

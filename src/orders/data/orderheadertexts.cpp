@@ -1,5 +1,5 @@
 #include "orders/data/orderheadertexts.h"
-#include "data/amount.h"
+#include "orders/data/ordertotals.h"
 #include "platform/base/dateformat.h"
 #include "data/typedvalue.h"
 #include "data/writelock.h"
@@ -7,7 +7,8 @@
 
 namespace {
 
-// Which fields a conversion converts; the others keep the header's value.
+// Which dates a conversion converts; the others, and the amounts, keep the
+// header's value.
 enum class Convert { All, Shown, ForLine };
 
 OrderHeader fromTexts(OrderHeaderTexts t, OrderHeader h, Convert how, const QStringList& copied = {})
@@ -17,7 +18,7 @@ OrderHeader fromTexts(OrderHeaderTexts t, OrderHeader h, Convert how, const QStr
     for (const OrderHeaderField& f : orderHeaderFields()) {
         const QString* text = f.text(t, false);
         if (!text)
-            continue; // an expense total the editor does not show
+            continue; // an amount
         const QString caption = f.captionText();
         if (const auto* m = std::get_if<QString OrderHeader::*>(&f.value)) {
             h.*(*m) = *text;
@@ -29,15 +30,6 @@ OrderHeader fromTexts(OrderHeaderTexts t, OrderHeader h, Convert how, const QStr
                 h.*(*m) = TypedValue::dateTime(*text, caption);
             else if (TypedValue::toDateTime(*text, &d))
                 h.*(*m) = d;
-        } else if (const auto* m = std::get_if<double OrderHeader::*>(&f.value)) {
-            if (how == Convert::All) {
-                h.*(*m) = TypedValue::number(*text, caption);
-            } else if (how == Convert::Shown) {
-                try {
-                    h.*(*m) = TypedValue::number(*text, caption);
-                } catch (const ConversionError&) {
-                }
-            }
         }
     }
     h.headerRequired = t.headerRequired;
@@ -46,11 +38,11 @@ OrderHeader fromTexts(OrderHeaderTexts t, OrderHeader h, Convert how, const QStr
 
 } // namespace
 
-OrderHeaderTexts orderHeaderToTexts(const OrderHeader& h, bool withExpense)
+OrderHeaderTexts orderHeaderToTexts(const OrderHeader& h)
 {
     OrderHeaderTexts t;
     for (const OrderHeaderField& f : orderHeaderFields())
-        if (QString* text = f.text(t, withExpense || !f.withExpensesOnly))
+        if (QString* text = f.text(t, true))
             *text = headerFieldText(h, f);
     return t;
 }
@@ -80,15 +72,17 @@ std::optional<OpenedOrder> openOrderForEditor(const QSqlDatabase& db, const QStr
         return std::nullopt;
     OpenedOrder o;
     o.header = *stored;
-    // The income total cannot be typed: the lines say what it is, shown as
-    // a save stores it.
-    o.header.incomeTotal = TypedValue::computedAsStored(orderLineSum(db, LineKind::Income, documentNo).toDouble());
+    // The income total cannot be typed: the lines say what it is, as a
+    // save stores it. A sum past what the books hold shows the stored
+    // total; the save refuses the sum.
+    if (const std::optional<Money> income = orderLineSum(db, LineKind::Income, documentNo).money())
+        o.header.incomeTotal = *income;
     // A received or expense total that differs from its lines, as a save
     // stores their sum, was typed over and stands until the next line
     // operation of its kind. (SQLite sums 0.1 + 0.2 to 0.30000000000000004.)
-    if (stored->received != TypedValue::computedAsStored(orderLineSum(db, LineKind::Receipt, documentNo).toDouble()))
+    if (stored->received != orderLineSum(db, LineKind::Receipt, documentNo).money())
         o.received = TotalSource::Typed;
-    if (withExpenses && stored->expenseTotal != TypedValue::computedAsStored(orderLineSum(db, LineKind::Expense, documentNo).toDouble()))
+    if (withExpenses && stored->expenseTotal != orderLineSum(db, LineKind::Expense, documentNo).money())
         o.expense = TotalSource::Typed;
     return o;
 }
@@ -120,6 +114,21 @@ TotalSource sourceOf(const EditedOrder& e, LineKind kind)
 bool storedBy(const OrderHeaderField& f, const EditedOrder& e)
 {
     return !f.withExpensesOnly || e.withExpenses;
+}
+
+// A figure of the totals rule: the order total, or the outstanding amount.
+Money ruleFigure(const OrderHeader& h, const OrderHeaderField& f)
+{
+    return std::get<Money OrderHeader::*>(f.value) == &OrderHeader::orderTotal
+        ? orderTotalOf(h.incomeTotal, h.songFee, h.discount)
+        : outstandingOf(h.orderTotal, h.received);
+}
+
+// A figure stored as a typed one is: past what the books hold, refused
+// naming its field.
+Money storedFigure(Money m, const OrderHeaderField& f)
+{
+    return m.inRange() ? m : TypedValue::money(m.toDouble(), f.captionText());
 }
 
 enum class Merge { No, Always, ForThisEdit };
@@ -177,23 +186,18 @@ EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder
     if (!result.conflicts.empty())
         return result; // rolled back: nothing written
 
-    for (const OrderHeaderField& f : orderHeaderFields())
+    // The totals of lines as the lines are now, and the totals rule's, in
+    // the table's order (each after what it is made of), each stored as a
+    // typed amount is: the first past what the books hold is refused.
+    for (const OrderHeaderField& f : orderHeaderFields()) {
+        const auto* m = std::get_if<Money OrderHeader::*>(&f.value);
+        if (!m)
+            continue;
         if (f.source == HeaderFieldSource::Lines && storedBy(f, edited) && sourceOf(edited, f.lines) == TotalSource::Lines)
-            out.*std::get<double OrderHeader::*>(f.value) = orderLineSum(db, f.lines, documentNo).toDouble();
-    // Every amount as its field would show it; then the totals rule, which
-    // a sum past a double stops, leaving what the fields had.
-    for (const OrderHeaderField& f : orderHeaderFields())
-        if (const auto* m = std::get_if<double OrderHeader::*>(&f.value))
-            out.*(*m) = amountShown(out.*(*m));
-    if (const std::optional<double> total = orderTotalOf(out.incomeTotal, out.songFee, out.discount)) {
-        out.orderTotal = *total;
-        if (const std::optional<double> outstanding = outstandingOf(out.orderTotal, out.received))
-            out.outstanding = *outstanding;
+            out.*(*m) = TypedValue::money(orderLineSum(db, f.lines, documentNo).text(), f.captionText());
+        else if (f.source == HeaderFieldSource::TotalsRule)
+            out.*(*m) = storedFigure(ruleFigure(out, f), f);
     }
-    // Stored as a typed amount is: to 4 decimals, refused past the limit.
-    for (const OrderHeaderField& f : orderHeaderFields())
-        if (const auto* m = std::get_if<double OrderHeader::*>(&f.value))
-            out.*(*m) = TypedValue::number(out.*(*m), f.captionText());
     result.header = out;
     if (edited.withExpenses)
         updateOrderHeaderWithExpenses(db, result.header);

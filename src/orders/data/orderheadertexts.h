@@ -1,14 +1,14 @@
 #pragma once
 #include "orders/data/orderdb.h"
 #include "orders/data/orderheaderfields.h"
-#include "orders/data/ordertotals.h"
 #include <QString>
 #include <map>
 #include <optional>
 #include <vector>
 
-// An order header as the editors' fields show it: dates as date text (with
-// the time only when it is not midnight), amounts as general number text.
+// An order header's texts as the editors' fields show them: dates as date
+// text (with the time only when it is not midnight). The amounts are not
+// here: an editor reads them at their fields as Money.
 struct OrderHeaderTexts {
     QString documentNo;       // djh
     QString orderNo;          // sgdh
@@ -23,7 +23,6 @@ struct OrderHeaderTexts {
     QString serviceDate;      // fwdrq
     QString employee;         // ywy
     QString venue;            // qbaddr
-    OrderTotalsFields totals; // totals.expense set only where the editor shows it
     QString remark;           // bzsm
     QString state;            // ddzt
     // The text of a field without a member here, by column.
@@ -34,16 +33,16 @@ struct OrderHeaderTexts {
     bool operator==(const OrderHeaderTexts&) const = default;
 };
 
-// withExpense: the expense total becomes a field too.
-OrderHeaderTexts orderHeaderToTexts(const OrderHeader& h, bool withExpense);
+OrderHeaderTexts orderHeaderToTexts(const OrderHeader& h);
 
-// The header a save stores: every date and amount converted; throws
-// ConversionError for the first text that is none (empty ones included:
-// the editor shows an empty amount as "0" before it saves).
+// The header a save stores, but for its amounts (0 here; the editor reads
+// them at its fields after this, TypedValue::money): every date converted;
+// throws ConversionError for the first text that is none (empty included).
 OrderHeader orderHeaderFromTexts(const OrderHeaderTexts& t);
 
-// The header the fields show, where a date or amount that does not convert
-// keeps its value in base: what an editor has shown of an order it opened.
+// The header the fields show, where a date that does not convert keeps its
+// value in base, and so do the amounts: what an editor has shown of an
+// order it opened, once it has read the amounts that convert.
 OrderHeader orderHeaderShown(const OrderHeaderTexts& t, const OrderHeader& base);
 
 // The header a line write takes its copies from: only the dates that write
@@ -108,9 +107,9 @@ struct EditedOrderSave {
 // did not change takes the stored value, so a newer one written elsewhere is
 // kept; a field changed in both places without an answer in answers is
 // returned as a conflict and nothing is written. Fields compare by value, so
-// "50.0" typed over a stored 50 is no change. Every amount is stored as its
-// field would show it and as a typed one is (TypedValue::number): one that
-// does not fit throws ConversionError; RecordGoneError when the order's
+// "50.0" typed over a stored 50 is no change. A total past what the books
+// hold is refused as a typed amount is (TypedValue::money), the first in
+// the table's order: ConversionError; RecordGoneError when the order's
 // header is no longer stored; both with nothing written.
 EditedOrderSave storeEditedOrderHeader(const QSqlDatabase& db, const EditedOrder& edited,
                                        const std::map<QString, ConflictAnswer>& answers = {});

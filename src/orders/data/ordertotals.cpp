@@ -1,76 +1,51 @@
 #include "orders/data/ordertotals.h"
-#include "data/amount.h"
-#include "data/typedvalue.h"
-#include <cmath>
 
-namespace {
-
-std::optional<double> shownSum(long double sum)
+Money orderTotalOf(Money income, Money songFee, Money discount)
 {
-    const double d = double(sum);
-    if (!std::isfinite(d))
-        return std::nullopt;
-    return TypedValue::computedAsStored(d);
+    // Amounts of the books are below 2^50 ten-thousandths: no wrap.
+    return Money::fromUnits(income.units() + songFee.units() - discount.units());
 }
 
-} // namespace
-
-std::optional<double> orderTotalOf(double income, double songFee, double discount)
+Money outstandingOf(Money orderTotal, Money received)
 {
-    return shownSum((long double)income + songFee - discount);
-}
-
-std::optional<double> outstandingOf(double orderTotal, double received)
-{
-    return shownSum((long double)orderTotal - received);
+    return Money::fromUnits(orderTotal.units() - received.units());
 }
 
 OrderTotalsResult applyOrderTotals(const OrderTotalsFields& fields, bool fillEmptyExpense)
 {
-    OrderTotalsFields f = fields;
-    const auto zeroIfEmpty = [](QString& s) {
-        if (s.isEmpty())
-            s = QStringLiteral("0");
+    OrderTotalsResult r{fields, {}};
+    OrderTotalsFields& f = r.fields;
+    const auto zeroIfEmpty = [](TotalsAmount& a, bool& changed) {
+        if (a.empty) {
+            a = {Money(), false};
+            changed = true;
+        }
     };
-    zeroIfEmpty(f.income);
-    zeroIfEmpty(f.songFee);
-    zeroIfEmpty(f.discount);
-    zeroIfEmpty(f.orderTotal);
-    zeroIfEmpty(f.received);
-    zeroIfEmpty(f.outstanding);
+    zeroIfEmpty(f.income, r.changed.income);
+    zeroIfEmpty(f.songFee, r.changed.songFee);
+    zeroIfEmpty(f.discount, r.changed.discount);
+    zeroIfEmpty(f.orderTotal, r.changed.orderTotal);
+    zeroIfEmpty(f.received, r.changed.received);
+    zeroIfEmpty(f.outstanding, r.changed.outstanding);
     if (f.expense && fillEmptyExpense)
-        zeroIfEmpty(*f.expense);
+        zeroIfEmpty(*f.expense, r.changed.expense);
 
-    [&] {
-        // Each field's number as a save stores it, so the totals shown are
-        // the ones stored.
-        double income = 0, song = 0, discount = 0, received = 0;
-        if (!TypedValue::toNumber(f.income, &income) || !TypedValue::toNumber(f.songFee, &song)
-            || !TypedValue::toNumber(f.discount, &discount))
-            return;
-        income = TypedValue::asStored(income);
-        song = TypedValue::asStored(song);
-        discount = TypedValue::asStored(discount);
-        const std::optional<double> total = orderTotalOf(income, song, discount);
-        if (!total)
-            return;
-        f.orderTotal = amountText(*total);
-        if (!TypedValue::toNumber(f.received, &received))
-            return;
-        received = TypedValue::asStored(received);
-        const std::optional<double> outstanding = outstandingOf(*total, received);
-        if (!outstanding)
-            return;
-        f.outstanding = amountText(*outstanding);
-    }();
-
-    OrderTotalsResult r{f, {}};
-    r.changed.income = f.income != fields.income;
-    r.changed.songFee = f.songFee != fields.songFee;
-    r.changed.discount = f.discount != fields.discount;
-    r.changed.orderTotal = f.orderTotal != fields.orderTotal;
-    r.changed.received = f.received != fields.received;
-    r.changed.outstanding = f.outstanding != fields.outstanding;
-    r.changed.expense = f.expense != fields.expense;
+    const auto write = [](TotalsAmount& a, Money m, bool& changed) {
+        if (a.value != m) {
+            a.value = m;
+            changed = true;
+        }
+    };
+    if (!f.income.value || !f.songFee.value || !f.discount.value)
+        return r;
+    const Money total = orderTotalOf(*f.income.value, *f.songFee.value, *f.discount.value);
+    if (!total.inRange())
+        return r;
+    write(f.orderTotal, total, r.changed.orderTotal);
+    if (!f.received.value)
+        return r;
+    const Money outstanding = outstandingOf(total, *f.received.value);
+    if (outstanding.inRange())
+        write(f.outstanding, outstanding, r.changed.outstanding);
     return r;
 }

@@ -176,6 +176,13 @@ long double MoneySum::extendedValue() const
     return static_cast<long double>(m_units) / 10000.0L + static_cast<long double>(rounded(m_rest));
 }
 
+std::optional<Money> MoneySum::money() const
+{
+    if (!isExact() || m_units <= -Money::kLimitUnits || m_units >= Money::kLimitUnits)
+        return std::nullopt;
+    return Money::fromUnits(qint64(m_units));
+}
+
 QString MoneySum::text(int decimals, bool fixed) const
 {
     decimals = qBound(0, decimals, 4);

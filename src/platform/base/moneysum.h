@@ -2,6 +2,7 @@
 #include "platform/base/money.h"
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 #include <vector>
 
 // The digits of n / 10^decimals written backwards, to end: "-", the whole
@@ -41,6 +42,9 @@ public:
 
     // Whether every amount added was a number of ten-thousandths.
     bool isExact() const { return m_rest.empty() && m_special == 0; }
+    // The sum as money: none unless every amount added was a number of
+    // ten-thousandths and the sum is in range.
+    std::optional<Money> money() const;
     // The double nearest to the sum (to within the last bit when it holds
     // amounts of more decimals); an infinity or NaN added gives itself.
     double value() const;

@@ -4,6 +4,12 @@
 #include <QDate>
 #include <QStringList>
 
+// An amount written as the books keep it ("1200.5").
+inline Money moneyOf(const char* text)
+{
+    return *Money::fromText(QString::fromLatin1(text));
+}
+
 // An order header with every field filled, for tests that store or copy it.
 inline OrderHeader sampleOrderHeader()
 {
@@ -21,12 +27,11 @@ inline OrderHeader sampleOrderHeader()
     h.serviceDate = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
     h.employee = QStringLiteral("王五");
     h.venue = QStringLiteral("大酒店");
-    h.incomeTotal = 1200.5;
-    h.songFee = 0;
-    h.discount = 0.5;
-    h.orderTotal = 1200;
-    h.received = 300;
-    h.outstanding = 900;
+    h.incomeTotal = moneyOf("1200.5");
+    h.discount = moneyOf("0.5");
+    h.orderTotal = moneyOf("1200");
+    h.received = moneyOf("300");
+    h.outstanding = moneyOf("900");
     h.remark = QStringLiteral("备注");
     return h;
 }
@@ -41,7 +46,7 @@ inline OrderHeader testOrder(const QString& documentNo, const QDate& drq, const 
     h.registrationDate = drq.startOfDay();
     h.serviceDate = fwdrq.startOfDay();
     h.customer1 = QStringLiteral("客户") + documentNo;
-    h.incomeTotal = h.orderTotal = h.outstanding = total;
+    h.incomeTotal = h.orderTotal = h.outstanding = *Money::fromDouble(total);
     return h;
 }
 

@@ -47,15 +47,15 @@ OrderHeader headerB()
     h.serviceDate = QDateTime(QDate(2024, 11, 2), QTime(18, 30));
     h.employee = QStringLiteral("周八");
     h.venue = QStringLiteral("小礼堂");
-    h.incomeTotal = 0.1;
-    h.songFee = 100;
-    h.discount = 30;
-    h.orderTotal = 70.1;
-    h.received = 12345678.9;
-    h.outstanding = -12345608.8;
+    h.incomeTotal = moneyOf("0.1");
+    h.songFee = moneyOf("100");
+    h.discount = moneyOf("30");
+    h.orderTotal = moneyOf("70.1");
+    h.received = moneyOf("12345678.9");
+    h.outstanding = moneyOf("-12345608.8");
     h.remark = QStringLiteral("改过");
     h.state = QStringLiteral("完结");
-    h.expenseTotal = 500;
+    h.expenseTotal = moneyOf("500");
     return h;
 }
 
@@ -179,7 +179,7 @@ private Q_SLOTS:
         openSchema(db);
         const QString table = lineTable(kind);
         const QString other = kind == LineKind::Income ? lineTable(LineKind::Receipt) : lineTable(LineKind::Income);
-        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), Money{});
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")).money(), std::optional<Money>(Money{}));
         for (const double je : {1000.5, 200.0, -0.25})
             execSql(db, QStringLiteral("insert into %1(djh, je) values('H1', :je)").arg(table), {{":je", je}});
         execSql(db, QStringLiteral("insert into %1(djh, je) values('H2', 7)").arg(table));
@@ -194,25 +194,25 @@ private Q_SLOTS:
         }
         QCOMPARE(amounts, (QList<double>{1000.5, 200.0, -0.25}));
         QVERIFY(std::is_sorted(iids.begin(), iids.end()));
-        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), 1200.25_money);
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")).money(), std::optional<Money>(1200.25_money));
 
         deleteOrderLine(db, kind, iids[1]);
-        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), 1000.25_money);
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")).money(), std::optional<Money>(1000.25_money));
         deleteOrderLines(db, kind, QStringLiteral("H1"));
-        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")), Money{});
-        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H2")), 7_money);
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")).money(), std::optional<Money>(Money{}));
+        QCOMPARE(orderLineSum(db, kind, QStringLiteral("H2")).money(), std::optional<Money>(7_money));
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from %1 where djh='H1'").arg(other)).toInt(), 1);
     }
 
     // The sum is exact whatever its size and the backend's own sum; past
-    // the range its header total keeps it is refused, naming that total.
+    // the range its header total keeps it shows whole, and is no money.
     void lineSumExactAndInRange_data()
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<LineKind>("kind");
         QTest::addColumn<QStringList>("amounts");
         QTest::addColumn<QString>("sum");
-        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<bool>("inRange");
         QStringList manySmall{QStringLiteral("90000000000.0001")};
         for (int i = 0; i < 100; ++i)
             manySmall << QStringLiteral("0.0001");
@@ -220,18 +220,16 @@ private Q_SLOTS:
         for (const char* b : {"sqlite", "postgres"}) {
             const QString backend = QString::fromLatin1(b);
             QTest::addRow("%s small amounts beside a large one", b)
-                << backend << LineKind::Income << manySmall << QStringLiteral("0.0101") << QString();
+                << backend << LineKind::Income << manySmall << QStringLiteral("0.0101") << true;
             QTest::addRow("%s largest kept", b) << backend << LineKind::Receipt
-                << QStringList{"50000000000", "49999999999.9999"} << QStringLiteral("99999999999.9999") << QString();
+                << QStringList{"50000000000", "49999999999.9999"} << QStringLiteral("99999999999.9999") << true;
             QTest::addRow("%s through 16 digits", b) << backend << LineKind::Expense
                 << QStringList{"99999999999.9999", "99999999999.9999", "-99999999999.9999"}
-                << QStringLiteral("99999999999.9999") << QString();
-            QTest::addRow("%s 16 digits refused", b) << backend << LineKind::Income
-                << QStringList{"60000000000.0001", "60000000000.0002"} << QString()
-                << QStringLiteral("收入总额 '120000000000.0003' 超出范围（绝对值必须小于 1000 亿）");
+                << QStringLiteral("99999999999.9999") << true;
+            QTest::addRow("%s 16 digits", b) << backend << LineKind::Income
+                << QStringList{"60000000000.0001", "60000000000.0002"} << QStringLiteral("120000000000.0003") << false;
             QTest::addRow("%s below the negative limit", b) << backend << LineKind::Receipt
-                << QStringList{"-99999999999.9999", "-0.0001"} << QString()
-                << QStringLiteral("收款总额 '-100000000000' 超出范围（绝对值必须小于 1000 亿）");
+                << QStringList{"-99999999999.9999", "-0.0001"} << QStringLiteral("-100000000000") << false;
         }
     }
     void lineSumExactAndInRange()
@@ -240,18 +238,15 @@ private Q_SLOTS:
         QFETCH(LineKind, kind);
         QFETCH(QStringList, amounts);
         QFETCH(QString, sum);
-        QFETCH(QString, refusal);
+        QFETCH(bool, inRange);
         const QSqlDatabase db = t.db();
         openSchema(db);
         for (const QString& je : amounts)
             execSql(db, QStringLiteral("insert into %1(djh, je) values('H1', :je)").arg(lineTable(kind)),
                     {{":je", Db::moneyParam(*Money::fromText(je))}});
-        try {
-            QCOMPARE(orderLineSum(db, kind, QStringLiteral("H1")).text(), sum);
-            QVERIFY(refusal.isEmpty());
-        } catch (const ConversionError& e) {
-            QCOMPARE(e.message(), refusal);
-        }
+        const MoneySum got = orderLineSum(db, kind, QStringLiteral("H1"));
+        QCOMPARE(got.text(), sum);
+        QCOMPARE(got.money().has_value(), inRange);
     }
 
     // Insert and the two updates write exactly their columns.
@@ -300,7 +295,7 @@ private Q_SLOTS:
         // Editor with expenses: state and expense total too.
         OrderHeader c = headerA();
         c.state = QStringLiteral("完结");
-        c.expenseTotal = 500.75;
+        c.expenseTotal = moneyOf("500.75");
         updateOrderHeaderWithExpenses(db, c);
         row = stored();
         QCOMPARE(row.value("ddzt"), QStringLiteral("完结"));
@@ -393,8 +388,8 @@ private Q_SLOTS:
             QVERIFY2(row.value(c) == (copies.contains(c) ? expectLater[c] : expectFirst[c]), qPrintable(c + ": " + row.value(c)));
         // The line's own values are written too, amounts unrounded.
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from %1").arg(table)).toInt(), 1);
-        QCOMPARE(orderLineSum(db, kind, first.documentNo),
-                 kind == LineKind::Income ? 1000.5_money : kind == LineKind::Receipt ? 300_money : 500_money);
+        QCOMPARE(orderLineSum(db, kind, first.documentNo).money(),
+                 std::optional<Money>(kind == LineKind::Income ? 1000.5_money : kind == LineKind::Receipt ? 300_money : 500_money));
         if (kind == LineKind::Receipt)
             QCOMPARE(row.value("skrq"), QStringLiteral("2024-05-09T00:00:00"));
     }

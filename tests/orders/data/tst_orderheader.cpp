@@ -22,9 +22,9 @@ OrderHeader stored()
 {
     OrderHeader h = sampleOrderHeader();
     h.serviceDate = QDateTime(QDate(2024, 10, 1), QTime(18, 30));
-    h.songFee = 0.1;
-    h.orderTotal = 1200.1;
-    h.outstanding = 900.1;
+    h.songFee = moneyOf("0.1");
+    h.orderTotal = moneyOf("1200.1");
+    h.outstanding = moneyOf("900.1");
     return h;
 }
 
@@ -32,9 +32,9 @@ OrderHeader stored()
 QString show(const OrderHeader& h)
 {
     return QStringList{h.documentNo, h.orderNo, h.registrationDate.toString(Qt::ISODate), h.category, h.customer1, h.phone1, h.address1, h.customer2, h.phone2,
-                       h.address2, h.serviceDate.toString(Qt::ISODate), h.employee, h.venue, amountText(h.incomeTotal),
-                       amountText(h.songFee), amountText(h.discount), amountText(h.orderTotal), amountText(h.received),
-                       amountText(h.outstanding), h.remark, h.state, amountText(h.expenseTotal)}
+                       h.address2, h.serviceDate.toString(Qt::ISODate), h.employee, h.venue, h.incomeTotal.text(),
+                       h.songFee.text(), h.discount.text(), h.orderTotal.text(), h.received.text(),
+                       h.outstanding.text(), h.remark, h.state, h.expenseTotal.text()}
         .join(QLatin1Char('|'));
 }
 
@@ -67,16 +67,16 @@ private Q_SLOTS:
         execSql(t.db(), QStringLiteral("update h_ddhzb set ddzt='完结', zcje=500 where djh=:djh"), {{":djh", expected.documentNo}});
         OrderHeader changed = expected;
         changed.venue = QStringLiteral("小礼堂");
-        changed.songFee = 50;
+        changed.songFee = moneyOf("50");
         changed.state = orderOpenState();
-        changed.expenseTotal = 0;
+        changed.expenseTotal = Money();
         updateOrderHeader(t.db(), changed);
         OrderHeader afterModify = changed;
         afterModify.state = orderDoneState();
-        afterModify.expenseTotal = 500;
+        afterModify.expenseTotal = moneyOf("500");
         QCOMPARE(show(*readOrderHeader(t.db(), expected.documentNo)), show(afterModify));
         changed.state = QString();
-        changed.expenseTotal = 12.25;
+        changed.expenseTotal = moneyOf("12.25");
         updateOrderHeaderWithExpenses(t.db(), changed);
         QCOMPARE(show(*readOrderHeader(t.db(), expected.documentNo)), show(changed));
 
@@ -84,25 +84,32 @@ private Q_SLOTS:
         execSql(t.db(), QStringLiteral("insert into h_ddhzb(djh) values('H0')"));
         execSql(t.db(), QStringLiteral("update h_ddhzb set srzje=null, zcje=null, drq=null where djh='H0'"));
         const OrderHeader bare = *readOrderHeader(t.db(), QStringLiteral("H0"));
-        QCOMPARE(bare.incomeTotal, 0.0);
-        QCOMPARE(bare.expenseTotal, 0.0);
+        QCOMPARE(bare.incomeTotal.text(), QStringLiteral("0"));
+        QCOMPARE(bare.expenseTotal.text(), QStringLiteral("0"));
         QVERIFY(!bare.registrationDate.isValid());
-        QCOMPARE(orderHeaderToTexts(bare, true).registrationDate, QString());
-        QCOMPARE(*orderHeaderToTexts(bare, true).totals.expense, QStringLiteral("0"));
+        QCOMPARE(orderHeaderToTexts(bare).registrationDate, QString());
+        QCOMPARE(headerFieldText(bare, orderHeaderField("zcje")), QStringLiteral("0"));
     }
 
     void textsRoundTrip()
     {
         OrderHeader h = stored();
-        h.expenseTotal = 80.5;
+        h.expenseTotal = moneyOf("80.5");
         h.state = orderDoneState();
-        const OrderHeaderTexts t = orderHeaderToTexts(h, true);
+        const OrderHeaderTexts t = orderHeaderToTexts(h);
         QCOMPARE(t.registrationDate, QStringLiteral("2024-05-07"));
         QCOMPARE(t.serviceDate, QStringLiteral("2024-10-01 18:30:00"));
-        QCOMPARE(t.totals.songFee, QStringLiteral("0.1"));
-        QCOMPARE(*t.totals.expense, QStringLiteral("80.5"));
-        QCOMPARE(show(orderHeaderFromTexts(t)), show(h));
-        QVERIFY(!orderHeaderToTexts(h, false).totals.expense);
+        QCOMPARE(headerFieldText(h, orderHeaderField("dgje")), QStringLiteral("0.1"));
+        QCOMPARE(headerFieldText(h, orderHeaderField("zcje")), QStringLiteral("80.5"));
+        // The amounts are the editor's to read at its fields: the texts have none.
+        QVERIFY(!orderHeaderField("dgje").text(const_cast<OrderHeaderTexts&>(t), true));
+        OrderHeader converted = orderHeaderFromTexts(t);
+        QCOMPARE(converted.songFee, Money());
+        QCOMPARE(show(orderHeaderShown(t, h)), show(h));
+        for (const OrderHeaderField& f : orderHeaderFields())
+            if (const auto* m = std::get_if<Money OrderHeader::*>(&f.value))
+                converted.*(*m) = h.*(*m);
+        QCOMPARE(show(converted), show(h));
     }
 
     // Every field of the header table is a column of h_ddhzb of its type,
@@ -120,7 +127,7 @@ private Q_SLOTS:
             const auto c = std::find_if(table->columns.begin(), table->columns.end(),
                                         [&](const schema::Column& c) { return column == QLatin1String(c.name); });
             QVERIFY2(c != table->columns.end(), qPrintable(column));
-            const schema::Type type = std::holds_alternative<double OrderHeader::*>(f.value) ? schema::Type::Money
+            const schema::Type type = std::holds_alternative<Money OrderHeader::*>(f.value) ? schema::Type::Money
                 : std::holds_alternative<QDateTime OrderHeader::*>(f.value)                 ? schema::Type::DateTime
                                                                                              : schema::Type::Text;
             QVERIFY2(c->type == type, qPrintable(column));
@@ -150,40 +157,33 @@ private Q_SLOTS:
             else if (const auto* m = std::get_if<QDateTime OrderHeader::*>(&f.value))
                 h.*(*m) = QDateTime(QDate(2024, 1, n), QTime(10, n));
             else
-                h.*std::get<double OrderHeader::*>(f.value) = n + 0.25;
+                h.*std::get<Money OrderHeader::*>(f.value) = Money::fromUnits(n * Money::kScale + 2500);
         }
         insertOrderHeader(t.db(), h);
         updateOrderHeaderWithExpenses(t.db(), h);
         const OrderHeader read = *readOrderHeader(t.db(), h.documentNo);
-        const OrderHeader converted = orderHeaderFromTexts(orderHeaderToTexts(h, true));
+        const OrderHeader converted = orderHeaderFromTexts(orderHeaderToTexts(h));
         for (const OrderHeaderField& f : orderHeaderFields()) {
             QCOMPARE(headerFieldText(read, f), headerFieldText(h, f));
-            QCOMPARE(headerFieldText(converted, f), headerFieldText(h, f));
+            if (f.kind != HeaderFieldKind::Amount)
+                QCOMPARE(headerFieldText(converted, f), headerFieldText(h, f));
         }
     }
 
-    // A save converts every field and names the first that is no date or number.
+    // A save converts every date and names the first that is none.
     void saveRefusesWhatDoesNotConvert_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::newRow("registration date empty") << "drq" << "";
         QTest::newRow("service date not a date") << "fwdrq" << "2024-13-01";
-        QTest::newRow("song fee 5o") << "dgje" << "5o";
-        QTest::newRow("received empty") << "yskje" << "";
-        QTest::newRow("expense total letters") << "zcje" << "abc";
     }
     void saveRefusesWhatDoesNotConvert()
     {
         QFETCH(QString, field);
         QFETCH(QString, text);
-        OrderHeaderTexts t = orderHeaderToTexts(stored(), true);
-        QString* target = field == "drq" ? &t.registrationDate
-            : field == "fwdrq"           ? &t.serviceDate
-            : field == "dgje"            ? &t.totals.songFee
-            : field == "yskje"           ? &t.totals.received
-                                         : &*t.totals.expense;
-        *target = text;
+        OrderHeaderTexts t = orderHeaderToTexts(stored());
+        *(field == "drq" ? &t.registrationDate : &t.serviceDate) = text;
         try {
             orderHeaderFromTexts(t);
             QFAIL("converted");
@@ -211,8 +211,7 @@ private Q_SLOTS:
         QFETCH(LineKind, kind);
         QFETCH(LineWrite, write);
         QFETCH(bool, needsServiceDate);
-        OrderHeaderTexts t = orderHeaderToTexts(stored(), false);
-        t.totals.songFee = QStringLiteral("not read");
+        OrderHeaderTexts t = orderHeaderToTexts(stored());
         t.serviceDate.clear();
         bool failed = false;
         try {
@@ -246,18 +245,58 @@ private Q_SLOTS:
             storeEditedOrderHeader(t.db(), {opened, shown, TotalSource::Typed, TotalSource::Typed, withExpenses});
             const OrderHeader s = *readOrderHeader(t.db(), h.documentNo);
             QCOMPARE(s.remark, QStringLiteral("改过"));
-            QCOMPARE(s.incomeTotal, 2200.5);
-            QCOMPARE(s.orderTotal, 2200.0);
-            QCOMPARE(s.received, 300.0);
-            QCOMPARE(s.outstanding, 1900.0);
+            QCOMPARE(s.incomeTotal.text(), QStringLiteral("2200.5"));
+            QCOMPARE(s.orderTotal.text(), QStringLiteral("2200"));
+            QCOMPARE(s.received.text(), QStringLiteral("300"));
+            QCOMPARE(s.outstanding.text(), QStringLiteral("1900"));
         }
-        // An amount past what the books hold stores nothing.
-        const OrderHeader reopened = *readOrderHeader(t.db(), h.documentNo);
-        OrderHeader tooLarge = reopened;
-        tooLarge.songFee = 2e11;
-        tooLarge.remark = QStringLiteral("不存");
-        QVERIFY_THROWS_EXCEPTION(ConversionError, storeEditedOrderHeader(t.db(), {reopened, tooLarge, TotalSource::Typed, TotalSource::Typed, false}));
-        QCOMPARE(readOrderHeader(t.db(), h.documentNo)->remark, QStringLiteral("改过"));
+    }
+
+    // The rule's figures at the edge of what the books hold: the largest is
+    // stored, one past it is refused naming its field, with nothing stored.
+    void editedTotalsAtTheRange_data()
+    {
+        QTest::addColumn<QString>("songFee");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("refused"); // the message, or the order total and outstanding stored
+        QTest::addColumn<QString>("backend");
+        for (const char* backend : {"sqlite", "postgres"}) {
+            QTest::addRow("order total the largest, %s", backend)
+                << "99999997799.9999" << "0.5" << "300" << "99999999999.9999|99999999699.9999" << backend;
+            QTest::addRow("order total past it, %s", backend)
+                << "99999997800" << "0.5" << "0" << "订单总金额 '100000000000' 超出范围（绝对值必须小于 1000 亿）" << backend;
+            QTest::addRow("outstanding past it, below 0, %s", backend)
+                << "0" << "99999999999.9999" << "2200.5001"
+                << "欠款金额 '-100000000000' 超出范围（绝对值必须小于 1000 亿）" << backend;
+        }
+    }
+    void editedTotalsAtTheRange()
+    {
+        QFETCH(QString, songFee);
+        QFETCH(QString, discount);
+        QFETCH(QString, received);
+        QFETCH(QString, refused);
+        OPEN_TEST_DB(t);
+        schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
+        const OrderHeader h = sampleOrderHeader();
+        insertOrderHeader(t.db(), h);
+        writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 2200.5, 2200.5, {}});
+        OrderHeader shown = h;
+        shown.songFee = *Money::fromText(songFee);
+        shown.discount = *Money::fromText(discount);
+        shown.received = *Money::fromText(received);
+        shown.remark = QStringLiteral("改过");
+        QString outcome;
+        try {
+            storeEditedOrderHeader(t.db(), {h, shown, TotalSource::Typed, TotalSource::Lines, false});
+            const OrderHeader s = *readOrderHeader(t.db(), h.documentNo);
+            outcome = s.orderTotal.text() + QLatin1Char('|') + s.outstanding.text();
+        } catch (const ConversionError& e) {
+            outcome = e.message();
+            QCOMPARE(readOrderHeader(t.db(), h.documentNo)->remark, h.remark);
+        }
+        QCOMPARE(outcome, refused);
     }
 
     // Lines whose sum the backend holds a hair off the stored total (SQLite
@@ -268,8 +307,8 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         OrderHeader h = sampleOrderHeader();
-        h.received = 0.3;
-        h.expenseTotal = 0.3;
+        h.received = moneyOf("0.3");
+        h.expenseTotal = moneyOf("0.3");
         insertOrderHeader(t.db(), h);
         execSql(t.db(), QStringLiteral("update h_ddhzb set zcje=0.3 where djh=:djh"), {{":djh", h.documentNo}});
         for (const Money je : {0.1_money, 0.2_money}) {
@@ -293,7 +332,7 @@ private Q_SLOTS:
         const OtherWorkstation other(t, QStringLiteral("workstation_b"));
         const QSqlDatabase& b = other.db;
         OrderHeader h = sampleOrderHeader();
-        h.expenseTotal = 500;
+        h.expenseTotal = moneyOf("500");
         insertOrderHeader(a, h);
         execSql(a, QStringLiteral("update h_ddhzb set zcje=500 where djh=:djh"), {{":djh", h.documentNo}});
         writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1_money, 1200.5_money, 1200.5_money, {}});
@@ -314,15 +353,15 @@ private Q_SLOTS:
         QVERIFY(storeEditedOrderHeader(b, {openedB.header, byB, TotalSource::Lines, TotalSource::Lines, true}).stored);
 
         OrderHeader byA = openedA.header;
-        byA.songFee = 50;
+        byA.songFee = moneyOf("50");
         QVERIFY(storeEditedOrderHeader(a, {openedA.header, byA, TotalSource::Lines, TotalSource::Lines, true}).stored);
         OrderHeader s = *readOrderHeader(a, h.documentNo);
-        QCOMPARE(s.incomeTotal, 1200.5);
-        QCOMPARE(s.received, 500.0);
-        QCOMPARE(s.expenseTotal, 0.0);
-        QCOMPARE(s.songFee, 50.0);
-        QCOMPARE(s.orderTotal, 1250.0);
-        QCOMPARE(s.outstanding, 750.0);
+        QCOMPARE(s.incomeTotal.text(), QStringLiteral("1200.5"));
+        QCOMPARE(s.received.text(), QStringLiteral("500"));
+        QCOMPARE(s.expenseTotal.text(), QStringLiteral("0"));
+        QCOMPARE(s.songFee.text(), QStringLiteral("50"));
+        QCOMPARE(s.orderTotal.text(), QStringLiteral("1250"));
+        QCOMPARE(s.outstanding.text(), QStringLiteral("750"));
         QCOMPARE(s.state, orderDoneState());
         QCOMPARE(s.remark, QStringLiteral("B的备注"));
 
@@ -330,16 +369,16 @@ private Q_SLOTS:
         // until a receipt line operation gives the lines' sum again.
         OpenedOrder o = *openOrderForEditor(a, h.documentNo, false);
         OrderHeader typed = o.header;
-        typed.received = 1000;
+        typed.received = moneyOf("1000");
         QVERIFY(storeEditedOrderHeader(a, {o.header, typed, TotalSource::Typed, TotalSource::Lines, false}).stored);
-        QCOMPARE(readOrderHeader(a, h.documentNo)->received, 1000.0);
+        QCOMPARE(readOrderHeader(a, h.documentNo)->received.text(), QStringLiteral("1000"));
         o = *openOrderForEditor(a, h.documentNo, false);
         QCOMPARE(o.received, TotalSource::Typed);
         QVERIFY(storeEditedOrderHeader(a, {o.header, o.header, o.received, TotalSource::Lines, false}).stored);
-        QCOMPARE(readOrderHeader(a, h.documentNo)->received, 1000.0);
-        QCOMPARE(readOrderHeader(a, h.documentNo)->outstanding, 250.0);
+        QCOMPARE(readOrderHeader(a, h.documentNo)->received.text(), QStringLiteral("1000"));
+        QCOMPARE(readOrderHeader(a, h.documentNo)->outstanding.text(), QStringLiteral("250"));
         QVERIFY(storeEditedOrderHeader(a, {o.header, o.header, TotalSource::Lines, TotalSource::Lines, false}).stored);
-        QCOMPARE(readOrderHeader(a, h.documentNo)->received, 500.0);
+        QCOMPARE(readOrderHeader(a, h.documentNo)->received.text(), QStringLiteral("500"));
         QCOMPARE(readOrderHeader(a, h.documentNo)->state, orderDoneState()); // the modify editor leaves the state
     }
 
@@ -460,8 +499,8 @@ private Q_SLOTS:
         h.documentNo = other;
         insertOrderHeader(db, h);
         discardUnstoredOrder(db, other, QDateTime(QDate(2024, 5, 7), QTime(9, 30)));
-        QCOMPARE(orderLineSum(db, LineKind::Income, other), 500_money);
-        QCOMPARE(orderLineSum(db, LineKind::Expense, other), 80_money);
+        QCOMPARE(orderLineSum(db, LineKind::Income, other).money(), std::optional<Money>(500_money));
+        QCOMPARE(orderLineSum(db, LineKind::Expense, other).money(), std::optional<Money>(80_money));
     }
 
     void gridRowsReadAsLines_data() { addBackendRows(); }

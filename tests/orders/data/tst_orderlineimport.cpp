@@ -248,7 +248,7 @@ private Q_SLOTS:
         before.amount = 88.5_money;
         writeIncomeLine(t.db(), LineWrite::New, order(), before);
         QCOMPARE(importOrderLineRows(t.db(), LineKind::Income, order(), Workbook(path(QStringLiteral("header.xls"))), m_today), 0);
-        QCOMPARE(orderLineSum(t.db(), LineKind::Income, order().documentNo), 88.5_money);
+        QCOMPARE(orderLineSum(t.db(), LineKind::Income, order().documentNo).money(), std::optional<Money>(88.5_money));
     }
 
     // A row the database refuses undoes the rows before it: the sheet stores
