@@ -27,9 +27,9 @@ struct PaymentForm {
     QString remark;               // bzsm, required
     std::optional<Money> amount;  // hkje, required; none while its field is empty
     QString method;               // skfs
-    QString date;        // djrq, required
-    QString partnerNo;   // khbh, required; must be a company's gsbh
-    QString partnerName; // khmc, as typed or picked
+    QString date;                 // djrq, required
+    QString partnerNo;            // khbh, required; must be a company's gsbh
+    QString partnerName;          // khmc, as typed or picked
 };
 
 // What a save did: refused with a message (nothing stored), or stored under
@@ -47,10 +47,10 @@ struct PaymentSave {
 bool fieldsBeforeAmountFilled(const PaymentForm& form);
 
 // The save of one payment: the required fields in the dialog's order, the
-// date converted, then, in one transaction, the partner
-// company checked and the row stored under a payment number drawn there
-// (another workstation's number is never taken). The remark is learned
-// afterwards; a failure to learn it leaves the payment stored.
+// date converted, then, in one transaction, the partner company checked and
+// the row stored under a payment number drawn there (another workstation's
+// number is never taken). The remark is learned afterwards; a failure to
+// learn it leaves the payment stored.
 PaymentSave savePayment(QSqlDatabase db, const PaymentForm& form, const QString& operatorCode,
                         const QString& operatorId, const QDate& today);
 
