@@ -5,6 +5,7 @@
 #include "platform/base/dateformat.h"
 #include "common/datefield.h"
 #include "data/docnumbers.h"
+#include "data/typedvalue.h"
 #include "platform/formkit.h"
 #include "shell/guarded.h"
 #include "platform/uiservices.h"
@@ -38,13 +39,12 @@ TFormDailyExpenseDialog::TFormDailyExpenseDialog(const QSqlDatabase& db, QWidget
 TFormDailyExpenseDialog::TFormDailyExpenseDialog(const QSqlDatabase& db, const DailyExpense& expense, QWidget* parent)
     : TFormDailyExpenseDialog(db, expense.iid, parent)
 {
-    const DailyExpenseFields f = dailyExpenseFields(expense);
-    dateEdit->setText(f.date);
-    numberEdit->setText(f.number);
-    nameBox->setEditText(f.name);
-    amountEdit->setText(f.amount);
-    remarkEdit->setText(f.remark);
-    methodBox->setEditText(f.method);
+    dateEdit->setText(DateFormat::text(expense.date));
+    numberEdit->setText(expense.documentNo);
+    nameBox->setEditText(expense.expenseName);
+    amountEdit->setText(expense.amount.text());
+    remarkEdit->setText(expense.remark);
+    methodBox->setEditText(expense.settlementMethod);
 }
 
 TFormDailyExpenseDialog::TFormDailyExpenseDialog(const QSqlDatabase& db, qint64 iid, QWidget* parent)
@@ -91,9 +91,16 @@ void TFormDailyExpenseDialog::resetFields()
 
 DailyExpense TFormDailyExpenseDialog::record() const
 {
-    return dailyExpenseFromFields({dateEdit->text(), numberEdit->text(), nameBox->currentText(), amountEdit->text(),
-                                   methodBox->currentText(), remarkEdit->text()},
-                                  m_iid);
+    DailyExpense e;
+    e.iid = m_iid;
+    e.documentNo = numberEdit->text();
+    e.date = TypedValue::dateTime(dateEdit->text(), QStringLiteral("日期"));
+    e.expenseName = nameBox->currentText();
+    const QString amount = amountEdit->text();
+    e.amount = amount.isEmpty() ? Money() : TypedValue::money(amount, QStringLiteral("金额"));
+    e.settlementMethod = methodBox->currentText();
+    e.remark = remarkEdit->text();
+    return e;
 }
 
 void TFormDailyExpenseDialog::save()

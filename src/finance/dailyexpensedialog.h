@@ -27,8 +27,9 @@ public:
     TFormDailyExpenseDialog(const QSqlDatabase& db, const DailyExpense& expense, QWidget* parent = nullptr);
 
     bool modifying() const { return m_iid != 0; }
-    // The fields as an expense under the modified row's iid (0 when adding);
-    // throws ConversionError.
+    // The fields as an expense under the modified row's iid (0 when adding):
+    // an empty amount is 0. Throws ConversionError for the date, then the
+    // amount.
     DailyExpense record() const;
     // Today's date, a proposed number, the choices read anew, the rest
     // empty. Throws DbError.

@@ -4,6 +4,7 @@
 #include "platform/base/dateformat.h"
 #include "common/datefield.h"
 #include "data/docnumbers.h"
+#include "data/typedvalue.h"
 #include "platform/formkit.h"
 #include "shell/guarded.h"
 #include "orders/pickdialog.h"
@@ -101,8 +102,13 @@ void TFormPaymentDialog::resetFields()
 
 PaymentForm TFormPaymentDialog::form() const
 {
-    return {remarkEdit->text(), amountEdit->text(), methodBox->currentText(),
-            dateEdit->text(),   partnerNoEdit->text(), partnerNameEdit->text()};
+    PaymentForm f{remarkEdit->text(), std::nullopt, methodBox->currentText(),
+                  dateEdit->text(),   partnerNoEdit->text(), partnerNameEdit->text()};
+    // The save refuses an empty remark, date or company number before the
+    // amount: a typed amount is judged only once they are there.
+    if (!amountEdit->text().isEmpty() && fieldsBeforeAmountFilled(f))
+        f.amount = TypedValue::money(amountEdit->text(), QStringLiteral("付款金额"));
+    return f;
 }
 
 void TFormPaymentDialog::save()

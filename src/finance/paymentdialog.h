@@ -21,6 +21,8 @@ public:
     // Ready for a new payment: the next number shown, fields emptied, today's
     // date, the payment methods offered anew. Throws DbError.
     void resetFields();
+    // The fields as the save takes them. Throws ConversionError for an
+    // amount that does not convert, once the fields before it are filled.
     PaymentForm form() const;
 
     QLineEdit* numberEdit;      // edjh, hidden: the number the next payment is likely to get

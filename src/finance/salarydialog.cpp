@@ -1,5 +1,5 @@
 #include "finance/salarydialog.h"
-#include "data/amount.h"
+#include "data/typedvalue.h"
 #include "platform/base/clock.h"
 #include "finance/dailyexpensedialog.h"
 #include "platform/formkit.h"
@@ -25,6 +25,19 @@ struct DialogKind {
 constexpr DialogKind kAdd{"TFormxzyggz", "新增员工工资", "保存", true, false};
 constexpr DialogKind kModify{"TFormxgyggz", "修改员工工资", "确定", false, true};
 
+// An amount field as the save reads it: empty is 0.
+Money amountOf(const QLineEdit* field, const QString& caption)
+{
+    return field->text().isEmpty() ? Money() : TypedValue::money(field->text(), caption);
+}
+
+// An amount field while it is typed: empty is 0, a text that is no amount
+// (yet) is none.
+std::optional<Money> typedAmount(const QLineEdit* field)
+{
+    return field->text().isEmpty() ? Money() : Money::fromText(field->text());
+}
+
 bool required(QWidget* field, bool empty, const QString& message)
 {
     if (!empty)
@@ -43,17 +56,16 @@ TFormSalaryDialog::TFormSalaryDialog(const QSqlDatabase& db, const Salary& salar
 {
     // The name first: it proposes the catalogue's base salary, which the
     // stored one then replaces.
-    const SalaryFields f = salaryFields(salary);
-    nameBox->setEditText(f.name);
-    baseEdit->setText(f.base);
-    serviceEdit->setText(f.service);
-    daysEdit->setText(f.days);
-    commissionEdit->setText(f.commission);
-    otherEdit->setText(f.other);
-    totalEdit->setText(f.total);
-    yearEdit->setText(f.year);
-    monthBox->setEditText(f.month);
-    remarkEdit->setText(f.remark);
+    nameBox->setEditText(salary.employeeName);
+    baseEdit->setText(salary.baseSalary.text());
+    serviceEdit->setText(salary.serviceFee.text());
+    daysEdit->setText(salary.attendanceDays.text());
+    commissionEdit->setText(salary.commission.text());
+    otherEdit->setText(salary.otherAmount.text());
+    totalEdit->setText(salary.total.text());
+    yearEdit->setText(salary.year);
+    monthBox->setEditText(salary.month ? QString::number(*salary.month) : QString());
+    remarkEdit->setText(salary.remark);
     updateTotal();
 }
 
@@ -98,17 +110,26 @@ TFormSalaryDialog::TFormSalaryDialog(const QSqlDatabase& db, qint64 iid, Store s
     resetFields();
 }
 
-SalaryFields TFormSalaryDialog::fields() const
+SalaryComponents TFormSalaryDialog::components() const
 {
-    return {nameBox->currentText(),
-            baseEdit->text(), serviceEdit->text(), daysEdit->text(), commissionEdit->text(), otherEdit->text(),
-            totalEdit->text(),
-            yearEdit->text(), monthBox->currentText(), remarkEdit->text()};
+    return {typedAmount(baseEdit), typedAmount(serviceEdit), typedAmount(commissionEdit), typedAmount(otherEdit)};
 }
 
 Salary TFormSalaryDialog::record() const
 {
-    return salaryFromFields(fields(), m_iid);
+    Salary s;
+    s.iid = m_iid;
+    s.employeeName = nameBox->currentText();
+    s.baseSalary = amountOf(baseEdit, QStringLiteral("基本工资"));
+    s.serviceFee = amountOf(serviceEdit, QStringLiteral("服务费"));
+    s.attendanceDays = amountOf(daysEdit, QStringLiteral("出勤天数"));
+    s.commission = amountOf(commissionEdit, QStringLiteral("提成金额"));
+    s.otherAmount = amountOf(otherEdit, QStringLiteral("其他金额"));
+    s.total = amountOf(totalEdit, QStringLiteral("总工资"));
+    s.remark = remarkEdit->text();
+    s.year = yearEdit->text();
+    s.month = monthNumber(monthBox->currentText());
+    return s;
 }
 
 void TFormSalaryDialog::resetFields()
@@ -124,18 +145,21 @@ void TFormSalaryDialog::resetFields()
 
 void TFormSalaryDialog::updateTotal()
 {
-    const std::optional<QString> total = salaryTotal(fields());
-    if (!total || totalEdit->text() == *total)
+    const std::optional<MoneySum> sum = salaryTotal(components());
+    if (!sum)
+        return;
+    const QString total = sum->text();
+    if (totalEdit->text() == total)
         return;
     const QSignalBlocker quiet(totalEdit);
-    totalEdit->setText(*total);
+    totalEdit->setText(total);
 }
 
 void TFormSalaryDialog::nameChanged(const QString& name)
 {
     if (name.isEmpty())
         return;
-    guarded([&] { baseEdit->setText(amountText(proposedBaseSalary(m_db, name))); });
+    guarded([&] { baseEdit->setText(proposedBaseSalary(m_db, name).text()); });
 }
 
 void TFormSalaryDialog::save()

@@ -24,9 +24,9 @@ public:
     TFormSalaryDialog(const QSqlDatabase& db, const Salary& salary, Store store, QWidget* parent = nullptr);
 
     bool modifying() const { return bool(m_store); }
-    SalaryFields fields() const;
-    // The fields as a salary under the modified row's iid (0 when adding);
-    // throws ConversionError.
+    // The fields as a salary under the modified row's iid (0 when adding):
+    // an empty amount is 0. Throws ConversionError at the first field that
+    // does not convert, the amounts in the dialog's order before the month.
     Salary record() const;
     // Components and total empty, this year and month, the names read anew.
     // Throws DbError.
@@ -54,6 +54,8 @@ Q_SIGNALS:
 
 private:
     TFormSalaryDialog(const QSqlDatabase& db, qint64 iid, Store store, QWidget* parent);
+    // The components as the total reads them while they are typed.
+    SalaryComponents components() const;
     void nameChanged(const QString& name);
     void save();
 

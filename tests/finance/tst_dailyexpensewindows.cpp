@@ -3,6 +3,7 @@
 #include "finance/dailyexpensedialog.h"
 #include "finance/dailyexpenselist.h"
 #include "data/datamodule.h"
+#include "data/amount.h"
 #include "data/db.h"
 #include "data/docnumbers.h"
 #include "fakeui.h"
@@ -124,7 +125,7 @@ private Q_SLOTS:
             DailyExpense e;
             e.date = when;
             e.expenseName = QString::fromUtf8(name);
-            e.amount = 1234.5;
+            e.amount = Money::fromUnits(12345000);
             e.settlementMethod = QStringLiteral("现金");
             addDailyExpense(p.db(), e, kToday, QStringLiteral("01"));
         }
@@ -166,6 +167,50 @@ private Q_SLOTS:
         QCOMPARE(list.grid()->currentIid(), iid);
     }
 
+    // The fields as an expense and a stored one shown back: an empty amount
+    // is 0, a fifth decimal rounded on the typed digits; the date is
+    // converted before the amount.
+    void recordOfFields()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        Program p(app);
+        DailyExpense stored;
+        stored.iid = 42;
+        stored.documentNo = QStringLiteral("ZC1");
+        stored.date = QDateTime(kToday, QTime(18, 30));
+        stored.expenseName = QStringLiteral("房租");
+        stored.settlementMethod = QStringLiteral("转账");
+        stored.remark = QStringLiteral("五月");
+        TFormDailyExpenseDialog d(p.db(), stored);
+        QCOMPARE(d.dateEdit->text(), QStringLiteral("2024-05-07 18:30:00"));
+        QCOMPARE(d.amountEdit->text(), QStringLiteral("0"));
+        d.amountEdit->clear();
+        QCOMPARE(d.record(), stored);
+
+        const auto amountOf = [&](const char* typed) {
+            d.amountEdit->setText(QString::fromLatin1(typed));
+            try {
+                return d.record().amount.text();
+            } catch (const ConversionError& e) {
+                return e.message();
+            }
+        };
+        QCOMPARE(amountOf("1234.5"), QStringLiteral("1234.5"));
+        QCOMPARE(amountOf("1.00025"), QStringLiteral("1.0002"));
+        QCOMPARE(amountOf("1.00035"), QStringLiteral("1.0004"));
+        QCOMPARE(amountOf("-99999999999.9999"), QStringLiteral("-99999999999.9999"));
+        QCOMPARE(amountOf("1e11"), QStringLiteral("金额 '1e11' 超出范围（绝对值必须小于 1000 亿）"));
+        QCOMPARE(amountOf("1,5"), QStringLiteral("金额 '1,5' 不是有效的数值"));
+
+        d.dateEdit->setText(QStringLiteral("2024-5-7 9"));
+        try {
+            d.record();
+            QFAIL("a bad date was taken");
+        } catch (const ConversionError& e) {
+            QCOMPARE(e.text(), QStringLiteral("2024-5-7 9"));
+        }
+    }
+
     // The filters, delete's question, the printout.
     void listFiltersDeleteAndPrint_data() { addBackendRows(); }
     void listFiltersDeleteAndPrint()
@@ -176,7 +221,7 @@ private Q_SLOTS:
             DailyExpense e;
             e.date = QDateTime(QDate(2024, 5, 7), QTime(20, 0)); // in the evening of the last day
             e.expenseName = QString::fromUtf8(name);
-            e.amount = 10;
+            e.amount = Money::fromUnits(100000);
             addDailyExpense(p.db(), e, kToday, QStringLiteral("01"));
         }
         TFormDailyExpenseList list;

@@ -164,6 +164,57 @@ private Q_SLOTS:
         QTRY_VERIFY(w.mdi()->subWindowList().isEmpty());
     }
 
+    // The amount typed is judged after the fields the save requires before
+    // it, and before the date and the company; a fifth decimal is rounded
+    // on the typed digits.
+    void amountAsTyped_data()
+    {
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("partnerNo");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("shown");  // the box
+        QTest::addColumn<QString>("stored"); // hkje as stored, 4 decimals
+        const QString ok = QStringLiteral("数据保存成功！");
+        QTest::newRow("remark first") << "" << "2024-05-07" << "G01" << "abc" << "备注不能为空！" << "";
+        QTest::newRow("date first") << "定金" << "" << "G01" << "abc" << "登记日期不能为空！" << "";
+        QTest::newRow("company number first") << "定金" << "2024-05-07" << "" << "abc" << "合作公司编号不能为空！" << "";
+        QTest::newRow("no amount") << "定金" << "2024-05-07" << "G01" << "" << "付款金额不能为空！" << "";
+        QTest::newRow("a space is not empty") << " " << "2024-05-07" << "G01" << "x" << "付款金额 'x' 不是有效的数值." << "";
+        QTest::newRow("comma") << "定金" << "2024-05-07" << "G01" << "1,5" << "付款金额 '1,5' 不是有效的数值." << "";
+        QTest::newRow("amount before date") << "定金" << "2024-02-30" << "G01" << "abc" << "付款金额 'abc' 不是有效的数值." << "";
+        QTest::newRow("amount before company") << "定金" << "2024-05-07" << "G09" << "abc" << "付款金额 'abc' 不是有效的数值."
+                                               << "";
+        QTest::newRow("1e11") << "定金" << "2024-05-07" << "G01" << "1e11"
+                              << "付款金额 '1e11' 超出范围（绝对值必须小于 1000 亿）." << "";
+        QTest::newRow("largest") << "定金" << "2024-05-07" << "G01" << "99999999999.9999" << ok << "99999999999.9999";
+        QTest::newRow("fifth decimal, half to even") << "定金" << "2024-05-07" << "G01" << "1.00025" << ok << "1.0002";
+        QTest::newRow("fifth decimal up") << "定金" << "2024-05-07" << "G01" << "-1.00035" << ok << "-1.0004";
+    }
+    void amountAsTyped()
+    {
+        QFETCH(QString, remark);
+        QFETCH(QString, date);
+        QFETCH(QString, partnerNo);
+        QFETCH(QString, amount);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        TestApp app(TestDb::Backend::Sqlite);
+        Session s(app);
+        addPartners(s.db);
+        TFormPaymentDialog pay(s.db);
+        pay.resetFields();
+        pay.remarkEdit->setText(remark);
+        pay.dateEdit->setText(date);
+        pay.partnerNoEdit->setText(partnerNo);
+        pay.amountEdit->setText(amount);
+        pay.saveButton->click();
+        QCOMPARE(s.fake.texts(), QStringList{shown});
+        SqlQuery q(s.db, QStringLiteral("select hkje from dd_hkb"));
+        q.exec();
+        QCOMPARE(q.next() ? q.money(QStringLiteral("hkje")).fixedText(4) : QString(), stored);
+    }
+
     // Save: refusals keep the input and the focus; a stored payment resets
     // the dialog for the next one under the next number.
     void dialogSave()

@@ -1,6 +1,7 @@
 #include "testclock.h"
 #include "platform/base/clock.h"
 #include "data/datamodule.h"
+#include "data/amount.h"
 #include "data/db.h"
 #include "fakeui.h"
 #include "platform/listgrid.h"
@@ -124,6 +125,102 @@ private Q_SLOTS:
         QCOMPARE(p.fake.texts(), (QStringList{"姓名不能为空！", "年份不能为空！", "月份不能为空！", "其他金额 '1,5' 不是有效的数值."}));
         QCOMPARE(book(p.db()), (QStringList{"张三/3500.5/22/9999/2024/3", "李四/4000/0/4000/2024/5"}));
         QCOMPARE(list.grid()->rowCount(), 2);
+    }
+
+    // The total as the add dialog computes it from the texts typed: the
+    // money only, never the days; left as it was while a component is no
+    // amount (yet); a fifth decimal rounded on the typed digits.
+    void totalAsTyped()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        Program p(app);
+        TFormSalaryDialog d(p.db());
+        struct Row {
+            const char* name;
+            const char* fields[5]; // base, service, days, commission, other
+            const char* total;     // "typed": left as it was
+        };
+        const Row rows[] = {
+            {"days not added", {"3000", "200", "22", "500", "100"}, "3800"},
+            {"days alone", {"", "", "26", "", ""}, "0"},
+            {"nothing typed", {"", "", "", "", ""}, "0"},
+            {"zeros add nothing", {"0", "0", "0", "0", "0"}, "0"},
+            {"decimals exactly", {"0.1", "0.2", "", "", ""}, "0.3"},
+            {"cents", {"12345678.91", "", "", "0.09", ""}, "12345679"},
+            {"fifth decimals, half to even", {"0.00005", "0.00005", "", "", ""}, "0"},
+            {"fifth decimals rounded up", {"0.00015", "1.00025", "", "", ""}, "1.0004"},
+            {"negative other", {"3000", "", "", "", "-250.5"}, "2749.5"},
+            {"half-typed days do not matter", {"3000", "", "2x", "", ""}, "3000"},
+            {"half-typed minus", {"3000", "-", "", "", ""}, "typed"},
+            {"comma", {"1,5", "", "", "", ""}, "typed"},
+            {"half-typed exponent", {"3000", "", "", "1e", ""}, "typed"},
+            {"a component past the range", {"1e11", "", "", "", ""}, "typed"},
+            {"past what can be stored", {"1e308", "1e308", "", "", ""}, "typed"},
+            {"16 digits", {"12345678901.2345", "0.0001", "", "", ""}, "12345678901.2346"},
+            {"largest", {"99999999999.9999", "", "", "", ""}, "99999999999.9999"},
+            {"the sum past the range", {"99999999999.9999", "0.0001", "", "", ""}, "100000000000"},
+        };
+        for (const Row& r : rows) {
+            QLineEdit* const edits[] = {d.baseEdit, d.serviceEdit, d.daysEdit, d.commissionEdit, d.otherEdit};
+            for (int i = 0; i < 5; ++i)
+                edits[i]->setText(QString::fromLatin1(r.fields[i]));
+            d.totalEdit->setText(QStringLiteral("typed")); // the add dialog lets the total be typed
+            d.updateTotal();
+            QVERIFY2(d.totalEdit->text() == QLatin1String(r.total), r.name);
+        }
+        // A sum past the range is refused by the total's name.
+        try {
+            d.monthBox->setEditText(QStringLiteral("5"));
+            d.record();
+            QFAIL("a total past the range was taken");
+        } catch (const ConversionError& e) {
+            QCOMPARE(e.message(), QStringLiteral("总工资 '100000000000' 超出范围（绝对值必须小于 1000 亿）"));
+        }
+    }
+
+    // The fields as a salary: empty amounts are 0, a fifth decimal rounded
+    // on the typed digits; the first field that does not convert is the one
+    // reported, the amounts before the month.
+    void recordOfFields()
+    {
+        TestApp app(TestDb::Backend::Sqlite);
+        Program p(app);
+        TFormSalaryDialog d(p.db());
+        d.nameBox->setEditText(QStringLiteral("张三"));
+        d.baseEdit->setText(QStringLiteral("3000"));
+        d.serviceEdit->setText(QStringLiteral("200"));
+        d.daysEdit->setText(QStringLiteral("22"));
+        d.commissionEdit->setText(QStringLiteral("500.5"));
+        d.otherEdit->setText(QStringLiteral("1.00025"));
+        d.totalEdit->setText(QStringLiteral("3700.5"));
+        d.monthBox->setEditText(QStringLiteral("03"));
+        d.otherEdit->clear();
+        Salary s = d.record();
+        QCOMPARE(s.baseSalary, Money::fromUnits(30000000));
+        QCOMPARE(s.attendanceDays, Money::fromUnits(220000));
+        QCOMPARE(s.otherAmount, Money());
+        QCOMPARE(s.total, Money::fromUnits(37005000));
+        QCOMPARE(s.year, QStringLiteral("2024"));
+        QCOMPARE(s.month, std::optional<int>(3));
+        d.otherEdit->setText(QStringLiteral("1.00025"));
+        QCOMPARE(d.record().otherAmount, Money::fromUnits(10002));
+
+        d.daysEdit->setText(QStringLiteral("2x"));
+        d.monthBox->setEditText(QStringLiteral("三月"));
+        const auto refusal = [&] {
+            try {
+                d.record();
+            } catch (const ConversionError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        QCOMPARE(refusal(), QStringLiteral("出勤天数 '2x' 不是有效的数值"));
+        d.daysEdit->setText(QStringLiteral("22"));
+        QCOMPARE(refusal(), QStringLiteral("月份 '三月' 不是有效的整数"));
+        d.monthBox->setEditText(QStringLiteral("3"));
+        d.commissionEdit->setText(QStringLiteral("1e11"));
+        QCOMPARE(refusal(), QStringLiteral("提成金额 '1e11' 超出范围（绝对值必须小于 1000 亿）"));
     }
 
     // The modify dialog opens on the row with the computed total, refuses

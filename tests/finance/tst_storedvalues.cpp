@@ -5,6 +5,7 @@
 #include "platform/gridstore.h"
 #include "finance/data/dailyexpenses.h"
 #include "data/db.h"
+#include "data/typedvalue.h"
 #include "orders/data/orderdb.h"
 #include "orders/data/orderqueries.h"
 #include "finance/data/payments.h"
@@ -94,7 +95,7 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("G01")});
 
         const PaymentSave payment = savePayment(
-            db, {pasted(QStringLiteral("付")), QStringLiteral("10"), {}, QStringLiteral("2024-05-07"), QStringLiteral("G01"), {}},
+            db, {pasted(QStringLiteral("付")), Money::fromUnits(100000), {}, QStringLiteral("2024-05-07"), QStringLiteral("G01"), {}},
             QStringLiteral("cw01"), QStringLiteral("01"), kToday);
         QVERIFY2(payment.stored(), qPrintable(payment.refusal));
         QCOMPARE(stored(db, QStringLiteral("select bzsm from dd_hkb")), kept(QStringLiteral("付")));
@@ -115,8 +116,10 @@ private Q_SLOTS:
                  QStringList{kept(QStringLiteral("李"))});
     }
 
-    // One range and one precision on both backends: 4 decimals kept, sizes
-    // from 1e11 refused with the field's caption before anything is stored.
+    // One range and one precision on both backends: 4 decimals kept (a fifth
+    // typed one rounded on its digits, a half to even), sizes from 1e11
+    // refused with the field's caption as the dialogs convert it, before
+    // anything is stored.
     void amountsThroughPaymentsAndExpenses_data()
     {
         QTest::addColumn<QString>("backend");
@@ -132,8 +135,11 @@ private Q_SLOTS:
             row("fifth decimal", "0.00001", 0.0);
             row("four decimals kept", "0.0001", 0.0001);
             row("rounded to four", "12.34567", 12.3457);
+            row("typed half to even", "1.00025", 1.0002);
+            row("typed half up to even", "1.00035", 1.0004);
             row("largest", "99999999999.9999", 99999999999.9999);
             row("largest negative", "-99999999999.9999", -99999999999.9999);
+            row("1e11", "1e11", refused);
             row("1e15", "1e15", refused);
             row("1e16", "1e16", refused);
             row("-1e16", "-1e16", refused);
@@ -149,27 +155,30 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(db, QStringLiteral("1"));
         addPartnerG01(db);
 
-        const PaymentForm form{QStringLiteral("付款"), amount, {}, QStringLiteral("2024-05-07"), QStringLiteral("G01"), {}};
-        const DailyExpenseFields fields{QStringLiteral("2024-05-07"), {}, QStringLiteral("房租"), amount, {}, {}};
         if (std::isnan(expected)) {
             const QString tail = QStringLiteral(" '%1' 超出范围（绝对值必须小于 1000 亿）").arg(amount);
-            try {
-                savePayment(db, form, QStringLiteral("cw01"), QStringLiteral("01"), kToday);
-                QFAIL("payment stored");
-            } catch (const ConversionError& e) {
-                QCOMPARE(e.message(), QStringLiteral("付款金额") + tail);
+            for (const QString& caption : {QStringLiteral("付款金额"), QStringLiteral("金额")}) {
+                try {
+                    TypedValue::money(amount, caption);
+                    QFAIL("amount converted");
+                } catch (const ConversionError& e) {
+                    QCOMPARE(e.message(), caption + tail);
+                }
             }
-            try {
-                dailyExpenseFromFields(fields);
-                QFAIL("expense converted");
-            } catch (const ConversionError& e) {
-                QCOMPARE(e.message(), QStringLiteral("金额") + tail);
-            }
-            QCOMPARE(scalar(db, QStringLiteral("select count(*) from dd_hkb")).toInt(), 0);
             return;
         }
+        const PaymentForm form{QStringLiteral("付款"), TypedValue::money(amount, QStringLiteral("付款金额")), {},
+                               QStringLiteral("2024-05-07"), QStringLiteral("G01"), {}};
         QVERIFY(savePayment(db, form, QStringLiteral("cw01"), QStringLiteral("01"), kToday).stored());
-        addDailyExpense(db, dailyExpenseFromFields(fields), kToday, QStringLiteral("01"));
+        DailyExpense e;
+        e.date = QDateTime(kToday, QTime(0, 0));
+        e.expenseName = QStringLiteral("房租");
+        e.amount = TypedValue::money(amount, QStringLiteral("金额"));
+        addDailyExpense(db, e, kToday, QStringLiteral("01"));
+        Salary salary;
+        salary.month = 5;
+        salary.total = salary.attendanceDays = e.amount;
+        addSalary(db, salary);
         // Read back exactly: the stored decimal text, not a double the driver rounded.
         const auto storedText = [&](const QString& sql) {
             return QString::number(Db::toNumber(scalar(db, sql)), 'f', 4);
@@ -177,6 +186,8 @@ private Q_SLOTS:
         const QString want = QString::number(expected, 'f', 4);
         QCOMPARE(storedText(QStringLiteral("select hkje from dd_hkb")), want);
         QCOMPARE(storedText(QStringLiteral("select je from h_rczcb")), want);
+        QCOMPARE(storedText(QStringLiteral("select zje from h_yggzb")), want);
+        QCOMPARE(storedText(QStringLiteral("select cqts from h_yggzb")), want);
         QCOMPARE(Db::toNumber(scalar(db, QStringLiteral("select hkje from dd_hkb"))), expected);
     }
 

@@ -1,29 +1,8 @@
 #include "finance/data/dailyexpenses.h"
 #include "data/rowsource.h"
 #include "data/db.h"
-#include "data/amount.h"
 #include "data/recordgone.h"
-#include "platform/base/dateformat.h"
 #include "data/docnumbers.h"
-#include "data/typedvalue.h"
-
-DailyExpense dailyExpenseFromFields(const DailyExpenseFields& f, qint64 iid)
-{
-    DailyExpense e;
-    e.iid = iid;
-    e.documentNo = f.number;
-    e.date = TypedValue::dateTime(f.date, QStringLiteral("日期"));
-    e.expenseName = f.name;
-    e.amount = TypedValue::number(f.amount.isEmpty() ? QStringLiteral("0") : f.amount, QStringLiteral("金额"));
-    e.settlementMethod = f.method;
-    e.remark = f.remark;
-    return e;
-}
-
-DailyExpenseFields dailyExpenseFields(const DailyExpense& e)
-{
-    return {DateFormat::text(e.date), e.documentNo, e.expenseName, amountText(e.amount), e.settlementMethod, e.remark};
-}
 
 DailyExpense dailyExpenseFromRow(const std::function<QVariant(const QString& field)>& value)
 {
@@ -32,7 +11,7 @@ DailyExpense dailyExpenseFromRow(const std::function<QVariant(const QString& fie
     e.documentNo = value(QStringLiteral("djh")).toString();
     e.date = Db::toDateTime(value(QStringLiteral("drq")));
     e.expenseName = value(QStringLiteral("fymc")).toString();
-    e.amount = Db::toNumber(value(QStringLiteral("je")));
+    e.amount = Db::toMoney(value(QStringLiteral("je")));
     e.settlementMethod = value(QStringLiteral("jsfs")).toString();
     e.remark = value(QStringLiteral("bzsm")).toString();
     return e;
@@ -67,7 +46,7 @@ DailyExpense addDailyExpense(QSqlDatabase db, const DailyExpense& e, const QDate
         SqlQuery q(db, QStringLiteral("insert into h_rczcb(djh,drq,fymc,zy,je,jbr,czy,bzsm,lx,cphm,sjxm,jsfs )"
                                       " values(:djh,:drq,:fymc,:zy,:je,:jbr,:czy,:bzsm,:lx,:cphm,:sjxm,:jsfs )"));
         q.bind(QStringLiteral("djh"), number).bind(QStringLiteral("drq"), e.date).bind(QStringLiteral("fymc"), e.expenseName);
-        q.bind(QStringLiteral("je"), e.amount).bind(QStringLiteral("bzsm"), e.remark).bind(QStringLiteral("jsfs"), e.settlementMethod);
+        q.bind(QStringLiteral("je"), Db::moneyParam(e.amount)).bind(QStringLiteral("bzsm"), e.remark).bind(QStringLiteral("jsfs"), e.settlementMethod);
         // Columns the dialog does not show; no operator is recorded.
         for (const char* unused : {"zy", "jbr", "czy", "lx", "cphm", "sjxm"})
             q.bind(QString::fromLatin1(unused), QString());
@@ -84,7 +63,7 @@ void updateDailyExpense(const QSqlDatabase& db, const DailyExpense& e)
 {
     const int rows = execSql(db, QStringLiteral("update h_rczcb set drq= :drq,fymc= :fymc,je= :je,bzsm= :bzsm,jsfs= :jsfs "
                                                 "where iid= :iid "),
-                             {{":drq", e.date}, {":fymc", e.expenseName}, {":je", e.amount}, {":bzsm", e.remark}, {":jsfs", e.settlementMethod},
+                             {{":drq", e.date}, {":fymc", e.expenseName}, {":je", Db::moneyParam(e.amount)}, {":bzsm", e.remark}, {":jsfs", e.settlementMethod},
                               {":iid", e.iid}});
     if (rows == 0)
         throw DbError(QStringLiteral("这条支出记录已不存在，可能已被其他工作站删除"));

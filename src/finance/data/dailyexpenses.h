@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/base/gridrowsource.h"
+#include "platform/base/money.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -24,27 +25,12 @@ struct DailyExpense {
     QString documentNo;        // djh; a new one is drawn when it is stored
     QDateTime date;            // drq
     QString expenseName;       // fymc
-    double amount = 0;         // je
+    Money amount;              // je
     QString settlementMethod;  // jsfs
     QString remark;            // bzsm
     bool operator==(const DailyExpense&) const = default;
 };
 
-// The edit dialog's texts as typed.
-struct DailyExpenseFields {
-    QString date;     // "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss"
-    QString number;
-    QString name;
-    QString amount;   // empty counts as 0
-    QString method;
-    QString remark;
-};
-
-// The fields as an expense under iid; throws ConversionError for the date,
-// then the amount.
-DailyExpense dailyExpenseFromFields(const DailyExpenseFields& f, qint64 iid = 0);
-// A row of the expense list as the dialog shows it.
-DailyExpenseFields dailyExpenseFields(const DailyExpense& e);
 // A row of the expense list as an expense; value gives a field of the row.
 DailyExpense dailyExpenseFromRow(const std::function<QVariant(const QString& field)>& value);
 

@@ -7,8 +7,9 @@
 
 namespace {
 
-// The first required field left empty, in the order the dialog tests them.
-QString missingField(const PaymentForm& f)
+// The first required field before the amount left empty, in the order the
+// dialog tests them.
+QString missingBeforeAmount(const PaymentForm& f)
 {
     if (f.remark.isEmpty())
         return QStringLiteral("备注不能为空！");
@@ -16,7 +17,14 @@ QString missingField(const PaymentForm& f)
         return QStringLiteral("登记日期不能为空！");
     if (f.partnerNo.isEmpty())
         return QStringLiteral("合作公司编号不能为空！");
-    if (f.amount.isEmpty())
+    return {};
+}
+
+QString missingField(const PaymentForm& f)
+{
+    if (const QString missing = missingBeforeAmount(f); !missing.isEmpty())
+        return missing;
+    if (!f.amount)
         return QStringLiteral("付款金额不能为空！");
     return {};
 }
@@ -48,12 +56,16 @@ QString paymentKind()
     return QStringLiteral("应付款");
 }
 
+bool fieldsBeforeAmountFilled(const PaymentForm& form)
+{
+    return missingBeforeAmount(form).isEmpty();
+}
+
 PaymentSave savePayment(QSqlDatabase db, const PaymentForm& form, const QString& operatorCode,
                         const QString& operatorId, const QDate& today)
 {
     if (const QString missing = missingField(form); !missing.isEmpty())
         return {missing, {}};
-    const double amount = TypedValue::number(form.amount, QStringLiteral("付款金额"));
     const QDateTime date = TypedValue::dateTime(form.date, QStringLiteral("日期"));
 
     PaymentSave saved;
@@ -69,7 +81,7 @@ PaymentSave savePayment(QSqlDatabase db, const PaymentForm& form, const QString&
                      {":sgdh", QString()},
                      {":qkdh", QString()},
                      {":zy", QString()},
-                     {":hkje", amount},
+                     {":hkje", Db::moneyParam(*form.amount)},
                      {":djrq", date},
                      {":czy", operatorCode},
                      {":lxdh", QString()},

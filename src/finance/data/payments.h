@@ -1,10 +1,12 @@
 #pragma once
 #include "platform/base/gridrowsource.h"
+#include "platform/base/money.h"
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <memory>
@@ -20,14 +22,14 @@ struct BoundSql;
 // The kind every payment row carries and every reader selects.
 QString paymentKind();
 
-// The payment dialog's fields as typed.
+// The payment dialog's fields: texts as typed, the amount as converted.
 struct PaymentForm {
-    QString remark;      // bzsm, required
-    QString amount;      // hkje, required
-    QString method;      // skfs
-    QString date;        // djrq, required
-    QString partnerNo;   // khbh, required; must be a company's gsbh
-    QString partnerName; // khmc, as typed or picked
+    QString remark;               // bzsm, required
+    std::optional<Money> amount;  // hkje, required; none while its field is empty
+    QString method;               // skfs
+    QString date;                 // djrq, required
+    QString partnerNo;            // khbh, required; must be a company's gsbh
+    QString partnerName;          // khmc, as typed or picked
 };
 
 // What a save did: refused with a message (nothing stored), or stored under
@@ -38,11 +40,17 @@ struct PaymentSave {
     bool stored() const { return refusal.isEmpty(); }
 };
 
+// Whether the fields the save requires before the amount (the remark, the
+// date, the company number) are filled. The dialog converts a typed amount
+// only then, so an empty one of those is refused before the amount's text
+// is judged.
+bool fieldsBeforeAmountFilled(const PaymentForm& form);
+
 // The save of one payment: the required fields in the dialog's order, the
-// amount and the date converted, then, in one transaction, the partner
-// company checked and the row stored under a payment number drawn there
-// (another workstation's number is never taken). The remark is learned
-// afterwards; a failure to learn it leaves the payment stored.
+// date converted, then, in one transaction, the partner company checked and
+// the row stored under a payment number drawn there (another workstation's
+// number is never taken). The remark is learned afterwards; a failure to
+// learn it leaves the payment stored.
 PaymentSave savePayment(QSqlDatabase db, const PaymentForm& form, const QString& operatorCode,
                         const QString& operatorId, const QDate& today);
 

@@ -1,35 +1,18 @@
 #include "finance/data/salaries.h"
 #include "data/rowsource.h"
 #include "data/db.h"
-#include "data/amount.h"
 #include "data/recordgone.h"
 #include "data/typedvalue.h"
-#include <cmath>
 
-namespace {
-
-double amountOf(const QString& text, const QString& caption)
+std::optional<MoneySum> salaryTotal(const SalaryComponents& c)
 {
-    return TypedValue::number(text.isEmpty() ? QStringLiteral("0") : text, caption);
-}
-
-} // namespace
-
-std::optional<QString> salaryTotal(const SalaryFields& f)
-{
-    long double sum = 0;
-    for (const QString* money : {&f.base, &f.service, &f.commission, &f.other}) {
-        if (money->isEmpty() || *money == QLatin1String("0"))
-            continue;
-        double d = 0;
-        if (!TypedValue::toNumber(*money, &d))
+    MoneySum sum;
+    for (const std::optional<Money>& money : {c.base, c.service, c.commission, c.other}) {
+        if (!money)
             return std::nullopt;
-        sum += TypedValue::asStored(d);   // each part as it is stored
+        sum.add(*money);
     }
-    const double total = double(sum);
-    if (!std::isfinite(total))
-        return std::nullopt; // no amount the book could store
-    return amountText(TypedValue::computedAsStored(total));
+    return sum;
 }
 
 int monthNumber(const QString& text)
@@ -41,42 +24,17 @@ int monthNumber(const QString& text)
     return month;
 }
 
-Salary salaryFromFields(const SalaryFields& f, qint64 iid)
-{
-    Salary s;
-    s.iid = iid;
-    s.employeeName = f.name;
-    s.baseSalary = amountOf(f.base, QStringLiteral("基本工资"));
-    s.serviceFee = amountOf(f.service, QStringLiteral("服务费"));
-    s.attendanceDays = amountOf(f.days, QStringLiteral("出勤天数"));
-    s.commission = amountOf(f.commission, QStringLiteral("提成金额"));
-    s.otherAmount = amountOf(f.other, QStringLiteral("其他金额"));
-    s.total = amountOf(f.total, QStringLiteral("总工资"));
-    s.remark = f.remark;
-    s.year = f.year;
-    s.month = monthNumber(f.month);
-    return s;
-}
-
-SalaryFields salaryFields(const Salary& s)
-{
-    return {s.employeeName,
-            amountText(s.baseSalary), amountText(s.serviceFee), amountText(s.attendanceDays), amountText(s.commission), amountText(s.otherAmount),
-            amountText(s.total),
-            s.year, s.month ? QString::number(*s.month) : QString(), s.remark};
-}
-
 Salary salaryFromRow(const std::function<QVariant(const QString& field)>& value)
 {
     Salary s;
     s.iid = value(QStringLiteral("iid")).toLongLong();
     s.employeeName = value(QStringLiteral("xm")).toString();
-    s.baseSalary = Db::toNumber(value(QStringLiteral("jbgz")));
-    s.serviceFee = Db::toNumber(value(QStringLiteral("fwje")));
-    s.attendanceDays = Db::toNumber(value(QStringLiteral("cqts")));
-    s.commission = Db::toNumber(value(QStringLiteral("tcje")));
-    s.otherAmount = Db::toNumber(value(QStringLiteral("qtje")));
-    s.total = Db::toNumber(value(QStringLiteral("zje")));
+    s.baseSalary = Db::toMoney(value(QStringLiteral("jbgz")));
+    s.serviceFee = Db::toMoney(value(QStringLiteral("fwje")));
+    s.attendanceDays = Db::toMoney(value(QStringLiteral("cqts")));
+    s.commission = Db::toMoney(value(QStringLiteral("tcje")));
+    s.otherAmount = Db::toMoney(value(QStringLiteral("qtje")));
+    s.total = Db::toMoney(value(QStringLiteral("zje")));
     s.remark = value(QStringLiteral("bzsm")).toString();
     s.year = value(QStringLiteral("nf")).toString();
     const QVariant month = value(QStringLiteral("yf"));
@@ -118,9 +76,11 @@ namespace {
 // The columns both writes bind, in the insert's order.
 void bindSalary(SqlQuery& q, const Salary& s)
 {
-    q.bind(QStringLiteral("xm"), s.employeeName).bind(QStringLiteral("jbgz"), s.baseSalary).bind(QStringLiteral("fwje"), s.serviceFee);
-    q.bind(QStringLiteral("cqts"), s.attendanceDays).bind(QStringLiteral("tcje"), s.commission).bind(QStringLiteral("qtje"), s.otherAmount);
-    q.bind(QStringLiteral("zje"), s.total).bind(QStringLiteral("bzsm"), s.remark).bind(QStringLiteral("nf"), s.year);
+    q.bind(QStringLiteral("xm"), s.employeeName);
+    q.bind(QStringLiteral("jbgz"), Db::moneyParam(s.baseSalary)).bind(QStringLiteral("fwje"), Db::moneyParam(s.serviceFee));
+    q.bind(QStringLiteral("cqts"), Db::moneyParam(s.attendanceDays)).bind(QStringLiteral("tcje"), Db::moneyParam(s.commission));
+    q.bind(QStringLiteral("qtje"), Db::moneyParam(s.otherAmount)).bind(QStringLiteral("zje"), Db::moneyParam(s.total));
+    q.bind(QStringLiteral("bzsm"), s.remark).bind(QStringLiteral("nf"), s.year);
     q.bind(QStringLiteral("yf"), s.month ? QVariant(*s.month) : QVariant(QMetaType(QMetaType::Int)));
 }
 
@@ -158,7 +118,7 @@ QStringList employeeNames(const QSqlDatabase& db)
     return Db::columnTexts(db, QStringLiteral("select xm from h_ygb order by xm collate pinyin "), QStringLiteral("xm"));
 }
 
-double proposedBaseSalary(const QSqlDatabase& db, const QString& name)
+Money proposedBaseSalary(const QSqlDatabase& db, const QString& name)
 {
-    return Db::toNumber(scalar(db, QStringLiteral("select jbgz from h_ygb where xm= :xm order by iid "), {{":xm", name}}));
+    return Db::toMoney(scalar(db, QStringLiteral("select jbgz from h_ygb where xm= :xm order by iid "), {{":xm", name}}));
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include "platform/base/gridrowsource.h"
+#include "platform/base/money.h"
+#include "platform/base/moneysum.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -20,41 +22,34 @@ struct BoundSql;
 struct Salary {
     qint64 iid = 0;              // 0 until stored
     QString employeeName;        // xm
-    double baseSalary = 0;       // jbgz
-    double serviceFee = 0;       // fwje
-    double attendanceDays = 0;   // cqts
-    double commission = 0;       // tcje
-    double otherAmount = 0;      // qtje
-    double total = 0;            // zje, as the dialog showed it at save
+    Money baseSalary;            // jbgz
+    Money serviceFee;            // fwje
+    Money attendanceDays;        // cqts, days kept to 4 decimals like the money
+    Money commission;            // tcje
+    Money otherAmount;           // qtje
+    Money total;                 // zje, as the dialog showed it at save
     QString remark;              // bzsm
     QString year;                // nf, as typed
     std::optional<int> month;    // yf; none for a month an older version could not read
     bool operator==(const Salary&) const = default;
 };
 
-// The salary dialogs' texts as typed.
-struct SalaryFields {
-    QString name;
-    QString base, service, days, commission, other, total;
-    QString year, month, remark;
-    bool operator==(const SalaryFields&) const = default;
+// The money of a salary as its dialog reads it while it is typed: a
+// component is none while its text is no amount (the user may still be
+// typing); an empty field is 0.
+struct SalaryComponents {
+    std::optional<Money> base, service, commission, other;
 };
 
 // The total the dialogs show: base salary + service fee + commission + other
-// amounts, never the attendance days, which are no money, each as it is
-// stored and the total as it will be stored (4 decimals,
-// TypedValue::computedAsStored). A component that is empty or "0" adds nothing. None while a component is not a number
-// (the user may still be typing): the total is left as it was.
-std::optional<QString> salaryTotal(const SalaryFields& f);
+// amounts, never the attendance days, which are no money. Summed exactly, so
+// a sum past what the book can store shows whole and the save refuses it by
+// the total's name. None while a component is none: the total is left as it
+// was.
+std::optional<MoneySum> salaryTotal(const SalaryComponents& c);
 
 // A month as typed ("03", "3") as its number; throws ConversionError.
 int monthNumber(const QString& text);
-// The fields as a salary under iid: empty amounts count as 0. Throws
-// ConversionError at the first text that does not convert, the amounts in
-// the dialog's order before the month.
-Salary salaryFromFields(const SalaryFields& f, qint64 iid = 0);
-// A stored salary as the dialogs show it.
-SalaryFields salaryFields(const Salary& s);
 // A row of the salary list as a salary; value gives a field of the row.
 Salary salaryFromRow(const std::function<QVariant(const QString& field)>& value);
 
@@ -78,4 +73,4 @@ void deleteSalary(const QSqlDatabase& db, qint64 iid);
 QStringList employeeNames(const QSqlDatabase& db);
 // The base salary the dialogs propose for a name: the first employee's of
 // that name, 0 when there is none or it is empty.
-double proposedBaseSalary(const QSqlDatabase& db, const QString& name);
+Money proposedBaseSalary(const QSqlDatabase& db, const QString& name);

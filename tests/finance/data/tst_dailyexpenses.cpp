@@ -1,5 +1,5 @@
 #include "catalogues/data/cataloguedb.h"
-#include "data/amount.h"
+#include "data/typedvalue.h"
 #include "finance/data/dailyexpenses.h"
 #include "data/db.h"
 #include "data/docnumbers.h"
@@ -13,12 +13,12 @@ namespace {
 const QDate kToday(2024, 5, 7);
 const QString kOperator = QStringLiteral("01");
 
-DailyExpense expense(const QString& name, double amount, const QDateTime& when = QDateTime(kToday, QTime(0, 0)))
+DailyExpense expense(const QString& name, qint64 amount, const QDateTime& when = QDateTime(kToday, QTime(0, 0)))
 {
     DailyExpense e;
     e.date = when;
     e.expenseName = name;
-    e.amount = amount;
+    e.amount = Money::fromUnits(amount * Money::kScale);
     e.settlementMethod = QStringLiteral("现金");
     e.remark = QStringLiteral("备注");
     return e;
@@ -59,7 +59,9 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         const QSqlDatabase db = t.db();
         schema::ensureBusinessSchema(db, QStringLiteral("1"));
-        const DailyExpense first = addDailyExpense(db, expense(QStringLiteral("房租"), 1234.56), kToday, kOperator);
+        DailyExpense rent = expense(QStringLiteral("房租"), 0);
+        rent.amount = Money::fromUnits(12345600); // 1234.56
+        const DailyExpense first = addDailyExpense(db, rent, kToday, kOperator);
         QCOMPARE(first.documentNo, QStringLiteral("ZC240507010001"));
         QVERIFY(first.iid > 0);
         QCOMPARE(stored(db, first.iid), first);
@@ -72,7 +74,7 @@ private Q_SLOTS:
         DailyExpense changed = first;
         changed.date = QDateTime(QDate(2024, 5, 1), QTime(9, 15));
         changed.expenseName = QStringLiteral("随手写的费用"); // not an expense item: stored as typed
-        changed.amount = 99.99;
+        changed.amount = Money::fromUnits(999900); // 99.99
         changed.settlementMethod = QStringLiteral("微信");
         changed.remark = QString();
         updateDailyExpense(db, changed);
@@ -179,8 +181,9 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         const QSqlDatabase db = t.db();
         schema::ensureBusinessSchema(db, QStringLiteral("1"));
-        const DailyExpenseFields fields{typed, {}, QStringLiteral("餐费"), QStringLiteral("88"), QStringLiteral("现金"), {}};
-        const DailyExpense added = addDailyExpense(db, dailyExpenseFromFields(fields, 0), kToday, kOperator);
+        const DailyExpense added =
+            addDailyExpense(db, expense(QStringLiteral("餐费"), 88, TypedValue::dateTime(typed, QStringLiteral("日期"))), kToday,
+                            kOperator);
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from h_rczcb where drq is null")).toInt(), 0);
         QCOMPARE(Db::dateParam(stored(db, added.iid).date).toString(), typed);
         const QString day = typed.left(10);
@@ -192,41 +195,6 @@ private Q_SLOTS:
         for (const QString& typed : {QStringLiteral("2024-13-01"), QStringLiteral("5/7/2024"), QStringLiteral("x")}) {
             QVERIFY_THROWS_EXCEPTION(ConversionError, dailyExpenseList({typed, {}, {}}));
             QVERIFY_THROWS_EXCEPTION(ConversionError, dailyExpenseList({{}, typed, {}}));
-        }
-    }
-
-    // The dialog's texts as an expense and back.
-    void fields()
-    {
-        const DailyExpense e = dailyExpenseFromFields({QStringLiteral("2024-05-07 18:30:00"), QStringLiteral("ZC1"),
-                                                       QStringLiteral("房租"), QString(), QStringLiteral("转账"),
-                                                       QStringLiteral("五月")},
-                                                      42);
-        QCOMPARE(e.iid, qint64(42));
-        QCOMPARE(e.date, QDateTime(kToday, QTime(18, 30)));
-        QCOMPARE(e.amount, 0.0); // empty amount
-        const DailyExpenseFields shown = dailyExpenseFields(e);
-        QCOMPARE(shown.date, QStringLiteral("2024-05-07 18:30:00"));
-        QCOMPARE(shown.amount, QStringLiteral("0"));
-        QCOMPARE(dailyExpenseFromFields(shown, 42), e);
-        DailyExpense midnight = e;
-        midnight.date = QDateTime(kToday, QTime(0, 0));
-        midnight.amount = 1234.5;
-        QCOMPARE(dailyExpenseFields(midnight).date, QStringLiteral("2024-05-07"));
-        QCOMPARE(dailyExpenseFields(midnight).amount, QStringLiteral("1234.5"));
-
-        // The date is converted before the amount; neither half-typed text passes.
-        try {
-            dailyExpenseFromFields({QStringLiteral("2024-5-7 9"), {}, QStringLiteral("房租"), QStringLiteral("1,5"), {}, {}});
-            QFAIL("a bad date was taken");
-        } catch (const ConversionError& e) {
-            QCOMPARE(e.text(), QStringLiteral("2024-5-7 9"));
-        }
-        try {
-            dailyExpenseFromFields({QStringLiteral("2024-05-07"), {}, QStringLiteral("房租"), QStringLiteral("1,5"), {}, {}});
-            QFAIL("a bad amount was taken");
-        } catch (const ConversionError& e) {
-            QCOMPARE(e.message(), conversionError(QStringLiteral("1,5"), QStringLiteral("金额")));
         }
     }
 

@@ -24,7 +24,7 @@ void addPartner(const QSqlDatabase& db, const QString& gsbh, const QString& name
 
 PaymentForm validForm()
 {
-    return {QStringLiteral("五月花艺款"), QStringLiteral("1500.5"), QStringLiteral("转账"),
+    return {QStringLiteral("五月花艺款"), Money::fromUnits(15005000), QStringLiteral("转账"),
             QStringLiteral("2024-05-06"), QStringLiteral("G01"), QStringLiteral("阳光花艺")};
 }
 
@@ -139,20 +139,19 @@ private Q_SLOTS:
             {"no remark", [](PaymentForm& f) { f.remark.clear(); }, "备注不能为空！", ""},
             {"no date", [](PaymentForm& f) { f.date.clear(); }, "登记日期不能为空！", ""},
             {"no company number", [](PaymentForm& f) { f.partnerNo.clear(); }, "合作公司编号不能为空！", ""},
-            {"no amount", [](PaymentForm& f) { f.amount.clear(); }, "付款金额不能为空！", ""},
+            {"no amount", [](PaymentForm& f) { f.amount.reset(); }, "付款金额不能为空！", ""},
             {"remark before the rest", [](PaymentForm& f) { f = PaymentForm{}; }, "备注不能为空！", ""},
-            {"date before company", [](PaymentForm& f) { f.date.clear(); f.partnerNo.clear(); f.amount.clear(); },
+            {"date before company", [](PaymentForm& f) { f.date.clear(); f.partnerNo.clear(); f.amount.reset(); },
              "登记日期不能为空！", ""},
-            {"a space is not empty", [](PaymentForm& f) { f.remark = QStringLiteral(" "); f.amount = QStringLiteral("x"); },
-             "", "付款金额 'x' 不是有效的数值"},
+            {"a space is not empty", [](PaymentForm& f) { f.remark = QStringLiteral(" "); f.date = QStringLiteral("x"); },
+             "", "日期 'x' 不是有效的日期时间"},
             {"unknown company", [](PaymentForm& f) { f.partnerNo = QStringLiteral("G09"); }, "合作公司编号不存在！", ""},
             {"company number is matched whole", [](PaymentForm& f) { f.partnerNo = QStringLiteral("G0"); },
              "合作公司编号不存在！", ""},
-            {"amount not a number", [](PaymentForm& f) { f.amount = QStringLiteral("1,5"); }, "", "付款金额 '1,5' 不是有效的数值"},
             {"date not a date", [](PaymentForm& f) { f.date = QStringLiteral("2024-02-30"); }, "",
              "日期 '2024-02-30' 不是有效的日期时间"},
-            {"conversion before company", [](PaymentForm& f) { f.partnerNo = QStringLiteral("G09"); f.amount = QStringLiteral("abc"); },
-             "", "付款金额 'abc' 不是有效的数值"},
+            {"conversion before company", [](PaymentForm& f) { f.partnerNo = QStringLiteral("G09"); f.date = QStringLiteral("abc"); },
+             "", "日期 'abc' 不是有效的日期时间"},
         };
         for (const char* backend : {"sqlite", "postgres"})
             for (const Row& r : rows)

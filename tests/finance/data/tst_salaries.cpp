@@ -1,4 +1,5 @@
 #include "data/amount.h"
+#include "platform/base/moneysum.h"
 #include "data/db.h"
 #include "finance/data/salaries.h"
 #include "data/schema.h"
@@ -7,20 +8,24 @@
 
 namespace {
 
-SalaryFields fields(const QString& name, const QString& year, const QString& month, const QString& base = QStringLiteral("3000"))
+Money money(const char* text)
 {
-    SalaryFields f;
-    f.name = name;
-    f.base = base;
-    f.service = QStringLiteral("200");
-    f.days = QStringLiteral("22");
-    f.commission = QStringLiteral("500.5");
-    f.other = QString();
-    f.total = QStringLiteral("3700.5");
-    f.year = year;
-    f.month = month;
-    f.remark = QStringLiteral("备注");
-    return f;
+    return Money::fromText(QString::fromLatin1(text)).value();
+}
+
+Salary salary(const QString& name, const QString& year, const QString& month, Money base = money("3000"))
+{
+    Salary s;
+    s.employeeName = name;
+    s.baseSalary = base;
+    s.serviceFee = money("200");
+    s.attendanceDays = money("22");
+    s.commission = money("500.5");
+    s.total = money("3700.5");
+    s.year = year;
+    s.month = monthNumber(month);
+    s.remark = QStringLiteral("备注");
+    return s;
 }
 
 Salary storedSalary(const QSqlDatabase& db, qint64 iid)
@@ -51,83 +56,52 @@ QStringList listed(const QSqlDatabase& db, const BoundSql& query)
 class TestSalaries : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The total adds the money only: base salary, service fee, commission
-    // and other amounts. Attendance days are no money.
+    // The total adds the four components exactly, of any size: one past
+    // what the book stores shows whole, for the save to refuse. It waits
+    // while a component is no amount.
     void total_data()
     {
-        QTest::addColumn<QString>("base");
-        QTest::addColumn<QString>("service");
-        QTest::addColumn<QString>("days");
-        QTest::addColumn<QString>("commission");
-        QTest::addColumn<QString>("other");
-        QTest::addColumn<QString>("total"); // "-": left as it was
-        QTest::newRow("days not added") << "3000" << "200" << "22" << "500" << "100" << "3800";
-        QTest::newRow("days alone") << "" << "" << "26" << "" << "" << "0";
-        QTest::newRow("nothing typed") << "" << "" << "" << "" << "" << "0";
-        QTest::newRow("zeros add nothing") << "0" << "0" << "0" << "0" << "0" << "0";
-        QTest::newRow("decimals exactly") << "0.1" << "0.2" << "" << "" << "" << "0.3";
-        QTest::newRow("cents") << "12345678.91" << "" << "" << "0.09" << "" << "12345679";
-        QTest::newRow("as stored: 4 decimals") << "0.00005" << "0.00005" << "" << "" << "" << "0.0002";
-        QTest::newRow("negative other") << "3000" << "" << "" << "" << "-250.5" << "2749.5";
-        QTest::newRow("half-typed days do not matter") << "3000" << "" << "2x" << "" << "" << "3000";
-        QTest::newRow("half-typed minus") << "3000" << "-" << "" << "" << "" << "-";
-        QTest::newRow("comma") << "1,5" << "" << "" << "" << "" << "-";
-        QTest::newRow("half-typed exponent") << "3000" << "" << "" << "1e" << "" << "-";
-        QTest::newRow("past what can be stored") << "1e308" << "1e308" << "" << "" << "" << "-";
+        QTest::addColumn<QStringList>("components"); // base, service, commission, other; "-": none
+        QTest::addColumn<QString>("total");          // "-": left as it was
+        QTest::newRow("money only") << QStringList{"3000", "200", "500", "100"} << "3800";
+        QTest::newRow("zeros") << QStringList{"0", "0", "0", "0"} << "0";
+        QTest::newRow("decimals exactly") << QStringList{"0.1", "0.2", "0", "0"} << "0.3";
+        QTest::newRow("cents") << QStringList{"12345678.91", "0", "0.09", "0"} << "12345679";
+        QTest::newRow("negative other") << QStringList{"3000", "0", "0", "-250.5"} << "2749.5";
+        QTest::newRow("16 digits") << QStringList{"12345678901.2345", "0.0001", "0", "0"} << "12345678901.2346";
+        QTest::newRow("largest kept") << QStringList{"99999999999.9999", "0", "0", "0"} << "99999999999.9999";
+        QTest::newRow("just past the range") << QStringList{"99999999999.9999", "0.0001", "0", "0"} << "100000000000";
+        QTest::newRow("each at the edge")
+            << QStringList{"99999999999.9999", "99999999999.9999", "99999999999.9999", "99999999999.9999"}
+            << "399999999999.9996";
+        QTest::newRow("cancelling at the edges") << QStringList{"99999999999.9999", "-99999999999.9999", "0.0001", "0"}
+                                                 << "0.0001";
+        QTest::newRow("a component not yet an amount") << QStringList{"3000", "-", "0", "0"} << "-";
     }
     void total()
     {
-        QFETCH(QString, base);
-        QFETCH(QString, service);
-        QFETCH(QString, days);
-        QFETCH(QString, commission);
-        QFETCH(QString, other);
+        QFETCH(QStringList, components);
         QFETCH(QString, total);
-        SalaryFields f;
-        f.base = base;
-        f.service = service;
-        f.days = days;
-        f.commission = commission;
-        f.other = other;
-        f.total = QStringLiteral("typed");
-        const std::optional<QString> computed = salaryTotal(f);
-        QCOMPARE(computed.value_or(QStringLiteral("-")), total);
+        std::optional<Money> c[4];
+        for (int i = 0; i < 4; ++i)
+            if (components[i] != QLatin1String("-"))
+                c[i] = Money::fromText(components[i]).value();
+        const std::optional<MoneySum> computed = salaryTotal({c[0], c[1], c[2], c[3]});
+        QCOMPARE(computed ? computed->text() : QStringLiteral("-"), total);
     }
 
-    // The texts as a salary: empty amounts are 0, the month a number; the
-    // first text that does not convert is the one reported.
-    void fromFields()
+    void months()
     {
-        SalaryFields f = fields(QStringLiteral("张三"), QStringLiteral("2024"), QStringLiteral("03"));
-        const Salary s = salaryFromFields(f, 7);
-        QCOMPARE(s.iid, qint64(7));
-        QCOMPARE(s.baseSalary, 3000.0);
-        QCOMPARE(s.attendanceDays, 22.0);
-        QCOMPARE(s.otherAmount, 0.0);
-        QCOMPARE(s.total, 3700.5);
-        QCOMPARE(s.month, std::optional<int>(3));
-        QCOMPARE(salaryFields(s).month, QStringLiteral("3"));
-        QCOMPARE(salaryFields(s).commission, QStringLiteral("500.5"));
-        QCOMPARE(salaryFromFields(salaryFields(s), 7), s);
-
-        f.days = QStringLiteral("2x");
-        f.month = QStringLiteral("三月");
+        QCOMPARE(monthNumber(QStringLiteral("03")), 3);
+        QCOMPARE(monthNumber(QStringLiteral(" 12 ")), 12);
+        for (const QString& bad : {QString(), QStringLiteral("3.5"), QStringLiteral("所有")})
+            QVERIFY_THROWS_EXCEPTION(ConversionError, monthNumber(bad));
         try {
-            salaryFromFields(f);
-            QFAIL("a bad amount was taken");
-        } catch (const ConversionError& e) {
-            QCOMPARE(e.message(), conversionError(QStringLiteral("2x"), QStringLiteral("出勤天数")));
-        }
-        f.days = QStringLiteral("22");
-        try {
-            salaryFromFields(f);
+            monthNumber(QStringLiteral("三月"));
             QFAIL("a bad month was taken");
         } catch (const ConversionError& e) {
             QCOMPARE(e.message(), QStringLiteral("月份 '三月' 不是有效的整数"));
         }
-        QCOMPARE(monthNumber(QStringLiteral(" 12 ")), 12);
-        for (const QString& bad : {QString(), QStringLiteral("3.5"), QStringLiteral("所有")})
-            QVERIFY_THROWS_EXCEPTION(ConversionError, monthNumber(bad));
     }
 
     // A salary is added, changed in its row and deleted.
@@ -137,16 +111,20 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         const QSqlDatabase db = t.db();
         schema::ensureBusinessSchema(db, QStringLiteral("1"));
-        Salary s = salaryFromFields(fields(QStringLiteral("张三"), QStringLiteral("2024"), QStringLiteral("5")));
+        Salary s = salary(QStringLiteral("张三"), QStringLiteral("2024"), QStringLiteral("5"));
         s.iid = addSalary(db, s);
         QVERIFY(s.iid > 0);
         QCOMPARE(storedSalary(db, s.iid), s);
-        Salary other = salaryFromFields(fields(QStringLiteral("李四"), QStringLiteral("2024"), QStringLiteral("5")));
+        Salary other = salary(QStringLiteral("李四"), QStringLiteral("2024"), QStringLiteral("5"));
         other.iid = addSalary(db, other);
 
-        Salary changed = salaryFromFields(fields(QStringLiteral("王五"), QStringLiteral("2023"), QStringLiteral("12"),
-                                                 QStringLiteral("4321.25")), s.iid);
+        Salary changed = salary(QStringLiteral("王五"), QStringLiteral("2023"), QStringLiteral("12"), money("4321.25"));
+        changed.iid = s.iid;
         changed.remark = QString();
+        // The range's edges and a fourth decimal come back exactly.
+        changed.otherAmount = money("-99999999999.9999");
+        changed.total = money("99999999999.9999");
+        changed.attendanceDays = money("21.0005");
         updateSalary(db, changed);
         QCOMPARE(storedSalary(db, s.iid), changed);
         QCOMPARE(storedSalary(db, other.iid), other);
@@ -167,7 +145,7 @@ private Q_SLOTS:
         const char* const rows[][3] = {{"张三", "2024", "03"}, {"张三", "2024", "10"}, {"张三", "2024", "2"},
                                        {"张三丰", "2023", "3"}, {"李四", "2024", "3"}};
         for (const auto& [name, year, month] : rows)
-            addSalary(db, salaryFromFields(fields(QString::fromUtf8(name), QString::fromLatin1(year), QString::fromLatin1(month))));
+            addSalary(db, salary(QString::fromUtf8(name), QString::fromLatin1(year), QString::fromLatin1(month)));
 
         QCOMPARE(listed(db, salaryList(QString(), QStringLiteral("2024"), QStringLiteral("3"))),
                  (QStringList{"李四/2024/3", "张三/2024/3"}));
@@ -192,9 +170,9 @@ private Q_SLOTS:
         execSql(db, QStringLiteral("insert into h_ygb(xm,jbgz) values('阿明',NULL)"));
         execSql(db, QStringLiteral("insert into h_ygb(xm,jbgz) values('李四',4000)"));
         QCOMPARE(employeeNames(db), (QStringList{"阿明", "李四", "张三", "张三"}));
-        QCOMPARE(proposedBaseSalary(db, QStringLiteral("张三")), 3500.5); // the first of that name
-        QCOMPARE(proposedBaseSalary(db, QStringLiteral("阿明")), 0.0);
-        QCOMPARE(proposedBaseSalary(db, QStringLiteral("王五")), 0.0);
+        QCOMPARE(proposedBaseSalary(db, QStringLiteral("张三")), money("3500.5")); // the first of that name
+        QCOMPARE(proposedBaseSalary(db, QStringLiteral("阿明")), Money());
+        QCOMPARE(proposedBaseSalary(db, QStringLiteral("王五")), Money());
     }
 };
 
