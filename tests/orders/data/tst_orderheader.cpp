@@ -281,7 +281,7 @@ private Q_SLOTS:
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         const OrderHeader h = sampleOrderHeader();
         insertOrderHeader(t.db(), h);
-        writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1, 2200.5, 2200.5, {}});
+        writeIncomeLine(t.db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1_money, 2200.5_money, 2200.5_money, {}});
         OrderHeader shown = h;
         shown.songFee = *Money::fromText(songFee);
         shown.discount = *Money::fromText(discount);
