@@ -62,15 +62,3 @@ QString amountText(double value)
 {
     return QString::number(value, 'g', 15);
 }
-
-double amountShown(double value)
-{
-    if (!std::isfinite(value))
-        return value;
-    // The shortest way to the decimal rounding the text makes.
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15).ptr;
-    double out = 0;
-    std::from_chars(text, end, out);
-    return out == 0 ? 0.0 : out;
-}

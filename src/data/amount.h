@@ -13,9 +13,6 @@ double roundDecimals(double x, int n);
 QString conversionError(const QString& text, const QString& caption);
 // An amount shown for editing: up to 15 significant digits, 0 as "0".
 QString amountText(double value);
-// The number amountText shows: value to 15 significant digits, -0 as 0 (inf
-// and NaN as they are). What an amount field holds once written.
-double amountShown(double value);
 
 // A typed value that is not a number or date where one is needed: raised
 // before the statement that needed it runs, shown by the window's guard.

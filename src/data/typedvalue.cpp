@@ -83,14 +83,6 @@ bool toNumber(const QString& text, double* value)
     return true;
 }
 
-double number(const QString& text, const QString& caption)
-{
-    double d = 0;
-    if (!toNumber(text, &d))
-        throw ConversionError(text, conversionError(text, caption));
-    return number(d, caption, text);
-}
-
 Money money(const QString& text, const QString& caption)
 {
     Money m;
@@ -113,26 +105,6 @@ Money money(double value, const QString& caption, const QString& text)
         return *m;
     const QString shown = text.isEmpty() ? amountText(value) : text;
     throw ConversionError(shown, rangeMessage(caption, shown));
-}
-
-double asStored(double typed)
-{
-    return roundDecimals(typed, decimals);
-}
-
-double computedAsStored(double computed)
-{
-    return asStored(amountShown(computed));
-}
-
-double number(double value, const QString& caption, const QString& text)
-{
-    const double rounded = asStored(value);
-    if (!std::isfinite(rounded) || std::fabs(rounded) >= limit) {
-        const QString shown = text.isEmpty() ? amountText(value) : text;
-        throw ConversionError(shown, rangeMessage(caption, shown));
-    }
-    return rounded;
 }
 
 bool toDateTime(const QString& text, QDateTime* value)
@@ -186,14 +158,6 @@ QString trimControls(const QString& s)
 QString cellText(const WorkbookCell& cell)
 {
     return trimControls(cell.toString());
-}
-
-double cellNumber(const WorkbookCell& cell, const QString& caption)
-{
-    if (cell.isNumber())
-        return number(cell.toDouble(), caption);
-    double v = 0;
-    return toNumber(cellText(cell), &v) ? number(v, caption, cellText(cell)) : 0;
 }
 
 Money cellMoney(const WorkbookCell& cell, const QString& caption)

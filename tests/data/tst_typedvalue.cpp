@@ -45,14 +45,12 @@ private Q_SLOTS:
         if (ok) {
             QCOMPARE(got, value);
             QVERIFY(!std::signbit(got) || value < 0);
-            QCOMPARE(TypedValue::number(text, QStringLiteral("金额")), value);
             if (std::fabs(value) < TypedValue::limit)
                 QCOMPARE(TypedValue::money(text, QStringLiteral("金额")).toDouble(), value);
             return;
         }
-        QVERIFY_THROWS_EXCEPTION(ConversionError, TypedValue::money(text, QStringLiteral("金额")));
         try {
-            TypedValue::number(text, QStringLiteral("金额"));
+            TypedValue::money(text, QStringLiteral("金额"));
             QFAIL("no conversion error");
         } catch (const ConversionError& e) {
             QCOMPARE(e.text(), text);
@@ -65,45 +63,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value"); // NaN: refused as out of range
-        QTest::addColumn<double>("moneyValue"); // what the money value keeps, where it differs
         const double refused = std::nan("");
-        const double same = -1;   // as value
-        QTest::newRow("normal") << "1234.56" << 1234.56 << same;
-        // Money rounds the decimal typed; the double of 1.00025 is above the half.
-        QTest::newRow("typed half to even") << "1.00025" << 1.0003 << 1.0002;
-        QTest::newRow("fifth decimal dropped") << "0.00001" << 0.0 << same;
-        QTest::newRow("fifth decimal rounds up") << "2.00006" << 2.0001 << same;
-        QTest::newRow("negative rounds to zero, not -0") << "-0.00004" << 0.0 << same;
-        QTest::newRow("largest kept") << "99999999999.9999" << 99999999999.9999 << same;
-        QTest::newRow("largest negative kept") << "-99999999999.9999" << -99999999999.9999 << same;
-        QTest::newRow("rounds up to the limit") << "99999999999.99995" << refused << same;
-        QTest::newRow("limit") << "100000000000" << refused << same;
-        QTest::newRow("1e15") << "1e15" << refused << same;
-        QTest::newRow("1e16") << "1e16" << refused << same;
-        QTest::newRow("-1e16") << "-1e16" << refused << same;
-        QTest::newRow("1e300") << "1e300" << refused << same;
+        QTest::newRow("normal") << "1234.56" << 1234.56;
+        // Rounded on the decimal typed: the double of 1.00025 is above the half.
+        QTest::newRow("typed half to even") << "1.00025" << 1.0002;
+        QTest::newRow("fifth decimal dropped") << "0.00001" << 0.0;
+        QTest::newRow("fifth decimal rounds up") << "2.00006" << 2.0001;
+        QTest::newRow("negative rounds to zero, not -0") << "-0.00004" << 0.0;
+        QTest::newRow("largest kept") << "99999999999.9999" << 99999999999.9999;
+        QTest::newRow("largest negative kept") << "-99999999999.9999" << -99999999999.9999;
+        QTest::newRow("rounds up to the limit") << "99999999999.99995" << refused;
+        QTest::newRow("limit") << "100000000000" << refused;
+        QTest::newRow("1e15") << "1e15" << refused;
+        QTest::newRow("1e16") << "1e16" << refused;
+        QTest::newRow("-1e16") << "-1e16" << refused;
+        QTest::newRow("1e300") << "1e300" << refused;
     }
     void moneyRangeAndPrecision()
     {
         QFETCH(QString, text);
         QFETCH(double, value);
-        QFETCH(double, moneyValue);
         try {
             const Money m = TypedValue::money(text, QStringLiteral("付款金额"));
             QVERIFY2(!std::isnan(value), qPrintable(m.text()));
-            QCOMPARE(m.toDouble(), moneyValue == -1 ? value : moneyValue);
-            QCOMPARE(TypedValue::money(m.text(), QStringLiteral("付款金额")), m);
-        } catch (const ConversionError& e) {
-            QVERIFY2(std::isnan(value), qPrintable(e.message()));
-            QCOMPARE(e.message(), QStringLiteral("付款金额 '%1' 超出范围（绝对值必须小于 1000 亿）").arg(text));
-        }
-        try {
-            const double got = TypedValue::number(text, QStringLiteral("付款金额"));
-            QVERIFY2(!std::isnan(value), qPrintable(QString::number(got, 'g', 17)));
-            QCOMPARE(got, value);
-            QVERIFY(!std::signbit(got) || value < 0);
+            QCOMPARE(m.toDouble(), value);
+            QVERIFY(!std::signbit(m.toDouble()) || value < 0);
             // The editors' text of the value converts back to it.
-            QCOMPARE(TypedValue::number(amountText(got), QStringLiteral("付款金额")), got);
+            QCOMPARE(TypedValue::money(m.text(), QStringLiteral("付款金额")), m);
         } catch (const ConversionError& e) {
             QVERIFY2(std::isnan(value), qPrintable(e.message()));
             QCOMPARE(e.message(), QStringLiteral("付款金额 '%1' 超出范围（绝对值必须小于 1000 亿）").arg(text));
@@ -113,14 +99,7 @@ private Q_SLOTS:
     // A workbook's number cell goes through the same range, quoted by its value.
     void convertedNumber()
     {
-        QCOMPARE(TypedValue::number(12.34567, QStringLiteral("单价")), 12.3457);
-        try {
-            TypedValue::number(-1e16, QStringLiteral("单价"));
-            QFAIL("no range error");
-        } catch (const ConversionError& e) {
-            QCOMPARE(e.message(), QStringLiteral("单价 '-1e+16' 超出范围（绝对值必须小于 1000 亿）"));
-        }
-        QVERIFY_THROWS_EXCEPTION(ConversionError, TypedValue::number(std::nan(""), QStringLiteral("单价")));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, TypedValue::money(std::nan(""), QStringLiteral("单价")));
         QCOMPARE(TypedValue::money(12.34567, QStringLiteral("单价")).text(), QStringLiteral("12.3457"));
         try {
             TypedValue::money(-1e16, QStringLiteral("单价"));
