@@ -1,6 +1,7 @@
 #include "finance/data/statementreader.h"
 #include "data/sqliterows.h"
 #include <functional>
+#include <utility>
 
 // The values a statement's rows read: as SqlQuery gives them on either backend.
 class StatementReader::Query {
@@ -18,10 +19,12 @@ public:
 
 namespace {
 
-// SQLite: the engine's own interface, each value taken by its type.
-class EngineQuery final : public StatementReader::Query {
+// A statement on one backend's query type, run and bound as it is.
+template <typename Q>
+class QueryOn : public StatementReader::Query {
 public:
-    EngineQuery(const QSqlDatabase& db, const QString& sql) : m_q(db, sql) {}
+    template <typename... Args>
+    explicit QueryOn(Args&&... args) : m_q(std::forward<Args>(args)...) {}
     Query& bind(const QString& name, const QVariant& value) override
     {
         m_q.bind(name, value);
@@ -30,37 +33,32 @@ public:
     void exec() override { m_q.exec(); }
     bool next() override { return m_q.next(); }
     QVariant value(int column) const override { return m_q.value(column); }
+
+protected:
+    Q m_q;
+};
+
+// SQLite: the engine's own interface, each value taken by its type.
+class EngineQuery final : public QueryOn<SqliteRowReader> {
+public:
+    EngineQuery(const QSqlDatabase& db, const QString& sql) : QueryOn(db, sql) {}
     QString text(int column) const override { return m_q.text(column); }
     double number(int column) const override { return m_q.number(column); }
     qint64 integer(int column) const override { return m_q.integer(column); }
     QDateTime dateTime(int column) const override { return m_q.dateTime(column); }
-
-private:
-    SqliteRowReader m_q;
 };
 
 // PostgreSQL: the driver; a forward-only one holds one row at a time.
-class DriverQuery final : public StatementReader::Query {
+class DriverQuery final : public QueryOn<SqlQuery> {
 public:
-    DriverQuery(const QSqlDatabase& db, const QString& sql, bool forwardOnly) : m_q(db, sql)
+    DriverQuery(const QSqlDatabase& db, const QString& sql, bool forwardOnly) : QueryOn(db, sql)
     {
         m_q.raw().setForwardOnly(forwardOnly);
     }
-    Query& bind(const QString& name, const QVariant& value) override
-    {
-        m_q.bind(name, value);
-        return *this;
-    }
-    void exec() override { m_q.exec(); }
-    bool next() override { return m_q.next(); }
-    QVariant value(int column) const override { return m_q.value(column); }
     QString text(int column) const override { return m_q.value(column).toString(); }
     double number(int column) const override { return Db::toNumber(m_q.value(column)); }
     qint64 integer(int column) const override { return m_q.value(column).toLongLong(); }
     QDateTime dateTime(int column) const override { return Db::toDateTime(m_q.value(column)); }
-
-private:
-    SqlQuery m_q;
 };
 
 // A statement of many rows is read forward only.
