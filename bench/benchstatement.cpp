@@ -212,8 +212,8 @@ void insertAll(sqlite3* db, sqlite3_stmt* st, const std::vector<Values>& rows)
     }
 }
 
-// The named values of the reads: the partner, the period's first day, the
-// day after its last, the kind of payment.
+// The named values of the reads: the partner, the period's first day, its
+// last second (the program's inclusive end), the kind of payment.
 struct ReadValues {
     QByteArray number, rq0, rq1, bz;
     const QByteArray* of(const QString& name) const
@@ -286,6 +286,7 @@ public:
         }
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ++m_rows;
             for (int c = 0; c < sqlite3_column_count(st); ++c)
                 switch (sqlite3_column_type(st, c)) {
                 case SQLITE_INTEGER: m_sink += sqlite3_column_int64(st, c); break;
@@ -301,12 +302,14 @@ public:
         sqlite3_reset(st);
     }
     qint64 sink() const { return m_sink; }
+    qint64 rows() const { return m_rows; }
 
 private:
     sqlite3* m_db = nullptr;
     std::vector<Read> m_reads;
     std::vector<sqlite3_stmt*> m_stmts;
     qint64 m_sink = 0;
+    qint64 m_rows = 0;
 };
 
 // The reads through libpq: each statement prepared on the server once, run
@@ -346,6 +349,7 @@ public:
             throw BenchError(QString::fromUtf8(PQerrorMessage(m_conn)));
         }
         const int rows = PQntuples(r), columns = PQnfields(r);
+        m_rows += rows;
         std::vector<bool> number(static_cast<size_t>(columns), false);
         for (int c = 0; c < columns; ++c) {
             const Oid type = PQftype(r, c);
@@ -364,11 +368,13 @@ public:
         PQclear(r);
     }
     qint64 sink() const { return m_sink; }
+    qint64 rows() const { return m_rows; }
 
 private:
     PGconn* m_conn = nullptr;
     std::vector<Read> m_reads;
     qint64 m_sink = 0;
+    qint64 m_rows = 0;
 };
 
 template <typename Reads>
@@ -376,7 +382,7 @@ void readStatements(Reads& reads, bool all, int months)
 {
     const QString day = QStringLiteral("yyyy-MM-dd 00:00:00");
     ReadValues v{largestPartner().toUtf8(), statementStart(months).toString(day).toUtf8(),
-                 kStatementEnd.addDays(1).toString(day).toUtf8(), StatementText::payable.toUtf8()};
+                 Db::dayEndParam(kStatementEnd).toString().toUtf8(), StatementText::payable.toUtf8()};
     std::vector<int> perPartner;
     for (const QString* sql : kPartnerReads)
         perPartner.push_back(reads.prepare(*sql));
@@ -439,6 +445,8 @@ int statementAnchor(const QString& business, bool postgres, const QString& local
             for (sqlite3_value* v : row)
                 sqlite3_value_free(v);
     sqlite3_close(local);
-    std::printf("sink=%lld\nms=%.3f\n", static_cast<long long>(postgres ? pgReads->sink() : sqliteReads->sink()), ms);
+    // The rows read, to set against the program's.
+    std::printf("rows=%lld\nsink=%lld\nms=%.3f\n", static_cast<long long>(postgres ? pgReads->rows() : sqliteReads->rows()),
+                static_cast<long long>(postgres ? pgReads->sink() : sqliteReads->sink()), ms);
     return 0;
 }

@@ -1,8 +1,12 @@
 #pragma once
+#include <QByteArray>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,4 +43,44 @@ private:
     QString m_sql;
     sqlite3* m_handle = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::vector<QByteArray> m_texts; // each parameter's UTF-8, bound in place
+};
+
+// A statement that reads many rows from an SQLite file, prepared once
+// through the engine's own interface: each value is taken by its type,
+// without the driver's copy of every row into variants and of every text
+// into UTF-16 inside the engine. The values read as the driver and
+// SqlQuery give them. For a QSQLITE connection only; every failure throws
+// DbError, as the driver's would.
+class SqliteRowReader {
+public:
+    SqliteRowReader(const QSqlDatabase& db, const QString& sql);
+    ~SqliteRowReader();
+    SqliteRowReader(const SqliteRowReader&) = delete;
+    SqliteRowReader& operator=(const SqliteRowReader&) = delete;
+
+    // A named parameter (":name" or "name"), converted as SqlQuery::bind converts it.
+    SqliteRowReader& bind(const QString& name, const QVariant& value);
+    // Runs the statement from its start with the values bound.
+    void exec();
+    // False after the last row.
+    bool next();
+
+    // The current row's values, columns counted from 0.
+    QVariant value(int column) const;   // as the driver gives it
+    QString text(int column) const;     // value(column).toString()
+    double number(int column) const;    // Db::toNumber(value(column))
+    qint64 integer(int column) const;   // value(column).toLongLong()
+    QDateTime dateTime(int column) const; // Db::toDateTime(value(column))
+
+private:
+    [[noreturn]] void fail(int code) const;
+    int step();
+
+    QSqlDatabase m_db;
+    QString m_sql;
+    sqlite3* m_handle = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_pending = false; // exec stepped to a row next has not handed out
+    bool m_done = true;
 };

@@ -2,6 +2,7 @@
 #include "data/db.h"
 #include "finance/data/statement.h"
 #include <QSqlDatabase>
+#include <memory>
 #include <vector>
 
 // What a statement reads, by partner number.
@@ -58,10 +59,15 @@ struct StatementPartner {
 
 // Reads what a statement sets against each other from the business
 // database, by partner number. Its statements are prepared once, so the
-// batch runs them for every company without parsing them again. Throws DbError.
+// batch runs them for every company without parsing them again; on SQLite
+// they run through the engine's own interface (data/sqliterows.h), as the
+// working tables are written. Throws DbError.
 class StatementReader {
 public:
     explicit StatementReader(const QSqlDatabase& business);
+    ~StatementReader();
+    StatementReader(const StatementReader&) = delete;
+    StatementReader& operator=(const StatementReader&) = delete;
 
     // The company's line amounts and payments "应付款" before start (summed
     // exactly in the database), and its lines and payments from start to
@@ -72,12 +78,15 @@ public:
     // Every partner company, by number.
     std::vector<StatementPartner> partners();
 
+    // One of the statements run for every company, on either backend.
+    class Query;
+
 private:
     QSqlDatabase m_db;
-    SqlQuery m_openingLines;
-    SqlQuery m_openingLinesOdd;
-    SqlQuery m_openingPayments;
+    std::unique_ptr<Query> m_openingLines;
+    SqlQuery m_openingLinesOdd; // rarely run: amounts of more decimals
+    std::unique_ptr<Query> m_openingPayments;
     SqlQuery m_openingPaymentsOdd;
-    SqlQuery m_lines;
-    SqlQuery m_payments;
+    std::unique_ptr<Query> m_lines;
+    std::unique_ptr<Query> m_payments;
 };
