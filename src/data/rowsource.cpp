@@ -1,4 +1,5 @@
 #include "data/rowsource.h"
+#include "data/pgtext.h"
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -33,52 +34,58 @@ public:
         m_q.exec();
         m_fields = fieldsOf(m_q.raw().record());
         m_select = m_q.raw().isSelect();
-        // The whole result is the driver's: its texts are read as they are,
+        // The whole result is the driver's: its texts are decoded here,
         // without a QVariant (and a date parsed) per cell.
         if (postgres && m_select)
             m_pg = Db::postgresResult(m_q.raw().result());
         if (m_pg) {
             const bool exact = m_q.raw().numericalPrecisionPolicy() == QSql::HighPrecision;
             for (int f = 0; f < m_fields.fields.size(); ++f)
-                m_textOf.push_back(kept(PQftype(m_pg, f), m_fields.types.value(f), exact));
+                m_decode.push_back({PgText::fieldOf(m_fields.types.value(f), PQftype(m_pg, f), exact),
+                                    m_fields.scale(f), m_fields.types.value(f)});
         }
     }
 
     const GridFields& fields() const override { return m_fields; }
     // Every row or an error: a damaged file must not show as a shorter list.
-    bool next() override { return m_select && m_q.next(); }
+    bool next() override
+    {
+        if (!m_select || !m_q.next())
+            return false;
+        m_row = m_q.raw().at();
+        return true;
+    }
     QVariant value(int field) const override { return m_q.value(field); }
 
-    bool text(int field, QByteArrayView* text, bool* null) const override
+    SourceCell cell(int field) override
     {
-        if (!m_pg || !m_textOf[size_t(field)])
-            return false;
-        const int row = m_q.raw().at();
-        *null = PQgetisnull(m_pg, row, field);
-        *text = *null ? QByteArrayView() : QByteArrayView(PQgetvalue(m_pg, row, field), PQgetlength(m_pg, row, field));
-        return true;
+        if (!m_pg || m_decode[size_t(field)].field == PgText::Field::Driver)
+            return GridRowSource::cell(field);
+        const Decode& d = m_decode[size_t(field)];
+        // A NULL is an empty text that says so.
+        const int length = PQgetlength(m_pg, m_row, field);
+        if (length == 0 && PQgetisnull(m_pg, m_row, field))
+            return SourceCell::null(d.type);
+        SourceCell c;
+        if (m_reader.read(d.field, QByteArrayView(PQgetvalue(m_pg, m_row, field), length), d.type, d.scale, &c))
+            return c;
+        return GridRowSource::cell(field);
     }
 
 private:
+    struct Decode {
+        PgText::Field field;
+        int scale;
+        QMetaType type;
+    };
+
     mutable SqlQuery m_q;
     GridFields m_fields;
     bool m_select = false;
     const PGresult* m_pg = nullptr;
-    std::vector<bool> m_textOf;   // per field: its text is what the driver converts
-
-    // The types whose text the grid reads as the driver does: integers,
-    // text, timestamps without a zone and, where the driver hands them over
-    // as text, decimals.
-    static bool kept(Oid type, QMetaType declared, bool exactDecimals)
-    {
-        constexpr Oid kNumeric = 1700, kTimestamp = 1114;
-        switch (declared.id()) {
-        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::QString: return true;
-        case QMetaType::Double: return type == kNumeric && exactDecimals;
-        case QMetaType::QDateTime: return type == kTimestamp;
-        default: return false;
-        }
-    }
+    int m_row = -1;
+    std::vector<Decode> m_decode;
+    PgText::CellReader m_reader;
 };
 
 class PagedRowSource final : public GridRowSource {
@@ -113,7 +120,7 @@ public:
     }
 
     QVariant value(int field) const override { return m_rows->value(field); }
-    bool text(int field, QByteArrayView* text, bool* null) const override { return m_rows->text(field, text, null); }
+    SourceCell cell(int field) override { return m_rows->cell(field); }
 
 private:
     void open(const QVariant& after, int limit)

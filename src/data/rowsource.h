@@ -7,10 +7,11 @@
 
 // A statement's rows for a grid that takes them a slice at a time. Runs the
 // statement at once (throws DbError). On SQLite the rows are read as the
-// grid asks for them; on PostgreSQL the whole result arrives here (a result
-// still streaming would be cut short by the next statement on the
-// connection) and the grid keeps the driver's texts, converting a cell when
-// it is shown. A row that cannot be read throws from next().
+// grid asks for them, as the driver's values; on PostgreSQL the whole
+// result arrives here (a result still streaming would be cut short by the
+// next statement on the connection) and its texts are decoded into the
+// grid's cells (SourceCell) without a QVariant per cell. A row that cannot be
+// read throws from next().
 std::unique_ptr<GridRowSource> queryRowSource(const QSqlDatabase& db, const BoundSql& statement);
 
 // A list's statement on its connection, run anew each time it is called.

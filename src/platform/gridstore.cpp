@@ -1,6 +1,5 @@
 #include "platform/gridstore.h"
 #include "platform/gridtext.h"
-#include "platform/base/textbytes.h"
 #include "platform/base/valueconv.h"
 #include <algorithm>
 #include <cmath>
@@ -8,80 +7,36 @@
 using GridText::decimalText;
 using GridText::decimalToDouble;
 using GridText::kExactDouble;
-using GridText::parseDecimal;
 
 namespace {
 
-bool parseInteger(QByteArrayView s, qint64* out)
+QVariant integerValue(qint64 v, QMetaType type)
 {
-    // The driver's own form, an optional minus and up to 18 digits, read here.
-    const bool negative = !s.isEmpty() && s[0] == '-';
-    const qsizetype digits = s.size() - (negative ? 1 : 0);
-    if (digits > 0 && digits <= 18) {
-        qint64 v = 0;
-        qsizetype i = negative ? 1 : 0;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-            v = v * 10 + (s[i] - '0');
-        if (i == s.size()) {
-            *out = negative ? -v : v;
-            return true;
-        }
-    }
-    bool ok = false;
-    *out = s.toLongLong(&ok);
-    return ok;
+    if (type.id() == QMetaType::Int)
+        return QVariant(int(v));
+    // An unsigned type holds no negative number.
+    if (type.id() == QMetaType::ULongLong && v >= 0)
+        return QVariant(qulonglong(v));
+    return QVariant(qlonglong(v));
 }
 
-// Well-formed UTF-8 of ordinary characters into UTF-16 at out (room for
-// in.size() units); -1 for anything else (a malformed sequence, a
-// noncharacter, a U+FEFF), which TextBytes::fromUtf8 decodes instead.
-qsizetype decodeUtf8(QByteArrayView in, char16_t* out)
+QVariant wallClockValue(qint64 ms)
 {
-    const auto* p = reinterpret_cast<const uchar*>(in.data());
-    const uchar* const end = p + in.size();
-    char16_t* o = out;
-    while (p < end) {
-        const uchar b = *p;
-        if (b < 0x80) {
-            *o++ = b;
-            ++p;
-            continue;
-        }
-        char32_t cp = 0;
-        int more = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            cp = b & 0x1F;
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            cp = b & 0x0F;
-            more = 2;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            cp = b & 0x07;
-            more = 3;
-        } else {
-            return -1;
-        }
-        if (end - p <= more)
-            return -1;
-        for (int k = 1; k <= more; ++k) {
-            const uchar c = p[k];
-            if ((c & 0xC0) != 0x80)
-                return -1;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))
-            || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE || cp == 0xFEFF)
-            return -1;
-        p += more + 1;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            *o++ = char16_t(0xD800 + (cp >> 10));
-            *o++ = char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            *o++ = char16_t(cp);
-        }
+    return QVariant(QDateTime(WallClock::date(ms), WallClock::time(ms)));
+}
+
+// The value a cell stands for, as FieldCells::value gives it back.
+QVariant variantOf(const SourceCell& c)
+{
+    switch (c.kind) {
+    case SourceCell::Kind::Integer: return integerValue(c.integer, c.type);
+    case SourceCell::Kind::Decimal: return QVariant(decimalText(c.integer, c.scale));
+    case SourceCell::Kind::Text: return QVariant(c.text.toString());
+    case SourceCell::Kind::WallClock: return wallClockValue(c.integer);
+    case SourceCell::Kind::Variant: return *c.variant;
+    case SourceCell::Kind::Null: break;
     }
-    return o - out;
+    return QVariant(c.type);
 }
 
 } // namespace
@@ -103,13 +58,7 @@ QVariant FieldCells::value(size_t r) const
     if (isNull(r))
         return QVariant(m_nullType);
     switch (m_kind) {
-    case Kind::Integer:
-        if (m_type.id() == QMetaType::Int)
-            return QVariant(int(m_ints[r]));
-        // A bigint's text: the driver makes it unsigned unless it has a sign.
-        if (m_type.id() == QMetaType::ULongLong && m_ints[r] >= 0)
-            return QVariant(qulonglong(m_ints[r]));
-        return QVariant(qlonglong(m_ints[r]));
+    case Kind::Integer: return integerValue(m_ints[r], m_type);
     case Kind::Real:
         if (r < m_realInt.size() && m_realInt[r])
             return QVariant(qlonglong(m_reals[r]));
@@ -117,29 +66,33 @@ QVariant FieldCells::value(size_t r) const
     case Kind::Decimal: return QVariant(decimalText(m_ints[r], m_scale));
     case Kind::Text: return QVariant(text(r).toString());
     case Kind::DateTime: return QVariant(m_dates[r]);
-    case Kind::WallClock:
-        return QVariant(QDateTime(WallClock::date(m_ints[r]), WallClock::time(m_ints[r])));
+    case Kind::WallClock: return wallClockValue(m_ints[r]);
     default: return {};
     }
+}
+
+void FieldCells::appendNull(QMetaType type)
+{
+    if (!m_haveNullType) {
+        m_nullType = type;
+        m_haveNullType = true;
+    } else if (type != m_nullType && m_kind != Kind::Variant) {
+        toVariants();
+    }
+    if (m_kind == Kind::Variant) {
+        m_vars.push_back(QVariant(type));
+    } else {
+        m_nulls.resize(m_size + 1);
+        m_nulls[m_size] = true;
+        placeholder();
+    }
+    ++m_size;
 }
 
 void FieldCells::append(const QVariant& v)
 {
     if (v.isNull()) {
-        if (!m_haveNullType) {
-            m_nullType = v.metaType();
-            m_haveNullType = true;
-        } else if (v.metaType() != m_nullType && m_kind != Kind::Variant) {
-            toVariants();
-        }
-        if (m_kind == Kind::Variant) {
-            m_vars.push_back(v);
-        } else {
-            m_nulls.resize(m_size + 1);
-            m_nulls[m_size] = true;
-            placeholder();
-        }
-        ++m_size;
+        appendNull(v.metaType());
         return;
     }
     if (m_kind == Kind::None)
@@ -155,7 +108,6 @@ void FieldCells::append(const QVariant& v)
 void FieldCells::choose(const QVariant& v)
 {
     m_type = v.metaType();
-    qint64 units = 0;
     switch (m_type.id()) {
     case QMetaType::Int: case QMetaType::LongLong:
         m_kind = Kind::Integer;
@@ -167,8 +119,7 @@ void FieldCells::choose(const QVariant& v)
         m_kind = Kind::DateTime;
         break;
     case QMetaType::QString:
-        m_kind = GridText::isFloatType(m_declared) && parseDecimal(v.toString(), m_scale, &units) ? Kind::Decimal
-                                                                                                 : Kind::Text;
+        m_kind = Kind::Text;
         break;
     default:
         m_kind = Kind::Variant;
@@ -235,13 +186,6 @@ bool FieldCells::store(const QVariant& v)
             return true;
         }
         return false;
-    case Kind::Decimal: {
-        qint64 units = 0;
-        if (id != QMetaType::QString || !parseDecimal(v.toString(), m_scale, &units))
-            return false;
-        m_ints.push_back(units);
-        return true;
-    }
     case Kind::DateTime:
         // A third of a QVariant's size: PostgreSQL's dates come this way.
         if (id != QMetaType::QDateTime)
@@ -286,70 +230,32 @@ bool FieldCells::storeText(QStringView t)
     return true;
 }
 
-bool FieldCells::storeUtf8(QByteArrayView t)
+void FieldCells::append(const SourceCell& c)
 {
-    // UTF-16 takes no more units than UTF-8 has bytes.
-    char16_t* at = textRoom(t.size());
-    if (!at)
-        return false;
-    const qsizetype n = decodeUtf8(t, at);
-    if (n < 0)
-        return storeText(TextBytes::fromUtf8(t));
-    keepText(n);
-    return true;
-}
-
-bool FieldCells::appendText(QByteArrayView text)
-{
-    // What the driver makes of the text, by the field's declared type.
     Kind want = Kind::None;
-    QMetaType type = m_declared;
-    qint64 units = 0;
-    switch (m_declared.id()) {
-    case QMetaType::Int: case QMetaType::LongLong:
-        if (!parseInteger(text, &units) || (m_declared.id() == QMetaType::Int && units != qint64(int(units))))
-            return false;
-        want = Kind::Integer;
-        if (m_declared.id() == QMetaType::LongLong)
-            type = QMetaType(QMetaType::ULongLong);
-        break;
-    case QMetaType::Double: {
-        // A decimal the driver hands over as its text.
-        if (text.size() > 40)
-            return false;
-        char16_t wide[40];
-        std::transform(text.begin(), text.end(), wide, [](char c) { return char16_t(uchar(c)); });
-        if (!parseDecimal(QStringView(wide, text.size()), m_scale, &units))
-            return false;
-        want = Kind::Decimal;
-        type = QMetaType(QMetaType::QString);
-        break;
+    QMetaType type;
+    switch (c.kind) {
+    case SourceCell::Kind::Null: appendNull(c.type); return;
+    case SourceCell::Kind::Variant: append(*c.variant); return;
+    case SourceCell::Kind::Integer: want = Kind::Integer, type = c.type; break;
+    case SourceCell::Kind::Decimal: want = Kind::Decimal, type = QMetaType::fromType<QString>(); break;
+    case SourceCell::Kind::Text: want = Kind::Text, type = QMetaType::fromType<QString>(); break;
+    case SourceCell::Kind::WallClock: want = Kind::WallClock, type = QMetaType::fromType<QDateTime>(); break;
     }
-    case QMetaType::QDateTime:
-        // PostgreSQL's own form; any other (fractions, zones, eras) the
-        // driver converts itself.
-        if (!WallClock::parse(text, false, 1, &units))
-            return false;
-        want = Kind::WallClock;
-        break;
-    case QMetaType::QString:
-        want = Kind::Text;
-        break;
-    default:
-        return false;
-    }
-    if (m_kind == Kind::None)
+    if (m_kind == Kind::None) {
         begin(want, type);
-    if (m_kind != want)
-        return false;
-    if (want == Kind::Text) {
-        if (!storeUtf8(text))
-            return false;
-    } else {
-        m_ints.push_back(units);
+        if (want == Kind::Decimal)
+            m_scale = c.scale;
     }
+    // A cell of another kind than the column's goes in as the value it stands for.
+    if (m_kind != want || type != m_type || (want == Kind::Decimal && c.scale != m_scale)
+        || (want == Kind::Text && !storeText(c.text))) {
+        append(variantOf(c));
+        return;
+    }
+    if (want != Kind::Text)
+        m_ints.push_back(c.integer);
     ++m_size;
-    return true;
 }
 
 bool FieldCells::toReals()
@@ -388,29 +294,12 @@ void FieldCells::toVariants()
     m_nulls = {};
 }
 
-GridStore::GridStore(const GridFields& fields)
-{
-    cells.reserve(size_t(fields.fields.size()));
-    for (int f = 0; f < fields.fields.size(); ++f)
-        cells.emplace_back(fields.types.value(f), fields.scale(f));
-}
+GridStore::GridStore(const GridFields& fields) : cells(size_t(fields.fields.size())) {}
 
-void GridStore::append(const GridRowSource& source)
+void GridStore::append(GridRowSource& source)
 {
-    QByteArrayView text;
-    bool null = false;
-    for (size_t f = 0; f < cells.size(); ++f) {
-        FieldCells& c = cells[f];
-        if (source.text(int(f), &text, &null)) {
-            if (null) {
-                c.append(QVariant(c.declared()));
-                continue;
-            }
-            if (c.appendText(text))
-                continue;
-        }
-        c.append(source.value(int(f)));
-    }
+    for (size_t f = 0; f < cells.size(); ++f)
+        cells[f].append(source.cell(int(f)));
     ++rows;
 }
 

@@ -58,43 +58,6 @@ double decimalToDouble(qint64 units, int scale)
     return decimalText(units, scale).toDouble();
 }
 
-// Only the text decimalText gives back, so a value read back is the value stored.
-bool parseDecimal(QStringView s, int scale, qint64* units)
-{
-    if (scale < 0 || scale > 18)
-        return false;
-    qsizetype i = 0;
-    const bool negative = !s.isEmpty() && s.front() == QLatin1Char('-');
-    if (negative)
-        ++i;
-    const auto digit = [&s](qsizetype at) { return at < s.size() && s[at] >= QLatin1Char('0') && s[at] <= QLatin1Char('9'); };
-    const qsizetype wholeStart = i;
-    while (digit(i))
-        ++i;
-    const qsizetype wholeLength = i - wholeStart;
-    if (wholeLength == 0 || (wholeLength > 1 && s[wholeStart] == QLatin1Char('0')) || wholeLength + scale > 18)
-        return false;
-    if (scale > 0) {
-        if (i >= s.size() || s[i] != QLatin1Char('.'))
-            return false;
-        ++i;
-        for (int k = 0; k < scale; ++k)
-            if (!digit(i + k))
-                return false;
-        i += scale;
-    }
-    if (i != s.size())
-        return false;
-    qint64 u = 0;
-    for (qsizetype k = wholeStart; k < s.size(); ++k)
-        if (s[k] != QLatin1Char('.'))
-            u = u * 10 + (s[k].unicode() - '0');
-    if (negative && u == 0)
-        return false;
-    *units = negative ? -u : u;
-    return true;
-}
-
 namespace {
 
 // The ten-thousandths a double stands for when it is the double nearest to

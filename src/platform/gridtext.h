@@ -60,5 +60,4 @@ constexpr qint64 kExactDouble = qint64(1) << 53;   // integers a double holds ex
 qint64 pow10(int n);
 QString decimalText(qint64 units, int scale);
 double decimalToDouble(qint64 units, int scale);
-bool parseDecimal(QStringView s, int scale, qint64* units);
 }

@@ -166,23 +166,6 @@ private Q_SLOTS:
                                                                      : GridFormat::Auto));
             }
         }
-        // On PostgreSQL what is kept above is the driver's own text, read
-        // without a QVariant per cell; SQLite has no such text.
-        const std::unique_ptr<GridRowSource> source =
-            queryRowSource(t.db(), {QStringLiteral("select * from kinds where n = 1"), {}});
-        QVERIFY(source->next());
-        const bool postgres = Db::isPostgres(t.db());
-        const QList<std::pair<int, const char*>> texts = {
-            {0, "1"}, {2, "12.5000"}, {5, "花店"}, {7, "2024-05-01 00:00:00"}};
-        for (const auto& [field, want] : texts) {
-            QByteArrayView text;
-            bool null = true;
-            QCOMPARE(source->text(field, &text, &null), postgres);
-            if (postgres) {
-                QVERIFY(!null);
-                QCOMPARE(QString::fromUtf8(text), QString::fromUtf8(want));
-            }
-        }
         g.titleClicked(7, false);
         QStringList byStamp;
         for (int row = 0; row < g.rowCount(); ++row)

@@ -1,6 +1,5 @@
 #include "platform/base/dateformat.h"
 #include "platform/gridtext.h"
-#include "platform/gridstore.h"
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -95,55 +94,6 @@ private Q_SLOTS:
                 QCOMPARE(DateFormat::text(dt), qtDateTime(dt));
             }
         }
-    }
-
-    // A cell kept from the driver's text gives back what the driver makes
-    // of it: text as QString::fromUtf8 decodes it (malformed bytes and
-    // noncharacters included) but for a U+FEFF at its start, which is kept;
-    // integers as the driver reads them.
-    void driverTextsKept_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("ascii") << QByteArray("abc 123");
-        QTest::newRow("empty") << QByteArray("");
-        QTest::newRow("two and three bytes") << QByteArray("Ä花店");
-        QTest::newRow("four bytes") << QByteArray("a\xF0\x9F\x98\x80\xF0\xA0\x80\x80" "b");
-        QTest::newRow("last character") << QByteArray("\xF4\x8F\xBF\xBD");
-        QTest::newRow("noncharacter") << QByteArray("x\xEF\xBF\xBF");
-        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" "abc");
-        QTest::newRow("beyond the last") << QByteArray("\xF4\x90\x80\x80");
-        QTest::newRow("overlong") << QByteArray("\xC0\xAF\xE0\x80\xAF");
-        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80");
-        QTest::newRow("cut short") << QByteArray("abc\xE4\xB8");
-        QTest::newRow("stray continuation") << QByteArray("\x80z\xFF");
-    }
-    void driverTextsKept()
-    {
-        QFETCH(QByteArray, bytes);
-        FieldCells text(QMetaType::fromType<QString>(), -1);
-        QVERIFY(text.appendText(bytes));
-        QVERIFY(text.appendText(bytes));
-        const QString stored = bytes.startsWith("\xEF\xBB\xBF") ? QChar(0xFEFF) + QString::fromUtf8(bytes)
-                                                                  : QString::fromUtf8(bytes);
-        QCOMPARE(text.value(1), QVariant(stored));
-        QCOMPARE(text.text(0), stored);
-    }
-
-    void driverIntegersKept()
-    {
-        for (const QByteArray bytes : {"0", "-5", "007", "123456789012345678", "-123456789012345678",
-                                       "9223372036854775807", "-9223372036854775808"}) {
-            FieldCells big(QMetaType::fromType<qlonglong>(), -1);
-            QVERIFY(big.appendText(bytes));
-            const QVariant want = bytes.startsWith('-') ? QVariant(bytes.toLongLong()) : QVariant(bytes.toULongLong());
-            QCOMPARE(big.value(0), want);
-        }
-        for (const QByteArray bytes : {"", "-", "1x", "9223372036854775808"})
-            QVERIFY(!FieldCells(QMetaType::fromType<qlonglong>(), -1).appendText(bytes));
-        FieldCells small(QMetaType::fromType<int>(), -1);
-        QVERIFY(small.appendText("-2147483648"));
-        QCOMPARE(small.value(0), QVariant(-2147483647 - 1));
-        QVERIFY(!small.appendText("2147483648"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "data/datamodule.h"
+#include "data/pgtext.h"
 #include "fakeui.h"
 #include "platform/gridfind.h"
 #include "platform/gridfit.h"
@@ -122,32 +123,49 @@ std::unique_ptr<FakeSource> source(GridRows rows, std::shared_ptr<FakeSource::Lo
     return std::make_unique<FakeSource>(std::move(rows), log, failAt);
 }
 
-// Hands its rows over as a driver with texts of its own does (PostgreSQL):
-// every cell given as a string goes in as the driver's UTF-8 text.
+// Hands its rows over as the PostgreSQL row source does: every cell given
+// as a string is the driver's UTF-8 text, decoded as that source decodes
+// it (a decimal declared as a double, a timestamp, an integer, text).
 class DriverTextSource : public GridRowSource {
 public:
     explicit DriverTextSource(GridRows rows) : m_rows(std::move(rows)) {}
     const GridFields& fields() const override { return m_rows; }
     bool next() override { return ++m_at < int(m_rows.rows.size()); }
     QVariant value(int field) const override { return m_rows.rows[size_t(m_at)].value(field); }
-    bool text(int field, QByteArrayView* text, bool* null) const override
+    SourceCell cell(int field) override
     {
         const QVariant v = value(field);
-        *null = v.isNull();
-        if (*null)
-            return true;
-        if (v.metaType().id() != QMetaType::QString)
-            return false;
-        m_text = v.toString().toUtf8();
-        *text = m_text;
-        return true;
+        if (v.isNull())
+            return SourceCell::null(v.metaType());
+        const QMetaType declared = m_rows.types.value(field);
+        const PgText::Field kind = PgText::fieldOf(declared, declared.id() == QMetaType::Double ? 1700 : 1114, true);
+        SourceCell c;
+        if (v.metaType().id() == QMetaType::QString && kind != PgText::Field::Driver) {
+            m_text = v.toString().toUtf8();
+            if (m_reader.read(kind, m_text, declared, m_rows.scale(field), &c))
+                return c;
+        }
+        return GridRowSource::cell(field);
     }
 
 private:
     GridRows m_rows;
     int m_at = -1;
-    mutable QByteArray m_text;
+    QByteArray m_text;
+    PgText::CellReader m_reader;
 };
+
+std::unique_ptr<DriverTextSource> driverTextSource(GridRows rows)
+{
+    return std::make_unique<DriverTextSource>(std::move(rows));
+}
+
+// All rows in at once, as the PostgreSQL row source hands them over.
+void loadDriverTexts(ListGridModel& m, GridRows rows)
+{
+    m.setSource(driverTextSource(std::move(rows)));
+    QVERIFY(m.loadAll());
+}
 
 void clickTitle(ListGrid& g, int column, Qt::KeyboardModifiers mods = {})
 {
@@ -611,7 +629,7 @@ private Q_SLOTS:
         }
         ListGridModel m(columns);
         const ModelCheck checkM(&m);
-        m.setRows(rows);
+        loadDriverTexts(m, rows);
         for (int r = 0; r < 5; ++r) {
             for (const Field& f : fields) {
                 const QVariant want = f.cells.at(r);
@@ -721,7 +739,7 @@ private Q_SLOTS:
         }
         ListGridModel m(columns);
         if (driverTexts)
-            m.setSource(std::make_unique<DriverTextSource>(rows));
+            m.setSource(driverTextSource(rows));
         else
             m.setRows(rows);
         QVERIFY(m.loadAll());
@@ -802,11 +820,16 @@ private Q_SLOTS:
         const ModelCheck checkM(&m);
         if (slices) {
             auto log = std::make_shared<FakeSource::Log>();
-            m.setSource(std::make_unique<FakeSource>(rows, log), 10);
+            if (decimalText)
+                m.setSource(driverTextSource(rows), 10);
+            else
+                m.setSource(std::make_unique<FakeSource>(rows, log), 10);
             QCOMPARE(m.footerText(0), QStringLiteral("加载中…"));
             for (int turns = 0; !m.isComplete() && turns < 1000; ++turns)
                 QCoreApplication::processEvents();
             QVERIFY(m.isComplete());
+        } else if (decimalText) {
+            loadDriverTexts(m, rows);
         } else {
             m.setRows(rows);
         }
@@ -845,7 +868,7 @@ private Q_SLOTS:
         ListGridModel m({GridColumn(QStringLiteral("yskje"), QStringLiteral("已收款金额")).sum(),
                          GridColumn(QStringLiteral("yskje"), QStringLiteral("已收款金额")).fixed2().sum()});
         const ModelCheck checkM(&m);
-        m.setRows(rows);
+        loadDriverTexts(m, rows);
         QCOMPARE(m.text(3, 0), QStringLiteral("100000000200.4999"));
         CellScratch scratch;
         QCOMPARE(m.textView(3, 0, scratch).toString(), QStringLiteral("100000000200.4999"));
@@ -853,7 +876,7 @@ private Q_SLOTS:
         QCOMPARE(m.footerText(1), QStringLiteral("200000000401.00"));
         // Without the last row: the two orders alone.
         rows.rows.pop_back();
-        m.setRows(rows);
+        loadDriverTexts(m, rows);
         QCOMPARE(m.footerText(0), QStringLiteral("100000000200.4999"));
         QCOMPARE(m.footerText(1), QStringLiteral("100000000200.50"));
     }
