@@ -21,17 +21,8 @@ static Money emptyQuantity(Dialog dialog, Changed changed)
 // digits: no double carries a product of up to 30 digits.
 static QString productText(Money quantity, Money price)
 {
-    const __int128 product = __int128(quantity.units()) * price.units(); // 8 decimals
-    __int128 units = product / Money::kScale;
-    __int128 rest = product % Money::kScale;
-    if (rest < 0)
-        rest += Money::kScale, --units;
-    if (2 * rest > Money::kScale || (2 * rest == Money::kScale && units % 2 != 0))
-        ++units;
-    // Below 1e26 ten-thousandths: two parts of a qint64 each.
     MoneySum sum;
-    sum.addUnits(qint64(units / Money::kLimitUnits), Money::kLimitUnits);
-    sum.addUnits(qint64(units % Money::kLimitUnits));
+    sum.addProduct(quantity, price);
     return sum.text();
 }
 

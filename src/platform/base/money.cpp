@@ -48,6 +48,18 @@ bool scaled(const std::string& digits, long long shift, __int128* out)
     return true;
 }
 
+// n / d rounded to a whole number, a half to the even neighbour (d > 0).
+__int128 roundedQuotient(__int128 n, __int128 d)
+{
+    __int128 q = n / d;
+    __int128 r = n % d;
+    if (r < 0)
+        r += d, --q;
+    if (2 * r > d || (2 * r == d && q % 2 != 0))
+        ++q;
+    return q;
+}
+
 QString withoutTrailingZeros(QString s)
 {
     if (!s.contains(QLatin1Char('.')))
@@ -148,12 +160,7 @@ QString Money::fixedText(int decimals) const
     __int128 step = 1;
     for (int i = decimals; i < kDecimals; ++i)
         step *= 10;
-    __int128 q = m_units / step;
-    __int128 r = m_units % step;
-    if (r < 0)
-        r += step, --q;
-    if (2 * r > step || (2 * r == step && q % 2 != 0))
-        ++q;
+    const __int128 q = roundedQuotient(m_units, step);
     char buf[64];
     char* const end = buf + sizeof buf;
     const int size = writeDecimal(end, q, decimals);
@@ -173,17 +180,16 @@ std::optional<Money> Money::minus(Money other) const
     return plus(other.negated());
 }
 
+__int128 Money::productUnits(Money quantity, Money price)
+{
+    return roundedQuotient(__int128(quantity.m_units) * price.m_units, kScale);   // from 8 decimals
+}
+
 std::optional<Money> Money::times(Money price) const
 {
     if (!inRange() || !price.inRange())
         return std::nullopt;
-    const __int128 product = __int128(m_units) * price.m_units;   // 8 decimals
-    __int128 q = product / kScale;
-    __int128 r = product % kScale;
-    if (r < 0)
-        r += kScale, --q;
-    if (2 * r > kScale || (2 * r == kScale && q % 2 != 0))
-        ++q;
+    const __int128 q = productUnits(*this, price);
     if (q <= -kLimitUnits || q >= kLimitUnits)
         return std::nullopt;
     return Money(qint64(q));

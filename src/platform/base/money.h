@@ -56,6 +56,9 @@ public:
     friend constexpr auto operator<=>(Money a, Money b) { return a.m_units <=> b.m_units; }
 
 private:
+    friend class MoneySum;
+    // quantity × price in ten-thousandths, a half to even, at any size.
+    static __int128 productUnits(Money quantity, Money price);
     constexpr explicit Money(qint64 units) : m_units(units) {}
     qint64 m_units = 0;
 };

@@ -142,6 +142,11 @@ void MoneySum::add(double amount, qint64 times)
         m_special += error;
 }
 
+void MoneySum::addProduct(Money quantity, Money price)
+{
+    m_units += Money::productUnits(quantity, price);
+}
+
 void MoneySum::addUnits(qint64 tenThousandths, qint64 times)
 {
     m_units += Int128(tenThousandths) * times;

@@ -39,6 +39,9 @@ public:
     // times × tenThousandths.
     void addUnits(qint64 tenThousandths, qint64 times = 1);
     void add(Money amount, qint64 times = 1) { addUnits(amount.units(), times); }
+    // quantity × price as Money::times rounds it, of any size: a product
+    // past the range shows whole.
+    void addProduct(Money quantity, Money price);
 
     // Whether every amount added was a number of ten-thousandths.
     bool isExact() const { return m_rest.empty() && m_special == 0; }
