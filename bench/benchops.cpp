@@ -493,6 +493,11 @@ int ordersScreen(int argc, char** argv)
     Program program(QString::fromLocal8Bit(argv[3]));
     OrderListRun run;
     std::printf("ms=%.3f\n", run.query());
+    // The first order's lines follow the paint.
+    QElapsedTimer wait;
+    wait.start();
+    while (run.window.linesOrder().isEmpty() && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return run.window.linesOrder().isEmpty() ? 1 : 0;
 }
 

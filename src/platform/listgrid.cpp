@@ -262,8 +262,6 @@ ListGrid::ListGrid(ListGridSpec spec, QWidget* parent)
         m_view->setColumnWidth(c, m_given.last());
         m_view->setColumnHidden(c, !col.visible);
     }
-    // Enough rows to find the long texts, few enough for a quick reload.
-    titles->setResizeContentsPrecision(500);
     connect(titles, &QHeaderView::sectionResized, this, [this] {
         if (!m_fitting)
             m_userSized = true;
@@ -333,6 +331,11 @@ int ListGrid::rowHeight() const
     return QFontMetrics(m_view->font()).height() + 6;
 }
 
+int ListGrid::shownRows() const
+{
+    return m_view->viewport()->height() / rowHeight() + 1;
+}
+
 void ListGrid::load(GridRows rows)
 {
     m_model->setRows(std::move(rows));
@@ -362,9 +365,14 @@ bool ListGrid::eventFilter(QObject* watched, QEvent* e)
     // Set off from within the paint: the slices start once it is done.
     if (e->type() == QEvent::Paint && watched == m_view->viewport())
         m_model->holdSlices(false);
-    // More room (the window shown or maximised) shows more of the texts.
-    if (e->type() == QEvent::Resize && watched == m_view->viewport())
-        fitToRoom();
+    // More room (the window shown or maximised) shows more of the texts,
+    // and more rows, whose texts count too.
+    if (e->type() == QEvent::Resize && watched == m_view->viewport()) {
+        if (!m_wanted.isEmpty() && shownRows() > m_measuredRows && rowCount() > m_measuredRows)
+            fitColumns();
+        else
+            fitToRoom();
+    }
     return QFrame::eventFilter(watched, e);
 }
 
@@ -421,6 +429,10 @@ void ListGrid::fitColumns()
     if (m_userSized)
         return;
     const QFontMetrics fm(m_footer ? m_footer->font() : font());
+    // The texts of the rows on screen, not of the rows below them: a long
+    // first page would cost more to measure than to read.
+    m_measuredRows = shownRows();
+    m_view->horizontalHeader()->setResizeContentsPrecision(m_measuredRows);
     m_wanted.clear();
     for (int c = 0; c < m_spec.columns.size(); ++c) {
         if (m_view->isColumnHidden(c)) {
