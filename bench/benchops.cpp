@@ -474,6 +474,12 @@ struct OrderListRun {
         QCoreApplication::processEvents();
         window.fromEdit->clear();
         window.toEdit->clear();
+        // Settled, as when the user clicks: the first list's lines read, the
+        // cleared fields painted.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     ~OrderListRun() { setAppClock(nullptr); }
     // "查询", timed to the end of the first paint of its rows.

@@ -295,6 +295,7 @@ void TFormOrderList::showList(const std::function<std::unique_ptr<GridRowSource>
     // A failure leaves no list behind: nothing to modify or export. The
     // lines are read anew with the list: an editor may have changed them.
     m_open = false;
+    ++m_listSerial;
     m_orderGrid->clear();
     loadLines(QString());
     {
@@ -334,9 +335,11 @@ void TFormOrderList::loadDueLines()
 
 bool TFormOrderList::eventFilter(QObject* watched, QEvent* e)
 {
-    // Queued from within the paint: the lines are read once it is done.
+    // Queued from within the paint: the lines are read once it is done, if
+    // the list painted is still the one shown.
     if (m_linesDue && e->type() == QEvent::Paint && watched == m_orderGrid->view()->viewport())
-        QMetaObject::invokeMethod(this, &TFormOrderList::loadDueLines, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, list = m_listSerial] { if (list == m_listSerial) loadDueLines(); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, e);
 }
 
@@ -345,7 +348,8 @@ void TFormOrderList::loadLines(const QString& documentNo)
     m_linesOrder = documentNo;
     for (const auto& [kind, grid] : m_lineGrids) {
         if (documentNo.isEmpty()) {
-            grid->clear();
+            if (!grid->isEmpty())
+                grid->clear();
             continue;
         }
         grid->loadWhole(orderLineRows(dbhouse().business(), kind, documentNo));

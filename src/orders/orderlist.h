@@ -128,6 +128,7 @@ private:
     bool m_open = false;     // the order grid holds a query's result
     bool m_listLoading = false;
     bool m_linesDue = false; // the current order's lines wait for the list's paint
+    int m_listSerial = 0;    // counts the lists shown
     bool m_shown = false;
 };
 

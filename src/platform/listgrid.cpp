@@ -22,6 +22,8 @@ constexpr int kIndicatorMarker = 11;
 // Air on each side of the number, so it never touches the column's edge or
 // the marker.
 constexpr int kIndicatorPadding = 3;
+// The rows a grid not on screen measures for its column widths.
+constexpr int kUnshownRows = 500;
 // How long rows wait for the first screen to be painted.
 constexpr int kPaintWaitMs = 200;
 
@@ -430,8 +432,9 @@ void ListGrid::fitColumns()
         return;
     const QFontMetrics fm(m_footer ? m_footer->font() : font());
     // The texts of the rows on screen, not of the rows below them: a long
-    // first page would cost more to measure than to read.
-    m_measuredRows = shownRows();
+    // first page would cost more to measure than to read. A grid not on
+    // screen has no rows there yet and measures its first ones.
+    m_measuredRows = m_view->isVisible() ? shownRows() : kUnshownRows;
     m_view->horizontalHeader()->setResizeContentsPrecision(m_measuredRows);
     m_wanted.clear();
     for (int c = 0; c < m_spec.columns.size(); ++c) {
@@ -489,14 +492,16 @@ void ListGrid::fitToRoom()
 
 void ListGrid::updateIndicator()
 {
-    const QFontMetrics fm(m_view->font());
-    auto* header = static_cast<RowNumberHeader*>(m_view->verticalHeader());
-    header->setIndicatorWidth(fm.horizontalAdvance(QString::number(rowCount())) + 2 * kIndicatorPadding
-                              + kIndicatorMarker);
-    // The view lays out its headers again for the new width.
-    QMetaObject::invokeMethod(m_view, "updateGeometries");
     if (m_footer)
         m_footer->update();
+    const QFontMetrics fm(m_view->font());
+    auto* header = static_cast<RowNumberHeader*>(m_view->verticalHeader());
+    const int width = fm.horizontalAdvance(QString::number(rowCount())) + 2 * kIndicatorPadding + kIndicatorMarker;
+    if (width == header->indicatorWidth())
+        return;
+    header->setIndicatorWidth(width);
+    // The view lays out its headers again for the new width.
+    QMetaObject::invokeMethod(m_view, "updateGeometries");
 }
 
 int ListGrid::indicatorWidth() const
