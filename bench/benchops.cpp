@@ -201,6 +201,15 @@ int bareModelLoadsAll(QSqlQuery query, const QString& sumColumn, QSize size, con
     return sum > 0 ? 0 : 1;
 }
 
+// A bare program's view of the model on screen, until its rows are painted.
+void showBare(QTableView& view, QSqlQueryModel& model, QSize size)
+{
+    view.setModel(&model);
+    view.resize(size);
+    view.show();
+    waitForPaint(view.viewport(), [&] { return model.rowCount() > 0; });
+}
+
 int listScreenBare(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -211,10 +220,7 @@ int listScreenBare(int argc, char** argv)
     QSqlQueryModel model;
     model.setQuery(bareListQuery(db, b));
     QTableView view;
-    view.setModel(&model);
-    view.resize(1000, 700);
-    view.show();
-    waitForPaint(view.viewport(), [&] { return model.rowCount() > 0; });
+    showBare(view, model, QSize(1000, 700));
     report(t);
     return 0;
 }
@@ -534,10 +540,7 @@ int ordersScreenBare(int argc, char** argv)
     QSqlQueryModel model;
     model.setQuery(QSqlQuery(sql, db));
     QTableView view;
-    view.setModel(&model);
-    view.resize(1280, 800);
-    view.show();
-    waitForPaint(view.viewport(), [&] { return model.rowCount() > 0; });
+    showBare(view, model, QSize(1280, 800));
     PaintDone painted(view.viewport(), [&] { return model.rowCount() > 0; });
     QElapsedTimer t;
     t.start();
