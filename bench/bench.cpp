@@ -12,6 +12,7 @@
 #include "benchdata.h"
 #include "benchops.h"
 #include "benchstatement.h"
+#include "orders/orderlist.h"
 #include "platform/base/localzone.h"
 #include <QCoreApplication>
 #include <QDate>
@@ -295,15 +296,20 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
                                 [&](const QString& sql) { return psqlTimed(orders300Pg, sql); }});
     for (const OrderTarget& o : orderTargets) {
         const std::pair<QString, int> screen[] = {{o.target, orders}, {o.target300, orders300}};
-        for (const auto& [target, n] : screen)
+        for (const auto& [target, n] : screen) {
             ms.push_back({QStringLiteral("order list, dates cleared, first screen (%1)").arg(o.name), rowsText(n),
                           {QStringLiteral("project"), op({QStringLiteral("orders-screen"), target}), true},
-                          (n == orders ? o.anchor : o.anchor300)(QString::fromLatin1(kCliOrderScreenSql))});
+                          (n == orders ? o.anchor : o.anchor300)(orderListSql(kOrderListFirstPage))});
+            ms.push_back({QStringLiteral("order list, dates cleared, first screen (%1)").arg(o.name), rowsText(n),
+                          {QStringLiteral("project"), op({QStringLiteral("orders-screen"), target}), true},
+                          {QStringLiteral("QSqlQueryModel + QTableView, first rows on screen"),
+                           op({QStringLiteral("orders-screen-bare"), target}), true}});
+        }
         for (const auto& [target, n] : screen) {
             ms.push_back({QStringLiteral("order list, dates cleared, all rows in and footer summed (%1)").arg(o.name),
                           rowsText(n),
                           {QStringLiteral("project"), op({QStringLiteral("orders-all"), target}), true},
-                          (n == orders ? o.anchor : o.anchor300)(QString::fromLatin1(kCliOrderListSql))});
+                          (n == orders ? o.anchor : o.anchor300)(orderListSql(kEveryOrder))});
             ms.push_back({QStringLiteral("order list, dates cleared, all rows in and footer summed (%1)").arg(o.name),
                           rowsText(n),
                           {QStringLiteral("project"), op({QStringLiteral("orders-all"), target}), true},
@@ -349,8 +355,9 @@ int runAll(const QString& dir, bool quick, const QStringList& only)
                   {QStringLiteral("project"), op({QStringLiteral("csv"), db100, QString::number(exportRows), dir}), false},
                   sqliteCsv});
     // The export step of the order list with every order in, from the grid's cells to the file.
+    const qsizetype orderColumns = orderListConfig(OrderListKind::OrderExpenses).orderColumns.size();
     for (const auto& [fmt, what] : {std::pair{QStringLiteral("csv"), QStringLiteral(".csv")}, std::pair{QStringLiteral("xls"), QStringLiteral(".xls")}})
-        ms.push_back({QStringLiteral("%1 export step, order list, 23 columns (SQLite)").arg(what),
+        ms.push_back({QStringLiteral("%1 export step, order list, %2 columns (SQLite)").arg(what).arg(orderColumns),
                       rowsText(fmt == QLatin1String("xls") ? std::min(orders, 60000) : orders),
                       {QStringLiteral("project"), op({QStringLiteral("export-") + fmt, ordersDb, dir}), true},
                       {QStringLiteral("a plain writer of the same texts"),

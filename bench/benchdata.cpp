@@ -1,6 +1,7 @@
 #include "benchdata.h"
 #include "data/db.h"
 #include "data/schema.h"
+#include "orders/data/orderqueries.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -219,6 +220,16 @@ void makePgOrders(const PgTarget& t, int n)
 }
 
 QString benchOrderNo(int i) { return QStringLiteral("H%1").arg(10000000 + i); }
+
+QString orderListSql(int limit)
+{
+    OrderListFilter cleared;
+    cleared.state = allStatesText();
+    const BoundSql b = orderListPage(cleared, QVariant(), limit);
+    if (!b.params.empty())
+        throw BenchError(QStringLiteral("the order list's statement binds values: ") + b.sql);
+    return b.sql;
+}
 
 void makePgCatalogue(const PgTarget& t, int n)
 {

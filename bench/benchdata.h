@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 class BenchError : public std::runtime_error {
@@ -29,13 +30,16 @@ class QSqlDatabase;
 void makeSqliteDatabase(const QString& path, const std::function<bool(const QSqlDatabase&)>& ready,
                         const std::function<void(const QSqlDatabase&)>& fill);
 
-// The order list's statement with the dates cleared, as the command line runs
-// it; the first screen's share of it; the lines of one order; the due count
-// (open orders with a service date up to the bench's day plus three days).
-inline constexpr const char* kCliOrderListSql =
-    "select * from h_ddhzb where (khmc1 like '%%' or khmc2 like '%%' ) order by djh";
-inline constexpr const char* kCliOrderScreenSql =
-    "select * from h_ddhzb where (khmc1 like '%%' or khmc2 like '%%' ) order by djh limit 60";
+// The order list's statement with the dates cleared (any customer, every
+// state), taken from the program: at most limit orders from the first. It
+// binds nothing, so the command lines run it as it is. The program's first
+// page, which holds the first screen, is kOrderListFirstPage orders (the
+// paged row source's first page).
+QString orderListSql(int limit);
+inline constexpr int kOrderListFirstPage = 256;
+inline constexpr int kEveryOrder = std::numeric_limits<int>::max();
+// The lines of one order; the due count (open orders with a service date up
+// to the bench's day plus three days).
 inline constexpr const char* kCliOrderLinesSql =
     "select * from h_ddsrmxb where djh='%1' order by iid; select * from h_ddzcmxb where djh='%1' order by iid; "
     "select * from h_ddskmxb where djh='%1' order by iid";

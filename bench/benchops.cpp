@@ -17,6 +17,7 @@
 #include "data/settings.h"
 #include "finance/data/statementbuild.h"
 #include "platform/base/workbook.h"
+#include "platform/base/xlswriter.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -200,6 +201,15 @@ int bareModelLoadsAll(QSqlQuery query, const QString& sumColumn, QSize size, con
     return sum > 0 ? 0 : 1;
 }
 
+// A bare program's view of the model on screen, until its rows are painted.
+void showBare(QTableView& view, QSqlQueryModel& model, QSize size)
+{
+    view.setModel(&model);
+    view.resize(size);
+    view.show();
+    waitForPaint(view.viewport(), [&] { return model.rowCount() > 0; });
+}
+
 int listScreenBare(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -210,10 +220,7 @@ int listScreenBare(int argc, char** argv)
     QSqlQueryModel model;
     model.setQuery(bareListQuery(db, b));
     QTableView view;
-    view.setModel(&model);
-    view.resize(1000, 700);
-    view.show();
-    waitForPaint(view.viewport(), [&] { return model.rowCount() > 0; });
+    showBare(view, model, QSize(1000, 700));
     report(t);
     return 0;
 }
@@ -324,9 +331,24 @@ GridTable exportTable(int n)
     return table;
 }
 
+// The head of the program's .xls files (BOF, code page, the built-in number
+// formats), taken from an empty file of its writer before the clock starts.
+QByteArray xlsHead(const QString& dir)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("head.xls"));
+    XlsHandle h = XlsBeginFile(path);
+    XlsEndFile(*h);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw BenchError(QStringLiteral("cannot read ") + path);
+    return f.readAll().chopped(4); // EOF
+}
+
 // What a plain C writer of the same sheet does: one encoder, whole strings,
-// records straight to a buffered file.
-void bareXls(const GridTable& table, const QString& path)
+// records straight to a buffered file. It writes the program's cells: titles,
+// rows and footer, no record for an empty cell, a number where a number
+// column's text reads as one.
+void bareXls(const GridTable& table, const QByteArray& head, const QString& path)
 {
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
     auto rec = [f](quint16 type, const QByteArray& body) {
@@ -343,8 +365,7 @@ void bareXls(const GridTable& table, const QString& path)
         return b;
     };
     QStringEncoder gbk("GBK");
-    rec(0x0009, QByteArray::fromHex("02001000"));
-    rec(0x0042, QByteArray::fromHex("a803"));
+    std::fwrite(head.constData(), 1, size_t(head.size()), f);
     auto label = [&](int row, int col, const QString& s) {
         QByteArray text = gbk.encode(s);
         if (text.size() > 255)
@@ -359,17 +380,24 @@ void bareXls(const GridTable& table, const QString& path)
         b.append(reinterpret_cast<const char*>(&v), 8);
         rec(0x0003, b);
     };
-    int row = 0;
-    for (int c = 0; c < table.titles.size(); ++c)
-        label(row, c, table.titles[c]);
-    for (const QStringList& r : table.rows) {
-        ++row;
-        for (int c = 0; c < r.size(); ++c)
-            if (table.numeric[c])
-                number(row, c, r[c].toDouble());
+    auto cells = [&](int row, const QStringList& r) {
+        for (int c = 0; c < r.size(); ++c) {
+            if (r[c].isEmpty())
+                continue;
+            bool ok = false;
+            const double v = row > 0 && table.numeric[c] ? r[c].toDouble(&ok) : 0;
+            if (ok)
+                number(row, c, v);
             else
                 label(row, c, r[c]);
-    }
+        }
+    };
+    int row = 0;
+    cells(row, table.titles);
+    for (const QStringList& r : table.rows)
+        cells(++row, r);
+    if (!table.footer.isEmpty())
+        cells(++row, table.footer);
     rec(0x000A, {});
     std::fclose(f);
 }
@@ -378,10 +406,11 @@ int xls(int n, const QString& dir, bool bare)
 {
     const GridTable table = exportTable(n);
     const QString path = QDir(dir).filePath(bare ? QStringLiteral("bare.xls") : QStringLiteral("project.xls"));
+    const QByteArray head = xlsHead(dir);
     QElapsedTimer t;
     t.start();
     if (bare)
-        bareXls(table, path);
+        bareXls(table, head, path);
     else
         writeGridTable(table, ExportFormat::Xls, path);
     report(t);
@@ -451,6 +480,12 @@ struct OrderListRun {
         QCoreApplication::processEvents();
         window.fromEdit->clear();
         window.toEdit->clear();
+        // Settled, as when the user clicks: the first list's lines read, the
+        // cleared fields painted.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     ~OrderListRun() { setAppClock(nullptr); }
     // "查询", timed to the end of the first paint of its rows.
@@ -470,6 +505,11 @@ int ordersScreen(int argc, char** argv)
     Program program(QString::fromLocal8Bit(argv[3]));
     OrderListRun run;
     std::printf("ms=%.3f\n", run.query());
+    // The first order's lines follow the paint.
+    QElapsedTimer wait;
+    wait.start();
+    while (run.window.linesOrder().isEmpty() && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return run.window.linesOrder().isEmpty() ? 1 : 0;
 }
 
@@ -489,16 +529,36 @@ int ordersAll(int argc, char** argv)
     return sum.isEmpty() || !sum.at(0).isDigit() ? 1 : 0;
 }
 
+// The same query in a bare Qt program: a QTableView on screen with a list in
+// its QSqlQueryModel, as the window has its first thirty days, given the
+// program's first page of the list; timed to the end of its paint.
+int ordersScreenBare(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QSqlDatabase db = openTarget(QStringLiteral("bare"), QString::fromLocal8Bit(argv[3]));
+    const QString sql = orderListSql(kOrderListFirstPage);
+    QSqlQueryModel model;
+    model.setQuery(QSqlQuery(sql, db));
+    QTableView view;
+    showBare(view, model, QSize(1280, 800));
+    PaintDone painted(view.viewport(), [&] { return model.rowCount() > 0; });
+    QElapsedTimer t;
+    t.start();
+    model.setQuery(QSqlQuery(sql, db));
+    std::printf("ms=%.3f\n", painted.wait(t));
+    return 0;
+}
+
 // The same rows as a bare Qt program shows them: QSqlQueryModel on the list's
 // whole statement, every row fetched, the money column summed and painted.
 int ordersAllBare(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QSqlDatabase db = openTarget(QStringLiteral("bare"), QString::fromLocal8Bit(argv[3]));
+    const QString sql = orderListSql(kEveryOrder);
     QElapsedTimer t;
     t.start();
-    return bareModelLoadsAll(QSqlQuery(QString::fromLatin1(kCliOrderListSql), db), QStringLiteral("ddzje"),
-                             QSize(1280, 800), t);
+    return bareModelLoadsAll(QSqlQuery(sql, db), QStringLiteral("ddzje"), QSize(1280, 800), t);
 }
 
 // A keyboard move to the next order, across the whole list: the median time
@@ -533,7 +593,9 @@ int ordersSwitch(int argc, char** argv)
 
 // The export step of the order list as the user has it, every order in:
 // the grid's cells written to a file (.csv or .xls), beside a plain writer of
-// the same texts (taken from the grid beforehand, not timed).
+// the same texts (taken from the grid beforehand, not timed). The order
+// list's texts hold no comma, quote or line break and none reads as a
+// formula, so the plain writer's file is the program's byte for byte.
 void bareCsv(const GridTable& table, const QString& path)
 {
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
@@ -576,9 +638,10 @@ int exportStep(int argc, char** argv, bool xls, bool bare)
         // The anchor writes what the program writes: the texts of the cells as shown.
         GridTable table = GridTable::of(*grid);
         table.rows.resize(size_t(rows));
+        const QByteArray head = xlsHead(QString::fromLocal8Bit(argv[4]));
         t.start();
         if (xls)
-            bareXls(table, path);
+            bareXls(table, head, path);
         else
             bareCsv(table, path);
     } else {
@@ -658,6 +721,8 @@ int runOperation(int argc, char** argv)
             return ordersScreen(argc, argv);
         if (name == "orders-all")
             return ordersAll(argc, argv);
+        if (name == "orders-screen-bare")
+            return ordersScreenBare(argc, argv);
         if (name == "orders-all-bare")
             return ordersAllBare(argc, argv);
         if (name == "orders-switch")

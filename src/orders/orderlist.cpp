@@ -11,12 +11,14 @@
 #include "platform/uiservices.h"
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -229,7 +231,8 @@ TFormOrderList::TFormOrderList(OrderListConfig config, QWidget* parent)
     root->addLayout(buttons.row);
     root->addWidget(split, 1);
 
-    connect(m_orderGrid, &ListGrid::currentRowChanged, this, &TFormOrderList::currentOrderChanged);
+    connect(m_orderGrid, &ListGrid::currentRowChanged, this, [this] { currentOrderChanged(); });
+    m_orderGrid->view()->viewport()->installEventFilter(this);
     if (newButton)
         connect(newButton, &QPushButton::clicked, this, &TFormOrderList::newOrderClick);
     if (modifyButton)
@@ -244,6 +247,7 @@ TFormOrderList::~TFormOrderList()
     // The grids go after this window's members: a last current-row change
     // from them must not reach it.
     disconnect(m_orderGrid, nullptr, this, nullptr);
+    m_orderGrid->view()->viewport()->removeEventFilter(this);
 }
 
 ListGrid* TFormOrderList::lineGrid(LineKind kind) const
@@ -272,35 +276,34 @@ void TFormOrderList::showEvent(QShowEvent* e)
 
 void TFormOrderList::query()
 {
-    // A failure leaves no list behind: nothing to modify or export. The
-    // lines are read anew with the list: an editor may have changed them.
-    m_open = false;
-    m_orderGrid->clear();
-    loadLines(QString());
     OrderListFilter f;
     f.customer = customerEdit->text();
     f.from = fromEdit->text();
     f.to = toEdit->text();
     f.state = m_config.fixedState ? m_fixedState : stateBox ? stateBox->currentText() : QString();
-    m_orderGrid->load(orderListRows(dbhouse().business(), f));
-    m_open = true;
-    showFirstOrder();
+    showList([&] { return orderListRows(dbhouse().business(), f); });
 }
 
 void TFormOrderList::dueList()
 {
-    m_open = false;
-    m_orderGrid->clear();
-    loadLines(QString());
     const int days = leadDaysSetting(Global());
-    m_orderGrid->load(dueOrderRows(dbhouse().business(), dueLimit(appClock().today(), days)));
-    m_open = true;
-    showFirstOrder();
+    showList([&] { return dueOrderRows(dbhouse().business(), dueLimit(appClock().today(), days)); });
 }
 
-void TFormOrderList::showFirstOrder()
+void TFormOrderList::showList(const std::function<std::unique_ptr<GridRowSource>()>& source)
 {
-    currentOrderChanged();
+    // A failure leaves no list behind: nothing to modify or export. The
+    // lines are read anew with the list: an editor may have changed them.
+    m_open = false;
+    ++m_listSerial;
+    m_orderGrid->clear();
+    loadLines(QString());
+    {
+        const QScopedValueRollback loading(m_listLoading, true);
+        m_orderGrid->load(source());
+    }
+    m_open = true;
+    currentOrderChanged(true);
     pages->setCurrentIndex(0);
 }
 
@@ -309,13 +312,35 @@ QString TFormOrderList::currentOrder() const
     return m_orderGrid->currentValue(QStringLiteral("djh")).toString();
 }
 
-void TFormOrderList::currentOrderChanged()
+void TFormOrderList::currentOrderChanged(bool afterListPaint)
 {
+    // The list's first order is showList's to take, once every row of the
+    // first screen is in.
+    if (m_listLoading)
+        return;
     const QString documentNo = currentOrder();
     if (m_config.remembersCurrent && !documentNo.isEmpty())
         programValues().CurrentOrderNo = documentNo;
-    if (documentNo != m_linesOrder)
+    // A new list on screen is painted before its first order's lines are read.
+    m_linesDue = afterListPaint && m_orderGrid->isVisible() && documentNo != m_linesOrder;
+    if (!m_linesDue && documentNo != m_linesOrder)
         guarded([&] { loadLines(documentNo); });
+}
+
+void TFormOrderList::loadDueLines()
+{
+    if (m_linesDue)
+        currentOrderChanged();
+}
+
+bool TFormOrderList::eventFilter(QObject* watched, QEvent* e)
+{
+    // Queued from within the paint: the lines are read once it is done, if
+    // the list painted is still the one shown.
+    if (m_linesDue && e->type() == QEvent::Paint && watched == m_orderGrid->view()->viewport())
+        QMetaObject::invokeMethod(
+            this, [this, list = m_listSerial] { if (list == m_listSerial) loadDueLines(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, e);
 }
 
 void TFormOrderList::loadLines(const QString& documentNo)
@@ -323,7 +348,8 @@ void TFormOrderList::loadLines(const QString& documentNo)
     m_linesOrder = documentNo;
     for (const auto& [kind, grid] : m_lineGrids) {
         if (documentNo.isEmpty()) {
-            grid->clear();
+            if (!grid->isEmpty())
+                grid->clear();
             continue;
         }
         grid->loadWhole(orderLineRows(dbhouse().business(), kind, documentNo));
@@ -363,6 +389,7 @@ void TFormOrderList::modifyClick()
 
 void TFormOrderList::exportLines(LineKind kind)
 {
+    loadDueLines();
     ListGrid* grid = lineGrid(kind);
     if (grid && !grid->isEmpty())
         ExportGridToFile(*grid, this);

@@ -103,11 +103,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void loadLines(const QString& documentNo);
-    void currentOrderChanged();
-    void showFirstOrder();
+    // The line grids follow the current order; with afterListPaint a list
+    // on screen reads them once it is painted (loadDueLines).
+    void currentOrderChanged(bool afterListPaint = false);
+    void loadDueLines();
+    // Loads the order grid from source and stands on the first order.
+    void showList(const std::function<std::unique_ptr<GridRowSource>()>& source);
     void newOrderClick();
     void modifyClick();
     void exportLines(LineKind kind);
@@ -121,6 +126,9 @@ private:
     std::vector<std::pair<LineKind, ListGrid*>> m_lineGrids;
     QString m_linesOrder;
     bool m_open = false;     // the order grid holds a query's result
+    bool m_listLoading = false;
+    bool m_linesDue = false; // the current order's lines wait for the list's paint
+    int m_listSerial = 0;    // counts the lists shown
     bool m_shown = false;
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 #include "platform/listgridmodel.h"
 
-// The columns of the order lists and statistics. They come with their
-// widths: fitting them to the contents would read every cell of the first
-// screen at each query.
+// The columns of the order lists and statistics, with the widths they start
+// from; the grid widens them to the texts of the rows on screen where it has
+// room.
 namespace OrderColumns {
 
 inline GridColumn text(const char* field, const char* title, int width)

@@ -22,6 +22,8 @@ constexpr int kIndicatorMarker = 11;
 // Air on each side of the number, so it never touches the column's edge or
 // the marker.
 constexpr int kIndicatorPadding = 3;
+// The rows a grid not on screen measures for its column widths.
+constexpr int kUnshownRows = 500;
 // How long rows wait for the first screen to be painted.
 constexpr int kPaintWaitMs = 200;
 
@@ -262,8 +264,6 @@ ListGrid::ListGrid(ListGridSpec spec, QWidget* parent)
         m_view->setColumnWidth(c, m_given.last());
         m_view->setColumnHidden(c, !col.visible);
     }
-    // Enough rows to find the long texts, few enough for a quick reload.
-    titles->setResizeContentsPrecision(500);
     connect(titles, &QHeaderView::sectionResized, this, [this] {
         if (!m_fitting)
             m_userSized = true;
@@ -333,6 +333,11 @@ int ListGrid::rowHeight() const
     return QFontMetrics(m_view->font()).height() + 6;
 }
 
+int ListGrid::shownRows() const
+{
+    return m_view->viewport()->height() / rowHeight() + 1;
+}
+
 void ListGrid::load(GridRows rows)
 {
     m_model->setRows(std::move(rows));
@@ -362,9 +367,14 @@ bool ListGrid::eventFilter(QObject* watched, QEvent* e)
     // Set off from within the paint: the slices start once it is done.
     if (e->type() == QEvent::Paint && watched == m_view->viewport())
         m_model->holdSlices(false);
-    // More room (the window shown or maximised) shows more of the texts.
-    if (e->type() == QEvent::Resize && watched == m_view->viewport())
-        fitToRoom();
+    // More room (the window shown or maximised) shows more of the texts,
+    // and more rows, whose texts count too.
+    if (e->type() == QEvent::Resize && watched == m_view->viewport()) {
+        if (!m_wanted.isEmpty() && shownRows() > m_measuredRows && rowCount() > m_measuredRows)
+            fitColumns();
+        else
+            fitToRoom();
+    }
     return QFrame::eventFilter(watched, e);
 }
 
@@ -421,6 +431,11 @@ void ListGrid::fitColumns()
     if (m_userSized)
         return;
     const QFontMetrics fm(m_footer ? m_footer->font() : font());
+    // The texts of the rows on screen, not of the rows below them: a long
+    // first page would cost more to measure than to read. A grid not on
+    // screen has no rows there yet and measures its first ones.
+    m_measuredRows = m_view->isVisible() ? shownRows() : kUnshownRows;
+    m_view->horizontalHeader()->setResizeContentsPrecision(m_measuredRows);
     m_wanted.clear();
     for (int c = 0; c < m_spec.columns.size(); ++c) {
         if (m_view->isColumnHidden(c)) {
@@ -477,14 +492,16 @@ void ListGrid::fitToRoom()
 
 void ListGrid::updateIndicator()
 {
-    const QFontMetrics fm(m_view->font());
-    auto* header = static_cast<RowNumberHeader*>(m_view->verticalHeader());
-    header->setIndicatorWidth(fm.horizontalAdvance(QString::number(rowCount())) + 2 * kIndicatorPadding
-                              + kIndicatorMarker);
-    // The view lays out its headers again for the new width.
-    QMetaObject::invokeMethod(m_view, "updateGeometries");
     if (m_footer)
         m_footer->update();
+    const QFontMetrics fm(m_view->font());
+    auto* header = static_cast<RowNumberHeader*>(m_view->verticalHeader());
+    const int width = fm.horizontalAdvance(QString::number(rowCount())) + 2 * kIndicatorPadding + kIndicatorMarker;
+    if (width == header->indicatorWidth())
+        return;
+    header->setIndicatorWidth(width);
+    // The view lays out its headers again for the new width.
+    QMetaObject::invokeMethod(m_view, "updateGeometries");
 }
 
 int ListGrid::indicatorWidth() const

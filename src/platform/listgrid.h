@@ -109,8 +109,10 @@ private:
     void showLoadState();
     void updateIndicator();
     void followCurrentRow();
-    // Measures what the columns' texts need and applies it (fitToRoom).
+    // Measures what the texts of the rows on screen need and applies it (fitToRoom).
     void fitColumns();
+    // The rows the cells have room for, the last one perhaps in part.
+    int shownRows() const;
     // Widens columns to their texts as far as the grid's width allows.
     void fitToRoom();
     bool isFigure(int column) const;
@@ -125,6 +127,7 @@ private:
     QPointer<GridFindDialog> m_find;
     QList<int> m_given;    // each column's width before its texts are measured
     QList<int> m_wanted;   // what its texts need; empty until rows came
+    int m_measuredRows = 0; // the rows on screen when they were measured
     bool m_fitting = false;
     bool m_userSized = false;   // a column the user resized keeps its width
     friend class ListGridView;

@@ -116,9 +116,9 @@ private Q_SLOTS:
             QVERIFY(first.list());
             first.list()->newButton->click();
             QCOMPARE(orderNumbers(first.list()->orderGrid()), QStringList{"H2405070010001"});
-            QCOMPARE(first.list()->lineGrid(LineKind::Income)->model().value(0, QStringLiteral("srmc")).toString(),
+            QTRY_COMPARE(first.list()->lineGrid(LineKind::Income)->model().value(0, QStringLiteral("srmc")).toString(),
                      QStringLiteral("司仪"));
-            QCOMPARE(first.list()->lineGrid(LineKind::Receipt)->model().value(0, QStringLiteral("xmmc")).toString(),
+            QTRY_COMPARE(first.list()->lineGrid(LineKind::Receipt)->model().value(0, QStringLiteral("xmmc")).toString(),
                      QStringLiteral("定金"));
             first.main.close();
         }
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(next.list());
         QCOMPARE(next.list()->objectName(), QStringLiteral("TFormddglto2"));
         QCOMPARE(orderNumbers(next.list()->orderGrid()), QStringList{"H2405070010001"});
-        QCOMPARE(next.list()->linesOrder(), QStringLiteral("H2405070010001"));
+        QTRY_COMPARE(next.list()->linesOrder(), QStringLiteral("H2405070010001"));
         // From the menu it is the ordinary list again.
         next.main.item(QStringLiteral("N25"))->trigger();
         QCOMPARE(orderNumbers(next.list()->orderGrid()), (QStringList{"H2405070010001", "H2405070010002"}));

@@ -122,7 +122,7 @@ private Q_SLOTS:
             QCOMPARE(w.stateBox->currentText(), QStringLiteral("所有"));
             QVERIFY(w.orderGrid()->loadAll());
             QCOMPARE(column(w.orderGrid(), QStringLiteral("djh")), (QStringList{"H02", "H03"}));
-            QCOMPARE(linesShown(w), linesOf(w, QStringLiteral("H02")));
+            QTRY_COMPARE(linesShown(w), linesOf(w, QStringLiteral("H02")));
             QCOMPARE(w.pages->currentIndex(), 0);
             const bool expenses = kind == OrderListKind::OrderExpenses;
             QCOMPARE(w.pages->count(), expenses ? 3 : 2);
@@ -219,7 +219,7 @@ private Q_SLOTS:
         orders.modifyButton->click();
         QCOMPARE(editors.calls.back(), (EditorCall{OrderEditorKind::ModifyOrder, QStringLiteral("h2")}));
         QCOMPARE(orders.orderGrid()->currentRow(), 0);
-        QCOMPARE(linesShown(orders), linesOf(orders, QStringLiteral("H10")));
+        QTRY_COMPARE(linesShown(orders), linesOf(orders, QStringLiteral("H10")));
     }
 
     void modifyOnNoListAndNewOrder()
@@ -253,7 +253,7 @@ private Q_SLOTS:
         orders.newButton->click();
         QCOMPARE(editors.calls, (std::vector<EditorCall>{{OrderEditorKind::NewOrder, QString()}}));
         QCOMPARE(column(orders.orderGrid(), QStringLiteral("djh")), QStringList{"H09"});
-        QCOMPARE(linesShown(orders), linesOf(orders, QStringLiteral("H09")));
+        QTRY_COMPARE(linesShown(orders), linesOf(orders, QStringLiteral("H09")));
     }
 
     // Opened from the reminder, 订单支出管理 shows the due orders whatever
@@ -271,7 +271,7 @@ private Q_SLOTS:
         TFormOrderList w(orderListConfig(OrderListKind::OrderExpenses));
         w.show();
         QCOMPARE(column(w.orderGrid(), QStringLiteral("djh")), (QStringList{"H01", "H02"}));
-        QCOMPARE(linesShown(w), linesOf(w, QStringLiteral("H01")));
+        QTRY_COMPARE(linesShown(w), linesOf(w, QStringLiteral("H01")));
         QCOMPARE(f.app.settings().value(QStringLiteral("ss_tqts")), QStringLiteral("3"));
         QCOMPARE(w.fromEdit->text(), QStringLiteral("2024-04-07"));
         w.queryButton->click();

@@ -154,7 +154,7 @@ private Q_SLOTS:
             QVERIFY(!w.newButton && !w.modifyButton && !w.stateBox);
             QCOMPARE(w.orderGrid()->model().columns().at(1).field, QStringLiteral("ddzt"));
             QCOMPARE(w.pages->count(), 3);
-            QCOMPARE(w.lineGrid(LineKind::Income)->model().value(0, QStringLiteral("srmc")).toString(),
+            QTRY_COMPARE(w.lineGrid(LineKind::Income)->model().value(0, QStringLiteral("srmc")).toString(),
                      QStringLiteral("lineOf") + documentNo);
             // One menu serves the income and the expense page.
             QList<QAction*> items = w.findChildren<QAction*>(QStringLiteral("N1"));

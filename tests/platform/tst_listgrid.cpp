@@ -432,6 +432,24 @@ private Q_SLOTS:
         QCOMPARE(g.columnWidth(0), 150);
     }
 
+    // Only the texts of the rows on screen widen a column: a long text further
+    // down does not, until a taller grid shows its row.
+    void columnsFitTheRowsOnScreen()
+    {
+        ListGrid g(paymentSpec());
+        g.resize(1000, 150);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        std::vector<std::tuple<qint64, QString, QString, QVariant>> rows;
+        for (int i = 0; i < 40; ++i)
+            rows.emplace_back(i, QStringLiteral("甲"), i == 35 ? QStringLiteral("婚庆礼仪服务类别第二分类") : QStringLiteral("花"), 1.0);
+        g.load(paymentRows(rows));
+        QCOMPARE(g.columnWidth(1), 80);
+        g.resize(1000, 1000);
+        QTRY_VERIFY(g.columnWidth(1) > 80);
+        QCOMPARE(g.columnWidth(1), GridFit::contentWidth(g.view(), 1));
+    }
+
     void indicatorWidensWithCount()
     {
         ListGrid g(paymentSpec());
