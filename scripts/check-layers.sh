@@ -66,7 +66,8 @@ widget_free_support="testsupport_base"
 # include: the database interface (statements, queries, transactions), the
 # row sources' internals and the writers. A window sees records, row sources
 # (platform/base/gridrowsource.h) and errors (data/dberror.h) only.
-internal_headers="data/db.h data/rowsource.h data/pgtext.h data/sqliterows.h data/writelock.h
+internal_headers="data/db.h data/rowsource.h data/sqlrowsource.h data/pagefetcher.h data/pgtext.h
+                  data/sqliterows.h data/writelock.h
                   finance/data/statementreader.h finance/data/statementwriter.h"
 for header in $internal_headers; do
     if [[ ! -f $src_root/src/$header ]]; then

@@ -1,5 +1,6 @@
 #include "data/busywait.h"
 #include "data/dberror.h"
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
@@ -47,8 +48,10 @@ void retryWhileBusy(const std::function<void()>& attempt)
     QElapsedTimer waited;
     waited.start();
     bool told = false;
+    // The notice is the window's: a wait on another thread says nothing.
+    const bool mayTell = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     const auto tell = [&](bool waiting) {
-        if (g_busyNotice && told != waiting) {
+        if (g_busyNotice && mayTell && told != waiting) {
             told = waiting;
             g_busyNotice(waiting);
         }

@@ -122,6 +122,20 @@ QSqlDatabase openSqlite(const QString& connectionName, const QString& path)
     return db;
 }
 
+namespace {
+
+void startPostgresSession(QSqlDatabase& db)
+{
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        throw DbError::fromBackend(true, errorText(e), e.nativeErrorCode());
+    }
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
+}
+
+} // namespace
+
 QSqlDatabase openPostgres(const QString& connectionName, const QString& host, int port,
                           const QString& dbName, const QString& user)
 {
@@ -138,12 +152,14 @@ QSqlDatabase openPostgres(const QString& connectionName, const QString& host, in
     // system initialisation can count the others (Workstations).
     db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + Workstations::waitingName());
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!db.open()) {
-        const QSqlError e = db.lastError();
-        throw DbError::fromBackend(true, errorText(e), e.nativeErrorCode());
-    }
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
+    startPostgresSession(db);
+    return db;
+}
+
+QSqlDatabase openPostgresCopy(const QString& of, const QString& connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(of, connectionName);
+    startPostgresSession(db);
     return db;
 }
 
@@ -452,7 +468,7 @@ SqlQuery& SqlQuery::exec()
     const auto run = [&] {
         // PostgreSQL cannot prepare DDL; a statement without parameters runs as it is.
         bool ok;
-        if (m_binds.empty()) {
+        if (m_binds.empty() && !m_prepared) {
             ok = m_q.exec(m_sql);
         } else {
             // Prepared once: a statement run for many rows or companies is not
@@ -474,6 +490,14 @@ SqlQuery& SqlQuery::exec()
         Db::retryWhileBusy(run);
     else
         run();
+    return *this;
+}
+
+SqlQuery& SqlQuery::prepare()
+{
+    if (!m_prepared && !m_q.prepare(m_sql))
+        throw errorFrom(m_db, m_q.lastError(), m_sql);
+    m_prepared = true;
     return *this;
 }
 

@@ -32,6 +32,10 @@ QSqlDatabase openSqlite(const QString& connectionName, const QString& path);
 // PGPASSWORD), never from us. Throws DbError.
 QSqlDatabase openPostgres(const QString& connectionName, const QString& host, int port,
                           const QString& dbName, const QString& user);
+// One more connection like the open PostgreSQL connection `of` (server,
+// database, user, options, settings), under connectionName, for the calling
+// thread. Throws DbError.
+QSqlDatabase openPostgresCopy(const QString& of, const QString& connectionName);
 void close(const QString& connectionName);
 
 // Why PostgreSQL could not be reached or refused the program, from the
@@ -122,6 +126,9 @@ public:
     SqlQuery& bind(const QString& name, const QVariant& value);
     // The statement is prepared at the first run only.
     SqlQuery& exec();
+    // Prepared now rather than at the first run, which then finds the
+    // server ready (no DDL).
+    SqlQuery& prepare();
 
     // False after the last row; a row the backend failed to deliver (a
     // damaged file, a lost connection) throws like a failed statement.

@@ -4,42 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-using GridText::decimalText;
 using GridText::decimalToDouble;
 using GridText::kExactDouble;
-
-namespace {
-
-QVariant integerValue(qint64 v, QMetaType type)
-{
-    if (type.id() == QMetaType::Int)
-        return QVariant(int(v));
-    // An unsigned type holds no negative number.
-    if (type.id() == QMetaType::ULongLong && v >= 0)
-        return QVariant(qulonglong(v));
-    return QVariant(qlonglong(v));
-}
-
-QVariant wallClockValue(qint64 ms)
-{
-    return QVariant(QDateTime(WallClock::date(ms), WallClock::time(ms)));
-}
-
-// The value a cell stands for, as FieldCells::value gives it back.
-QVariant variantOf(const SourceCell& c)
-{
-    switch (c.kind) {
-    case SourceCell::Kind::Integer: return integerValue(c.integer, c.type);
-    case SourceCell::Kind::Decimal: return QVariant(decimalText(c.integer, c.scale));
-    case SourceCell::Kind::Text: return QVariant(c.text.toString());
-    case SourceCell::Kind::WallClock: return wallClockValue(c.integer);
-    case SourceCell::Kind::Variant: return *c.variant;
-    case SourceCell::Kind::Null: break;
-    }
-    return QVariant(c.type);
-}
-
-} // namespace
 
 double FieldCells::number(size_t r, bool* ok) const
 {
@@ -58,15 +24,15 @@ QVariant FieldCells::value(size_t r) const
     if (isNull(r))
         return QVariant(m_nullType);
     switch (m_kind) {
-    case Kind::Integer: return integerValue(m_ints[r], m_type);
+    case Kind::Integer: return SourceCell::number(m_ints[r], m_type).value();
     case Kind::Real:
         if (r < m_realInt.size() && m_realInt[r])
             return QVariant(qlonglong(m_reals[r]));
         return QVariant(m_reals[r]);
-    case Kind::Decimal: return QVariant(decimalText(m_ints[r], m_scale));
+    case Kind::Decimal: return SourceCell::decimal(m_ints[r], m_scale).value();
     case Kind::Text: return QVariant(text(r).toString());
     case Kind::DateTime: return QVariant(m_dates[r]);
-    case Kind::WallClock: return wallClockValue(m_ints[r]);
+    case Kind::WallClock: return SourceCell::wallClock(m_ints[r]).value();
     default: return {};
     }
 }
@@ -250,7 +216,7 @@ void FieldCells::append(const SourceCell& c)
     // A cell of another kind than the column's goes in as the value it stands for.
     if (m_kind != want || type != m_type || (want == Kind::Decimal && c.scale != m_scale)
         || (want == Kind::Text && !storeText(c.text))) {
-        append(variantOf(c));
+        append(c.value());
         return;
     }
     if (want != Kind::Text)

@@ -56,6 +56,9 @@ struct SourceCell {
         return c;
     }
 
+    // The value it stands for, as its driver would give it.
+    QVariant value() const;
+
 private:
     static SourceCell with(Kind kind, QMetaType type, qint64 integer)
     {
