@@ -5,8 +5,48 @@
 #include <QMetaType>
 #include <QStringView>
 #include <QVariant>
+#include <bit>
 #include <memory>
+#include <utility>
 #include <vector>
+
+// A column's values in chunks that never move, each twice the one before:
+// appending copies nothing already stored, so a long list takes rows in at
+// the same cost a row whatever its length, and a short one stays small.
+template <typename T>
+class ChunkedColumn {
+public:
+    size_t size() const { return m_size; }
+    const T& operator[](size_t i) const
+    {
+        const auto [c, o] = place(i);
+        return m_chunks[c][o];
+    }
+    void push_back(T v)
+    {
+        const auto [c, o] = place(m_size);
+        if (c == m_chunks.size())
+            m_chunks.push_back(std::unique_ptr<T[]>(new T[kFirst << c]));
+        m_chunks[c][o] = std::move(v);
+        ++m_size;
+    }
+    template <typename... A>
+    void emplace_back(A&&... args) { push_back(T(std::forward<A>(args)...)); }
+
+private:
+    static constexpr unsigned kFirstBits = 6;
+    static constexpr size_t kFirst = size_t(1) << kFirstBits;
+    // Chunk c holds rows kFirst·(2^c − 1) up to kFirst·(2^(c+1) − 1).
+    static std::pair<size_t, size_t> place(size_t i)
+    {
+        const size_t j = i + kFirst;
+        const size_t c = size_t(std::bit_width(j)) - kFirstBits - 1;
+        return {c, j - (kFirst << c)};
+    }
+
+    std::vector<std::unique_ptr<T[]>> m_chunks;
+    size_t m_size = 0;
+};
 
 // One field's cells, kept by the kind of value they are: integers and
 // doubles as numbers, decimals as scaled integers, text in shared blocks,
@@ -68,11 +108,11 @@ private:
     bool m_haveNullType = false;
     size_t m_size = 0;
     std::vector<bool> m_nulls;  // up to the last NULL
-    std::vector<qint64> m_ints;
-    std::vector<double> m_reals;
+    ChunkedColumn<qint64> m_ints;
+    ChunkedColumn<double> m_reals;
     std::vector<bool> m_realInt;   // Real: the cell came as an integer (up to the last such)
-    std::vector<TextRef> m_texts;
-    std::vector<QDateTime> m_dates;
+    ChunkedColumn<TextRef> m_texts;
+    ChunkedColumn<QDateTime> m_dates;
     std::vector<TextBlock> m_blocks;
     std::vector<QVariant> m_vars;
 };
