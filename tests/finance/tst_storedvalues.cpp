@@ -40,14 +40,7 @@ QString stored(const QSqlDatabase& db, const QString& sql)
 
 QStringList column(const QSqlDatabase& db, const BoundSql& b, const QString& name)
 {
-    SqlQuery q(db, b.sql);
-    for (const auto& [param, value] : b.params)
-        q.bind(param, value);
-    q.exec();
-    QStringList out;
-    while (q.next())
-        out << q.text(name);
-    return out;
+    return columnOf(db, b, name);
 }
 
 void addPartnerG01(const QSqlDatabase& db)

@@ -149,11 +149,11 @@ QString storeOrder()
     h.phone1 = QStringLiteral("13800000001");
     h.serviceDate = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
     h.venue = QStringLiteral("大酒店");
-    h.incomeTotal = moneyOf("1000");
-    h.discount = moneyOf("100");
-    h.orderTotal = moneyOf("5");
-    h.received = moneyOf("300");
-    h.outstanding = moneyOf("5");
+    h.incomeTotal = "1000"_money;
+    h.discount = "100"_money;
+    h.orderTotal = "5"_money;
+    h.received = "300"_money;
+    h.outstanding = "5"_money;
     insertOrderHeader(db(), h);
     execSql(db(), QStringLiteral("update h_ddhzb set zcje=77, ddzt='完结' where djh=:djh"), {{":djh", h.documentNo}});
     writeIncomeLine(db(), LineWrite::New, h, {0, QStringLiteral("司仪"), 1_money, 700_money, 700_money, {}});

@@ -163,3 +163,19 @@ void addSkippedTimeRows()
                                               << QStringLiteral("2024-03-10 02:30:00");
     }
 }
+
+QStringList columnOf(const QSqlDatabase& db, const BoundSql& b, const QString& field, bool number)
+{
+    SqlQuery q(db, b.sql);
+    for (const auto& [name, value] : b.params)
+        q.bind(name, value);
+    q.exec();
+    QStringList out;
+    while (q.next()) {
+        if (q.value(field).isNull())
+            out << QStringLiteral("NULL");
+        else
+            out << (number ? QString::number(q.number(field), 'g', 15) : q.text(field));
+    }
+    return out;
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A throwaway business database on either backend. PostgreSQL comes from
@@ -120,3 +121,9 @@ private:
             QSKIP(qPrintable(var.problem()));                                              \
         QFAIL(qPrintable(var.problem()));                                                  \
     }
+
+struct BoundSql;
+
+// One column of a statement's rows, as text ("NULL" for none); numbers in
+// general format.
+QStringList columnOf(const QSqlDatabase& db, const BoundSql& b, const QString& field, bool number = false);

@@ -36,14 +36,7 @@ DailyExpense stored(const QSqlDatabase& db, qint64 iid)
 
 QStringList listed(const QSqlDatabase& db, const BoundSql& query, const QString& column = QStringLiteral("fymc"))
 {
-    SqlQuery q(db, query.sql);
-    for (const auto& [name, value] : query.params)
-        q.bind(name, value);
-    q.exec();
-    QStringList out;
-    while (q.next())
-        out << q.text(column);
-    return out;
+    return columnOf(db, query, column);
 }
 
 } // namespace

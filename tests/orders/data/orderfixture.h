@@ -1,14 +1,10 @@
 #pragma once
 #include "data/db.h"
+#include "moneyliteral.h"
 #include "orders/data/orderdb.h"
 #include <QDate>
 #include <QStringList>
 
-// An amount written as the books keep it ("1200.5").
-inline Money moneyOf(const char* text)
-{
-    return *Money::fromText(QString::fromLatin1(text));
-}
 
 // An order header with every field filled, for tests that store or copy it.
 inline OrderHeader sampleOrderHeader()
@@ -27,11 +23,11 @@ inline OrderHeader sampleOrderHeader()
     h.serviceDate = QDateTime(QDate(2024, 10, 1), QTime(0, 0));
     h.employee = QStringLiteral("王五");
     h.venue = QStringLiteral("大酒店");
-    h.incomeTotal = moneyOf("1200.5");
-    h.discount = moneyOf("0.5");
-    h.orderTotal = moneyOf("1200");
-    h.received = moneyOf("300");
-    h.outstanding = moneyOf("900");
+    h.incomeTotal = "1200.5"_money;
+    h.discount = "0.5"_money;
+    h.orderTotal = "1200"_money;
+    h.received = "300"_money;
+    h.outstanding = "900"_money;
     h.remark = QStringLiteral("备注");
     return h;
 }
@@ -50,20 +46,3 @@ inline OrderHeader testOrder(const QString& documentNo, const QDate& drq, const 
     return h;
 }
 
-// One column of a statement's rows, as text ("NULL" for none); numbers in
-// general format.
-inline QStringList columnOf(const QSqlDatabase& db, const BoundSql& b, const QString& field, bool number = false)
-{
-    SqlQuery q(db, b.sql);
-    for (const auto& [name, value] : b.params)
-        q.bind(name, value);
-    q.exec();
-    QStringList out;
-    while (q.next()) {
-        if (q.value(field).isNull())
-            out << QStringLiteral("NULL");
-        else
-            out << (number ? QString::number(q.number(field), 'g', 15) : q.text(field));
-    }
-    return out;
-}

@@ -47,15 +47,15 @@ OrderHeader headerB()
     h.serviceDate = QDateTime(QDate(2024, 11, 2), QTime(18, 30));
     h.employee = QStringLiteral("周八");
     h.venue = QStringLiteral("小礼堂");
-    h.incomeTotal = moneyOf("0.1");
-    h.songFee = moneyOf("100");
-    h.discount = moneyOf("30");
-    h.orderTotal = moneyOf("70.1");
-    h.received = moneyOf("12345678.9");
-    h.outstanding = moneyOf("-12345608.8");
+    h.incomeTotal = "0.1"_money;
+    h.songFee = "100"_money;
+    h.discount = "30"_money;
+    h.orderTotal = "70.1"_money;
+    h.received = "12345678.9"_money;
+    h.outstanding = "-12345608.8"_money;
     h.remark = QStringLiteral("改过");
     h.state = QStringLiteral("完结");
-    h.expenseTotal = moneyOf("500");
+    h.expenseTotal = "500"_money;
     return h;
 }
 
@@ -295,7 +295,7 @@ private Q_SLOTS:
         // Editor with expenses: state and expense total too.
         OrderHeader c = headerA();
         c.state = QStringLiteral("完结");
-        c.expenseTotal = moneyOf("500.75");
+        c.expenseTotal = "500.75"_money;
         updateOrderHeaderWithExpenses(db, c);
         row = stored();
         QCOMPARE(row.value("ddzt"), QStringLiteral("完结"));

@@ -22,9 +22,9 @@ OrderHeader stored()
 {
     OrderHeader h = sampleOrderHeader();
     h.serviceDate = QDateTime(QDate(2024, 10, 1), QTime(18, 30));
-    h.songFee = moneyOf("0.1");
-    h.orderTotal = moneyOf("1200.1");
-    h.outstanding = moneyOf("900.1");
+    h.songFee = "0.1"_money;
+    h.orderTotal = "1200.1"_money;
+    h.outstanding = "900.1"_money;
     return h;
 }
 
@@ -67,16 +67,16 @@ private Q_SLOTS:
         execSql(t.db(), QStringLiteral("update h_ddhzb set ddzt='完结', zcje=500 where djh=:djh"), {{":djh", expected.documentNo}});
         OrderHeader changed = expected;
         changed.venue = QStringLiteral("小礼堂");
-        changed.songFee = moneyOf("50");
+        changed.songFee = "50"_money;
         changed.state = orderOpenState();
         changed.expenseTotal = Money();
         updateOrderHeader(t.db(), changed);
         OrderHeader afterModify = changed;
         afterModify.state = orderDoneState();
-        afterModify.expenseTotal = moneyOf("500");
+        afterModify.expenseTotal = "500"_money;
         QCOMPARE(show(*readOrderHeader(t.db(), expected.documentNo)), show(afterModify));
         changed.state = QString();
-        changed.expenseTotal = moneyOf("12.25");
+        changed.expenseTotal = "12.25"_money;
         updateOrderHeaderWithExpenses(t.db(), changed);
         QCOMPARE(show(*readOrderHeader(t.db(), expected.documentNo)), show(changed));
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
     void textsRoundTrip()
     {
         OrderHeader h = stored();
-        h.expenseTotal = moneyOf("80.5");
+        h.expenseTotal = "80.5"_money;
         h.state = orderDoneState();
         const OrderHeaderTexts t = orderHeaderToTexts(h);
         QCOMPARE(t.registrationDate, QStringLiteral("2024-05-07"));
@@ -307,8 +307,8 @@ private Q_SLOTS:
         OPEN_TEST_DB(t);
         schema::ensureBusinessSchema(t.db(), QStringLiteral("1"));
         OrderHeader h = sampleOrderHeader();
-        h.received = moneyOf("0.3");
-        h.expenseTotal = moneyOf("0.3");
+        h.received = "0.3"_money;
+        h.expenseTotal = "0.3"_money;
         insertOrderHeader(t.db(), h);
         execSql(t.db(), QStringLiteral("update h_ddhzb set zcje=0.3 where djh=:djh"), {{":djh", h.documentNo}});
         for (const Money je : {0.1_money, 0.2_money}) {
@@ -332,7 +332,7 @@ private Q_SLOTS:
         const OtherWorkstation other(t, QStringLiteral("workstation_b"));
         const QSqlDatabase& b = other.db;
         OrderHeader h = sampleOrderHeader();
-        h.expenseTotal = moneyOf("500");
+        h.expenseTotal = "500"_money;
         insertOrderHeader(a, h);
         execSql(a, QStringLiteral("update h_ddhzb set zcje=500 where djh=:djh"), {{":djh", h.documentNo}});
         writeIncomeLine(a, LineWrite::New, h, {0, QStringLiteral("司仪"), 1_money, 1200.5_money, 1200.5_money, {}});
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(storeEditedOrderHeader(b, {openedB.header, byB, TotalSource::Lines, TotalSource::Lines, true}).stored);
 
         OrderHeader byA = openedA.header;
-        byA.songFee = moneyOf("50");
+        byA.songFee = "50"_money;
         QVERIFY(storeEditedOrderHeader(a, {openedA.header, byA, TotalSource::Lines, TotalSource::Lines, true}).stored);
         OrderHeader s = *readOrderHeader(a, h.documentNo);
         QCOMPARE(s.incomeTotal.text(), QStringLiteral("1200.5"));
@@ -369,7 +369,7 @@ private Q_SLOTS:
         // until a receipt line operation gives the lines' sum again.
         OpenedOrder o = *openOrderForEditor(a, h.documentNo, false);
         OrderHeader typed = o.header;
-        typed.received = moneyOf("1000");
+        typed.received = "1000"_money;
         QVERIFY(storeEditedOrderHeader(a, {o.header, typed, TotalSource::Typed, TotalSource::Lines, false}).stored);
         QCOMPARE(readOrderHeader(a, h.documentNo)->received.text(), QStringLiteral("1000"));
         o = *openOrderForEditor(a, h.documentNo, false);
