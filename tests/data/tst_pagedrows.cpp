@@ -56,11 +56,13 @@ QList<int> upTo(int last)
 void waitForPageConnection(const QSqlDatabase& db)
 {
     if (Db::isPostgres(db))
-        QTRY_VERIFY(scalar(db, QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
-                                              "and pid <> pg_backend_pid() and state = 'idle' "
-                                              "and (query like '%limit 8' or query like '%pg_class%')"))
-                        .toInt()
-                    > 0);
+        // A machine busy with other work may take seconds to open it.
+        QTRY_VERIFY_WITH_TIMEOUT(scalar(db, QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
+                                                           "and pid <> pg_backend_pid() and state = 'idle' "
+                                                           "and (query like '%limit 8' or query like '%pg_class%')"))
+                                         .toInt()
+                                     > 0,
+                                 60000);
 }
 
 int pageConnections()
@@ -137,7 +139,7 @@ private Q_SLOTS:
         }
         QCOMPARE(pageConnections(), 0);
         if (postgres)
-            QTRY_COMPARE(scalar(t.db(), sessions).toInt(), before);
+            QTRY_COMPARE_WITH_TIMEOUT(scalar(t.db(), sessions).toInt(), before, 60000);
         // A page statement under way when the list goes is stopped with it.
         if (postgres) {
             auto slow = pagedRowSource(t.db(), pages(QStringLiteral("select n, name from t, pg_sleep(case when 1 = 1 then 0.2 end) s")),
